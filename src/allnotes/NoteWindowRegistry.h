@@ -1,0 +1,19 @@
+#pragma once
+
+#include "models/Note.h"
+#include "platform/Geometry.h"
+
+#include <QUuid>
+
+#include <optional>
+
+// What the all-notes panel asks of the window manager.
+class NoteWindowRegistry
+{
+public:
+    virtual ~NoteWindowRegistry() = default;
+    virtual std::optional<geo::Rect> frameFor(const QUuid &noteID) const = 0;
+    virtual void close(const QUuid &noteID) = 0;
+    virtual void open(const Note &note, std::optional<geo::Rect> frame) = 0;
+    virtual void selectNote(const QUuid &chosen, const QUuid &source) = 0;
+};

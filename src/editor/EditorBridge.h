@@ -1,0 +1,67 @@
+#pragma once
+
+#include "editor/EditorPage.h"
+#include "editor/FormatState.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+// Links one note window's native parts with its editor page. Every setter
+// announces its assignment, also when the value does not change.
+class EditorBridge : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isWindowHovered READ isWindowHovered WRITE setWindowHovered NOTIFY windowHoveredChanged)
+    Q_PROPERTY(bool isPinned READ isPinned WRITE setPinned NOTIFY pinnedChanged)
+    Q_PROPERTY(double scrollTop READ scrollTop WRITE setScrollTop NOTIFY scrollTopChanged)
+    Q_PROPERTY(double scrollBottom READ scrollBottom WRITE setScrollBottom NOTIFY scrollBottomChanged)
+    Q_PROPERTY(int visibleCharCount READ visibleCharCount WRITE setVisibleCharCount NOTIFY visibleCharCountChanged)
+public:
+    explicit EditorBridge(QObject *parent = nullptr);
+
+    const FormatState &state() const { return m_state; }
+    void setState(const FormatState &state);
+
+    bool isWindowHovered() const { return m_isWindowHovered; }
+    void setWindowHovered(bool hovered);
+    bool isPinned() const { return m_isPinned; }
+    void setPinned(bool pinned);
+    double scrollTop() const { return m_scrollTop; }
+    void setScrollTop(double value);
+    double scrollBottom() const { return m_scrollBottom; }
+    void setScrollBottom(double value);
+    int visibleCharCount() const { return m_visibleCharCount; }
+    void setVisibleCharCount(int count);
+
+    // Held weakly: reads as null once the page is gone.
+    EditorPage *webView() const { return m_webView.data(); }
+    void setWebView(EditorPage *page) { m_webView = page; }
+
+    QString pendingAccent() const { return m_pendingAccent; }
+    void setPendingAccent(const QString &accent) { m_pendingAccent = accent; }
+
+    // Scripts; each does nothing without a live page.
+    void exec(const QString &script);
+    void blurEditor();
+    void focusEditor();
+    void setHeading(int level);
+
+signals:
+    void stateChanged(const FormatState &state);
+    void windowHoveredChanged(bool hovered);
+    void pinnedChanged(bool pinned);
+    void scrollTopChanged(double value);
+    void scrollBottomChanged(double value);
+    void visibleCharCountChanged(int count);
+
+private:
+    FormatState m_state;
+    bool m_isWindowHovered = false;
+    bool m_isPinned = false;
+    double m_scrollTop = 0;
+    double m_scrollBottom = 0;
+    int m_visibleCharCount = 0;
+    QPointer<EditorPage> m_webView;
+    QString m_pendingAccent = QStringLiteral("CanvasText");
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QVariant>
+
+class QWidget;
+
+// What the editor host needs of a web page: run a script, hear its messages
+// and its load completions. The real one is a QWebEngineView; tests use a fake.
+class EditorPage : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~EditorPage() override = default;
+
+    // Runs a script; results and errors are ignored.
+    virtual void runJavaScript(const QString &script) = 0;
+    // Starts loading the editor page (the resource "editor.html").
+    virtual void load() = 0;
+    // The widget to lay out, or nullptr for pages without one.
+    virtual QWidget *widget() { return nullptr; }
+
+signals:
+    // One posted body of the "update" message handler, as decoded from JSON
+    // (a QVariantMap for objects; anything else for other JSON values).
+    void messageReceived(const QVariant &body);
+    // A navigation completed (also after a reload).
+    void loadFinished(bool ok);
+};

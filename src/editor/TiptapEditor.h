@@ -1,0 +1,57 @@
+#pragma once
+
+#include "editor/EditorPage.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class EditorBridge;
+
+// Hosts the editor page for one note: keeps the note view's text and the
+// page's document in step without echo loops, and forwards what the page
+// reports (height to the owner; formatting, scroll, length to the bridge).
+class TiptapEditor : public QObject
+{
+    Q_OBJECT
+public:
+    // Takes ownership of page and starts loading it.
+    TiptapEditor(EditorPage *page, EditorBridge *bridge, QObject *parent = nullptr);
+    ~TiptapEditor() override;
+
+    EditorPage *page() const { return m_page; }
+
+    // The bound text. setText is a change made on the native side: it is
+    // pushed to the page unless it equals the last synchronised text.
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+
+    // The bound height (points); starts at 56.
+    double editorHeight() const { return m_editorHeight; }
+
+    bool isLoaded() const { return m_isLoaded; }
+    bool isUpdatingFromJS() const { return m_isUpdatingFromJS; }
+    QString lastSyncedText() const { return m_lastSyncedText; }
+    bool expectingInitEcho() const { return m_expectingInitEcho; }
+
+signals:
+    // The page changed the text (the binding was written from the page).
+    void textChanged(const QString &text);
+    void editorHeightChanged(double height);
+    // A link in the page was activated (http, https and mailto only).
+    void linkActivated(const QString &url);
+
+private:
+    void pushContent(const QString &text, bool init);
+    void onLoadFinished(bool ok);
+    void onMessage(const QVariant &body);
+
+    QPointer<EditorPage> m_page;
+    QPointer<EditorBridge> m_bridge;
+    QString m_text;
+    double m_editorHeight = 56;
+    bool m_isLoaded = false;
+    bool m_isUpdatingFromJS = false;
+    QString m_lastSyncedText;
+    bool m_expectingInitEcho = false;
+};
