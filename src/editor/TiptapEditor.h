@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
+
+#include <optional>
 
 class EditorBridge;
 
@@ -34,6 +37,11 @@ public:
     QString lastSyncedText() const { return m_lastSyncedText; }
     bool expectingInitEcho() const { return m_expectingInitEcho; }
 
+    // text as one JSON string literal that is also a valid script literal
+    // (line and paragraph separators escaped); nothing when text holds a
+    // lone surrogate, which has no UTF-8 form.
+    static std::optional<QString> jsonStringLiteral(const QString &text);
+
 signals:
     // The page changed the text (the binding was written from the page).
     void textChanged(const QString &text);
@@ -45,6 +53,11 @@ private:
     void pushContent(const QString &text, bool init);
     void onLoadFinished(bool ok);
     void onMessage(const QVariant &body);
+    void applyContentUpdate(const QVariantMap &body);
+    void handleLink(const QVariant &value);
+    bool equalsLastSynced(const QString &text) const;
+    static void applyToolbar(const QPointer<EditorBridge> &bridge, const QVariantMap &toolbar);
+    static void applyScroll(const QPointer<EditorBridge> &bridge, const QVariantMap &scroll);
 
     QPointer<EditorPage> m_page;
     QPointer<EditorBridge> m_bridge;
@@ -53,5 +66,6 @@ private:
     bool m_isLoaded = false;
     bool m_isUpdatingFromJS = false;
     QString m_lastSyncedText;
+    QString m_lastSyncedCanonical; // NFC form of m_lastSyncedText
     bool m_expectingInitEcho = false;
 };

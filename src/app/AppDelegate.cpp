@@ -1,0 +1,170 @@
+#include "app/AppDelegate.h"
+
+#include "models/NoteStore.h"
+#include "platform/Icons.h"
+#include "windows/NoteWindowController.h"
+#include "windows/WindowManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#ifndef VELTROP_FEEDBACK_ADDRESS
+#define VELTROP_FEEDBACK_ADDRESS "feedback@veltrop.app"
+#endif
+
+AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
+
+AppDelegate::~AppDelegate()
+{
+    delete m_menu;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    setupStatusItem();
+    setupKeyboardShortcuts();
+    WindowManager::shared().openAllExistingNotes();
+}
+
+void AppDelegate::setupStatusItem()
+{
+    m_menu = new QMenu;
+    auto add = [this](const QString &title, const QKeySequence &key, auto slot) {
+        QAction *action = m_menu->addAction(title);
+        if (!key.isEmpty()) {
+            action->setShortcut(key);
+            // The menu only shows the key; the shortcut filter does the work.
+            action->setShortcutContext(Qt::WidgetShortcut);
+        }
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add(tr("New Note"), QKeySequence(Qt::CTRL | Qt::Key_N), &AppDelegate::newNote);
+    add(tr("All Notes"), QKeySequence(Qt::CTRL | Qt::Key_A), &AppDelegate::showAllNotes);
+    m_menu->addSeparator();
+    add(tr("Send Feedback\u2026"), QKeySequence(), &AppDelegate::sendFeedback);
+    m_menu->addSeparator();
+    QAction *quit = m_menu->addAction(tr("Quit Veltrop"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::WidgetShortcut);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    m_statusItem = new QSystemTrayIcon(this);
+    m_statusItem->setIcon(Icons::menuBarIcon());
+    m_statusItem->setToolTip(QStringLiteral("Veltrop"));
+    m_statusItem->setContextMenu(m_menu);
+    // A left click opens the menu too, as on a menu bar item.
+    connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_menu->popup(QCursor::pos());
+    });
+    m_statusItem->show();
+}
+
+void AppDelegate::setupKeyboardShortcuts()
+{
+    auto *filter = new ShortcutFilter([this](ShortcutAction action) { handleShortcut(action); }, this);
+    qApp->installEventFilter(filter);
+}
+
+void AppDelegate::handleShortcut(ShortcutAction action)
+{
+    WindowManager &manager = WindowManager::shared();
+    switch (action) {
+    case ShortcutAction::NewNote:
+        newNote();
+        break;
+    case ShortcutAction::SearchAllNotes:
+        openAllNotesSearch();
+        break;
+    case ShortcutAction::TogglePin:
+        if (const auto active = manager.activeNoteID()) {
+            if (NoteWindowController *controller = manager.controller(*active))
+                controller->togglePin();
+        }
+        break;
+    case ShortcutAction::CloseNote:
+        if (const auto active = manager.activeNoteID())
+            manager.close(*active);
+        break;
+    case ShortcutAction::None:
+        break;
+    }
+}
+
+void AppDelegate::newNote()
+{
+    const Note note = NoteStore::shared().createNote();
+    WindowManager::shared().open(note, std::nullopt);
+}
+
+void AppDelegate::showAllNotes()
+{
+    const auto &notes = NoteStore::shared().notes();
+    if (notes.isEmpty()) {
+        newNote();
+        return;
+    }
+    WindowManager::shared().open(notes.first(), std::nullopt);
+}
+
+void AppDelegate::openAllNotesSearch()
+{
+    WindowManager &manager = WindowManager::shared();
+    NoteStore &store = NoteStore::shared();
+    QUuid source;
+    if (const auto active = manager.activeNoteID())
+        source = *active;
+    else if (!store.notes().isEmpty())
+        source = store.notes().first().id;
+    else
+        source = store.createNote().id;
+    manager.openAllNotesWithSearch(source);
+}
+
+void AppDelegate::handleReopen()
+{
+    WindowManager &manager = WindowManager::shared();
+    if (!manager.hasVisibleWindow())
+        manager.reopenMostRecentNote();
+}
+
+void AppDelegate::handleRequest(const QString &request)
+{
+    if (request == QLatin1String("new-note"))
+        newNote();
+    else if (request == QLatin1String("search"))
+        openAllNotesSearch();
+    else
+        handleReopen();
+}
+
+QString AppDelegate::feedbackAddress()
+{
+    const QString fromEnv = qEnvironmentVariable("VELTROP_FEEDBACK_ADDRESS").trimmed();
+    return fromEnv.isEmpty() ? QStringLiteral(VELTROP_FEEDBACK_ADDRESS) : fromEnv;
+}
+
+QUrl AppDelegate::feedbackUrl(const QString &address)
+{
+    const QByteArray subject = QUrl::toPercentEncoding(QStringLiteral("Veltrop Feedback"));
+    // The address goes in as a path, encoded by QUrl, so a setting can't add
+    // query parameters of its own (a "?" or "&" in it stays in the address).
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address);
+    url.setQuery(QStringLiteral("subject=") + QString::fromLatin1(subject), QUrl::StrictMode);
+    return url;
+}
+
+void AppDelegate::sendFeedback()
+{
+    const QUrl url = feedbackUrl(feedbackAddress());
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}

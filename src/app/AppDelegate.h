@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/Shortcuts.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QMenu;
+class QSystemTrayIcon;
+
+// The application's shell: the tray icon with its menu, the shortcuts, and
+// the answers to "new note", "all notes", "feedback" and "opened again".
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching();
+
+    void newNote();
+    void showAllNotes();
+    void sendFeedback();
+    void openAllNotesSearch();
+    // The app was launched again while running.
+    void handleReopen();
+    void handleShortcut(ShortcutAction action);
+    // A request from a second launch (see SingleInstance).
+    void handleRequest(const QString &request);
+
+    QMenu *menu() const { return m_menu; }
+
+    // The feedback link: mailto:, the address, ?subject= and the encoded subject.
+    static QUrl feedbackUrl(const QString &address);
+    // The configured address; VELTROP_FEEDBACK_ADDRESS in the environment wins.
+    static QString feedbackAddress();
+
+private:
+    void setupStatusItem();
+    void setupKeyboardShortcuts();
+
+    QSystemTrayIcon *m_statusItem = nullptr;
+    QMenu *m_menu = nullptr;
+};

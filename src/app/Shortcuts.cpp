@@ -1,0 +1,46 @@
+#include "app/Shortcuts.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+
+ShortcutAction shortcutFor(Qt::KeyboardModifiers modifiers, int key)
+{
+    const auto relevant = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (relevant != Qt::ControlModifier)
+        return ShortcutAction::None;
+    switch (key) {
+    case Qt::Key_N:
+        return ShortcutAction::NewNote;
+    case Qt::Key_F:
+        return ShortcutAction::SearchAllNotes;
+    case Qt::Key_P:
+        return ShortcutAction::TogglePin;
+    case Qt::Key_Q:
+        return ShortcutAction::CloseNote;
+    default:
+        return ShortcutAction::None;
+    }
+}
+
+ShortcutFilter::ShortcutFilter(Handler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler)) {}
+
+bool ShortcutFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::KeyRelease)
+        return QObject::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const ShortcutAction action = shortcutFor(key->modifiers(), key->key());
+    if (action == ShortcutAction::None)
+        return QObject::eventFilter(watched, event);
+    if (type == QEvent::ShortcutOverride) {
+        // Claim the key so no QShortcut or menu acts on it; the key press that
+        // follows comes back through this filter.
+        event->accept();
+        return true;
+    }
+    // A held key repeats: one note per press is what a user means.
+    if (type == QEvent::KeyPress && !key->isAutoRepeat() && m_handler)
+        m_handler(action);
+    return true;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+// Decisions taken before QApplication exists.
+namespace startup {
+
+// Under Wayland a program may neither place its windows nor keep them above
+// others; run through XWayland unless the user chose a platform.
+void preferXcbUnderWayland();
+
+// What a launch asks for: "" (open / reopen), "new-note" or "search".
+QString requestFromArguments(const QStringList &arguments);
+
+} // namespace startup

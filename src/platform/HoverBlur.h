@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QGraphicsBlurEffect>
+#include <QPointF>
+#include <QPointer>
+
+class QVariantAnimation;
+class QWidget;
+
+// One state of the hover blur: opacity 0..1, uniform scale and blur radius in
+// points. Scale is always 1 in the states used, so the anchor has no effect.
+struct HoverBlurState
+{
+    double opacity = 1;
+    double scale = 1;
+    double blur = 0;
+    friend bool operator==(const HoverBlurState &, const HoverBlurState &) = default;
+};
+
+// Draws its source at an opacity and through a blur that spreads the edges
+// into transparency. The anchor is carried for completeness; scale stays 1,
+// so the source never changes size or position.
+class HoverBlurEffect : public QGraphicsBlurEffect
+{
+    Q_OBJECT
+    Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity NOTIFY opacityChanged)
+    // blurRadius is inherited from QGraphicsBlurEffect.
+public:
+    explicit HoverBlurEffect(QObject *parent = nullptr);
+
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal opacity);
+
+    QPointF anchor() const { return m_anchor; }
+    void setAnchor(QPointF unitPoint) { m_anchor = unitPoint; }
+
+    HoverBlurState state() const { return {m_opacity, 1.0, blurRadius()}; }
+    void setState(const HoverBlurState &state);
+
+signals:
+    void opacityChanged(qreal opacity);
+
+protected:
+    void draw(QPainter *painter) override;
+
+private:
+    qreal m_opacity = 1;
+    QPointF m_anchor{0.5, 0.5};
+};
+
+// Brings a widget into view out of a strong blur while fading it in, and
+// takes it out through a light blur while fading it out. The widget's size
+// and position are never touched. While the widget rests fully shown it has
+// no graphics effect at all, so it paints as cheaply and sharply as before.
+// The transition owns the widget's graphics effect slot while it runs.
+class HoverBlurTransition : public QObject
+{
+    Q_OBJECT
+public:
+    // anchor in unit coordinates of the widget ((1, 0.5) = trailing edge).
+    // The widget's current visibility is taken as the starting state.
+    explicit HoverBlurTransition(QWidget *target, QPointF anchor = {1.0, 0.5});
+    ~HoverBlurTransition() override;
+
+    // Replaces the driving animation (taken over, deleted with the
+    // transition). It must run its value from 0.0 to 1.0; its start and end
+    // values are set by the transition. Default: SpringAnimation 0.32 / 0.82.
+    void setAnimation(QVariantAnimation *animation);
+    QVariantAnimation *animation() const { return m_animation; }
+
+    // Shows (insertion) or hides (removal) the widget with the transition.
+    // Asking for the state already reached or under way does nothing.
+    // Interrupting a running transition starts from where it is.
+    void setShown(bool shown);
+    void show() { setShown(true); }
+    void hide() { setShown(false); }
+
+    // Without animation: jumps to the end state of the running (or last)
+    // transition.
+    void finish();
+    // Without animation: puts the widget in the shown or hidden rest state.
+    void setShownImmediately(bool shown);
+
+    bool isShown() const { return m_shown; } // the state asked for last
+    bool isRunning() const;
+    HoverBlurState currentState() const { return m_current; }
+    QPointF anchor() const { return m_anchor; }
+    // The widget's effect while a transition is under way, else null.
+    HoverBlurEffect *effect() const { return m_effect; }
+
+    static HoverBlurState insertionFrom() { return {0.0, 1.0, 12.0}; }
+    static HoverBlurState insertionTo() { return {1.0, 1.0, 0.0}; }
+    static HoverBlurState removalFrom() { return {1.0, 1.0, 0.0}; }
+    static HoverBlurState removalTo() { return {0.0, 1.0, 4.0}; }
+
+signals:
+    // The transition reached its end state (shown at rest or hidden).
+    void finished(bool shown);
+
+private:
+    void applyProgress(double progress);
+    void apply(const HoverBlurState &state);
+    void settle();
+    HoverBlurEffect *ensureEffect();
+    void dropEffect();
+
+    QPointer<QWidget> m_target;
+    QPointF m_anchor;
+    QVariantAnimation *m_animation = nullptr;
+    QPointer<HoverBlurEffect> m_effect;
+    HoverBlurState m_from;
+    HoverBlurState m_to;
+    HoverBlurState m_current;
+    bool m_shown = false;
+};
