@@ -56,8 +56,8 @@ private:
     void applyContentUpdate(const QVariantMap &body);
     void handleLink(const QVariant &value);
     bool equalsLastSynced(const QString &text) const;
-    static void applyToolbar(const QPointer<EditorBridge> &bridge, const QVariantMap &toolbar);
-    static void applyScroll(const QPointer<EditorBridge> &bridge, const QVariantMap &scroll);
+    static void applyToolbar(QPointer<EditorBridge> bridge, const QVariantMap &toolbar);
+    static void applyScroll(QPointer<EditorBridge> bridge, const QVariantMap &scroll);
 
     QPointer<EditorPage> m_page;
     QPointer<EditorBridge> m_bridge;

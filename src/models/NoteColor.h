@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 
 // The eight note colours, in the order the colour picker shows them.
 enum class NoteColor { Default, Yellow, Orange, Rose, Purple, Blue, Teal, Graphite };
@@ -23,6 +24,9 @@ struct TintColor
 const std::array<NoteColor, 8> &allNoteColors();
 QString rawValue(NoteColor color);
 std::optional<NoteColor> noteColorFromRawValue(QStringView raw);
+// The same lookups on raw bytes, for the notes-file codec (no QString on the hot path).
+std::optional<NoteColor> noteColorFromRawValue(std::string_view rawUtf8);
+const char *rawValueLatin1(NoteColor color);
 TintColor tintColor(NoteColor color);
 QString editorAccent(NoteColor color);
 

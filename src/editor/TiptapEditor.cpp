@@ -1,0 +1,339 @@
+#include "editor/TiptapEditor.h"
+
+#include "editor/EditorBridge.h"
+
+#include <QMetaType>
+#include <QRectF>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kMinimumHeight = 56;
+
+std::optional<QVariantMap> asMap(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap:
+        return value.toMap();
+    case QMetaType::QVariantHash: {
+        const QVariantHash hash = value.toHash();
+        QVariantMap map;
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            map.insert(it.key(), it.value());
+        return map;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// A JSON number. Booleans and numeric strings are not numbers, and neither are
+// NaN or the infinities, which JSON cannot carry and which would poison any
+// arithmetic downstream (window heights, scroll fades).
+std::optional<double> asNumber(const QVariant &value)
+{
+    double d = 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        d = value.toDouble();
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+// An integer that fits an int. Decoded JSON may hand integers over as doubles,
+// so 2.0 counts and 2.5 does not.
+std::optional<int> asInt(const QVariant &value)
+{
+    const std::optional<double> d = asNumber(value);
+    if (!d || std::trunc(*d) != *d)
+        return std::nullopt;
+    if (*d < double(std::numeric_limits<int>::min()) || *d > double(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return int(*d);
+}
+
+bool asBool(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+bool allNumbers(const QVariantMap &map)
+{
+    return std::all_of(map.cbegin(), map.cend(), [](const QVariant &v) { return asNumber(v).has_value(); });
+}
+
+double numberOrZero(const QVariantMap &map, const QString &key)
+{
+    return asNumber(map.value(key)).value_or(0);
+}
+
+} // namespace
+
+TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, QObject *parent)
+    : QObject(parent)
+    , m_page(page)
+    , m_bridge(bridge)
+{
+    if (!page)
+        return;
+    page->setParent(this);
+    connect(page, &EditorPage::loadFinished, this, &TiptapEditor::onLoadFinished);
+    connect(page, &EditorPage::messageReceived, this, &TiptapEditor::onMessage);
+    if (m_bridge)
+        m_bridge->setWebView(page);
+    page->load();
+}
+
+TiptapEditor::~TiptapEditor()
+{
+    // Drop the page before our members go, so nothing it emits while dying
+    // reaches a half-destroyed host.
+    if (EditorPage *page = m_page.data()) {
+        disconnect(page, nullptr, this, nullptr);
+        delete page;
+    }
+}
+
+void TiptapEditor::setText(const QString &text)
+{
+    m_text = text;
+    if (m_bridge && !m_bridge->webView() && m_page)
+        m_bridge->setWebView(m_page);
+    if (!m_isLoaded)
+        return; // the load sends whatever the text is then
+    if (m_isUpdatingFromJS)
+        return; // the text came from the page
+    if (equalsLastSynced(text))
+        return;
+    pushContent(text, false);
+}
+
+bool TiptapEditor::equalsLastSynced(const QString &text) const
+{
+    if (text == m_lastSyncedText)
+        return true;
+    return text.normalized(QString::NormalizationForm_C) == m_lastSyncedCanonical;
+}
+
+std::optional<QString> TiptapEditor::jsonStringLiteral(const QString &text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    QString out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    out += QLatin1Char('"');
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text.at(i);
+        const char16_t c = ch.unicode();
+        if (ch.isHighSurrogate()) {
+            if (i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+                out += ch;
+                out += text.at(++i);
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (ch.isLowSurrogate())
+            return std::nullopt;
+        switch (c) {
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        case u'\b': out += QLatin1String("\\b"); break;
+        case u'\f': out += QLatin1String("\\f"); break;
+        default:
+            // Control characters are not allowed raw in JSON; the two
+            // separators end a line inside a script literal in older engines.
+            if (c < 0x20 || c == 0x7f || c == 0x2028 || c == 0x2029) {
+                out += QLatin1String("\\u");
+                out += QLatin1Char(hex[(c >> 12) & 0xf]);
+                out += QLatin1Char(hex[(c >> 8) & 0xf]);
+                out += QLatin1Char(hex[(c >> 4) & 0xf]);
+                out += QLatin1Char(hex[c & 0xf]);
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+void TiptapEditor::pushContent(const QString &text, bool init)
+{
+    if (!m_page)
+        return;
+    const std::optional<QString> literal = jsonStringLiteral(text);
+    if (!literal)
+        return; // lastSyncedText and expectingInitEcho stay, so a later change tries again
+    m_expectingInitEcho = !text.isEmpty();
+    const QString script = (init ? QStringLiteral("window.editorAPI.initEditor(")
+                                 : QStringLiteral("window.editorAPI.setMarkdown("))
+        + *literal + QLatin1Char(')');
+    m_page->runJavaScript(script);
+    m_lastSyncedText = text;
+    m_lastSyncedCanonical = text.normalized(QString::NormalizationForm_C);
+}
+
+void TiptapEditor::onLoadFinished(bool ok)
+{
+    // A failed load (e.g. the page file is missing) leaves an empty view: no
+    // text is sent to it.
+    if (!ok)
+        return;
+    m_isLoaded = true;
+    pushContent(m_text, true);
+    if (m_bridge && m_page) {
+        const QString script = EditorBridge::accentScript(m_bridge->pendingAccent());
+        if (!script.isEmpty())
+            m_page->runJavaScript(script);
+    }
+}
+
+void TiptapEditor::onMessage(const QVariant &body)
+{
+    const std::optional<QVariantMap> map = asMap(body);
+    if (!map)
+        return;
+
+    // Formatting and scroll reports go through the event loop, in arrival
+    // order; the bridge is looked up when they run.
+    if (const std::optional<QVariantMap> toolbar = asMap(map->value(QStringLiteral("toolbar")))) {
+        QMetaObject::invokeMethod(
+            this, [this, t = *toolbar] { applyToolbar(m_bridge, t); }, Qt::QueuedConnection);
+        return;
+    }
+    if (const std::optional<QVariantMap> scroll = asMap(map->value(QStringLiteral("scroll")));
+        scroll && allNumbers(*scroll)) {
+        QMetaObject::invokeMethod(
+            this, [this, s = *scroll] { applyScroll(m_bridge, s); }, Qt::QueuedConnection);
+        return;
+    }
+    if (map->contains(QStringLiteral("openLink"))) {
+        handleLink(map->value(QStringLiteral("openLink")));
+        return;
+    }
+    applyContentUpdate(*map);
+}
+
+void TiptapEditor::applyContentUpdate(const QVariantMap &body)
+{
+    // Listeners of the signals below may tear this host down.
+    const QPointer<TiptapEditor> self(this);
+    m_isUpdatingFromJS = true;
+
+    const QVariant content = body.value(QStringLiteral("content"));
+    if (content.typeId() == QMetaType::QString) {
+        const QString text = content.toString();
+        if (m_expectingInitEcho && text.isEmpty() && !m_lastSyncedText.isEmpty()) {
+            // The page's empty echo of a push that has not landed yet.
+            m_expectingInitEcho = false;
+        } else {
+            m_expectingInitEcho = false;
+            m_lastSyncedText = text;
+            m_lastSyncedCanonical = text.normalized(QString::NormalizationForm_C);
+            m_text = text;
+            emit textChanged(text);
+            if (!self)
+                return;
+        }
+    }
+
+    if (const std::optional<double> h = asNumber(body.value(QStringLiteral("height")))) {
+        const double height = std::max(*h, kMinimumHeight);
+        if (std::abs(height - m_editorHeight) > 1) {
+            m_editorHeight = height;
+            emit editorHeightChanged(height);
+            if (!self)
+                return;
+        }
+    }
+
+    if (const std::optional<int> length = asInt(body.value(QStringLiteral("textLength")))) {
+        if (m_bridge)
+            m_bridge->setVisibleCharCount(*length);
+        if (!self)
+            return;
+    }
+
+    m_isUpdatingFromJS = false;
+}
+
+void TiptapEditor::handleLink(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return;
+    const QUrl url(value.toString(), QUrl::StrictMode);
+    if (!url.isValid())
+        return;
+    const QString scheme = url.scheme().toLower();
+    const bool web = (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    const bool mail = scheme == QLatin1String("mailto") && !url.path().isEmpty();
+    if (web || mail)
+        emit linkActivated(QString::fromUtf8(url.toEncoded()));
+}
+
+void TiptapEditor::applyToolbar(QPointer<EditorBridge> bridge, const QVariantMap &toolbar)
+{
+    // Each field is its own assignment, so observers see every step. A
+    // listener may delete the bridge in between; the guard ends the run then.
+    const auto assign = [&bridge](auto member, auto value) {
+        if (!bridge)
+            return;
+        FormatState state = bridge->state();
+        state.*member = value;
+        bridge->setState(state);
+    };
+    const auto flag = [&toolbar](const char *key) { return asBool(toolbar.value(QLatin1String(key))); };
+
+    assign(&FormatState::visible, flag("visible"));
+    assign(&FormatState::bold, flag("bold"));
+    assign(&FormatState::italic, flag("italic"));
+    assign(&FormatState::underline, flag("underline"));
+    assign(&FormatState::strike, flag("strike"));
+    assign(&FormatState::heading, asInt(toolbar.value(QStringLiteral("heading"))).value_or(0));
+    assign(&FormatState::bulletList, flag("bulletList"));
+    assign(&FormatState::orderedList, flag("orderedList"));
+    assign(&FormatState::taskList, flag("taskList"));
+    assign(&FormatState::code, flag("code"));
+    assign(&FormatState::codeBlock, flag("codeBlock"));
+    assign(&FormatState::blockquote, flag("blockquote"));
+
+    // A missing or malformed rect keeps the previous one.
+    if (const std::optional<QVariantMap> rect = asMap(toolbar.value(QStringLiteral("rect")));
+        rect && allNumbers(*rect)) {
+        assign(&FormatState::selectionRect,
+               QRectF(numberOrZero(*rect, QStringLiteral("x")), numberOrZero(*rect, QStringLiteral("y")),
+                      numberOrZero(*rect, QStringLiteral("w")), numberOrZero(*rect, QStringLiteral("h"))));
+    }
+}
+
+void TiptapEditor::applyScroll(QPointer<EditorBridge> bridge, const QVariantMap &scroll)
+{
+    if (!bridge)
+        return;
+    bridge->setScrollTop(numberOrZero(scroll, QStringLiteral("top")));
+    if (!bridge)
+        return;
+    bridge->setScrollBottom(numberOrZero(scroll, QStringLiteral("bottom")));
+}

@@ -1,0 +1,160 @@
+"""Drives the real Veltrop binary under Xvfb with openbox and xdotool.
+
+Each App gets its own X display, data folder (XDG_DATA_HOME) and runtime
+folder, so tests never touch a user's notes and never see each other.
+"""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+VELTROP = os.environ.get("VELTROP_BIN", os.path.join(os.path.dirname(__file__), "../../build/veltrop"))
+
+
+def wait_for(condition, timeout=20.0, interval=0.05, what="condition"):
+    """Polls until condition() is truthy; returns its value or raises."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        try:
+            last = condition()
+        except Exception as exc:  # a window may vanish between calls
+            last = exc
+        if last and not isinstance(last, Exception):
+            return last
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {what} (last: {last!r})")
+
+
+class Display:
+    """An Xvfb server on a free display number with openbox managing it."""
+
+    def __init__(self, width=1440, height=900):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+        env = dict(os.environ, DISPLAY=self.name)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: self.xdotool("getactivewindow", check=False) is not None, 10, what="openbox")
+
+    def xdotool(self, *args, check=True):
+        env = dict(os.environ, DISPLAY=self.name)
+        result = subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True)
+        if result.returncode != 0:
+            if check:
+                raise RuntimeError(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
+            return None
+        return result.stdout.strip()
+
+    def screenshot(self, path):
+        env = dict(os.environ, DISPLAY=self.name)
+        subprocess.run(["import", "-window", "root", path], env=env, check=False)
+
+    def close(self):
+        for proc in (self.wm, self.xvfb):
+            proc.terminate()
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+
+
+class App:
+    """One Veltrop process with its own folders on a Display."""
+
+    def __init__(self, display, notes=None, root=None):
+        self.display = display
+        self.root = root or tempfile.mkdtemp(prefix="veltrop-e2e-")
+        self.data = os.path.join(self.root, "data")
+        self.runtime = os.path.join(self.root, "run")
+        os.makedirs(os.path.join(self.data, "Veltrop"), exist_ok=True)
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        self.notes_path = os.path.join(self.data, "Veltrop", "notes.json")
+        if notes is not None:
+            with open(self.notes_path, "w", encoding="utf-8") as f:
+                json.dump(notes, f)
+        self.proc = None
+
+    def env(self):
+        env = dict(os.environ)
+        env.update(DISPLAY=self.display.name, XDG_DATA_HOME=self.data, XDG_RUNTIME_DIR=self.runtime,
+                   QT_QPA_PLATFORM="xcb", QTWEBENGINE_DISABLE_SANDBOX="1")
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def start(self, *args):
+        self.log = open(os.path.join(self.root, "app.log"), "ab")
+        self.proc = subprocess.Popen([VELTROP, *args], env=self.env(), stdout=self.log, stderr=self.log)
+        return self.proc
+
+    def run_second(self, *args, timeout=20):
+        return subprocess.run([VELTROP, *args], env=self.env(), capture_output=True, timeout=timeout)
+
+    def windows(self):
+        """Visible note windows (ids), found by their WM class."""
+        out = self.display.xdotool("search", "--onlyvisible", "--classname", "veltrop", check=False)
+        return [w for w in (out or "").split() if w]
+
+    def note_windows(self):
+        return [w for w in self.windows() if self.geometry(w)[2] >= 300]
+
+    def geometry(self, window):
+        out = self.display.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def name(self, window):
+        return self.display.xdotool("getwindowname", window, check=False)
+
+    def active_window(self):
+        return self.display.xdotool("getactivewindow", check=False)
+
+    def notes(self):
+        try:
+            with open(self.notes_path, encoding="utf-8") as f:
+                return json.load(f)
+        except (FileNotFoundError, json.JSONDecodeError):
+            return None
+
+    def key(self, *keys):
+        self.display.xdotool("key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        self.display.xdotool("type", "--delay", "15", text)
+
+    def move(self, x, y):
+        self.display.xdotool("mousemove", str(x), str(y))
+
+    def click(self, x, y, button=1):
+        self.display.xdotool("mousemove", str(x), str(y), "click", str(button))
+
+    def stop(self, sig=signal.SIGTERM, timeout=15):
+        if self.proc and self.proc.poll() is None:
+            self.proc.send_signal(sig)
+            try:
+                self.proc.wait(timeout)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        return self.proc.returncode if self.proc else None
+
+    def cleanup(self):
+        self.stop()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def note(text, created, color="default", uid=None):
+    import uuid
+    return {"id": uid or str(uuid.uuid4()).upper(), "content": text, "noteColor": color,
+            "createdAt": created, "updatedAt": created}
