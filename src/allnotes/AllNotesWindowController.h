@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QUuid>
 
+class AllNotesView;
 class NoteStore;
 class NoteWindowRegistry;
 class QWidget;
@@ -32,11 +33,24 @@ public:
     // The height the panel content needs for n listed notes.
     static double contentHeight(int listedNotes);
 
+    // The list and search shown now (rebuilt at every showing).
+    AllNotesView *content() const;
+    // Whether clicks are being watched (only while the panel is shown), and
+    // whether that includes clicks in other applications.
+    bool isMonitoringClicks() const;
+    bool hasGlobalClickMonitor() const;
+
 signals:
     // The panel closed; the manager drops this controller.
     void closed();
 
 private:
+    void updateContent();
+    void finishClosing();
+    void applyContentHeight(double height);
+    void startMonitoringClickOutside();
+    void stopMonitoringClickOutside();
+
     class Private;
     Private *d;
     QUuid m_sourceNoteID = QUuid::createUuid();

@@ -163,8 +163,9 @@ std::optional<QString> TiptapEditor::jsonStringLiteral(const QString &text)
         case u'\f': out += QLatin1String("\\f"); break;
         default:
             // Control characters are not allowed raw in JSON; the two
-            // separators end a line inside a script literal in older engines.
-            if (c < 0x20 || c == 0x7f || c == 0x2028 || c == 0x2029) {
+            // separators end a line inside a script literal in older engines;
+            // a raw byte order mark is dropped by some parsers.
+            if (c < 0x20 || c == 0x7f || c == 0x2028 || c == 0x2029 || c == 0xfeff) {
                 out += QLatin1String("\\u");
                 out += QLatin1Char(hex[(c >> 12) & 0xf]);
                 out += QLatin1Char(hex[(c >> 8) & 0xf]);

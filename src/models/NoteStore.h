@@ -59,6 +59,7 @@ public:
     void deleteNote(const QUuid &id);
 
     // Writes a pending save now (quit, signals, session end). No-op when idle.
+    // Destroying a store drops its pending save: flush first to keep it.
     void flush();
     bool hasPendingSave() const;
     QString saveFilePath() const { return m_saveFilePath; }
@@ -69,6 +70,8 @@ signals:
     // After a change: which note, and what kind.
     void noteInserted(int index, const QUuid &id);
     void noteUpdated(int index, const QUuid &id);
+    // Emitted only when a note was removed; notesAboutToChange and notesChanged
+    // come with every deleteNote() call.
     void notesRemoved(const QUuid &id);
     // After every change, whatever it was.
     void notesChanged();
@@ -79,6 +82,8 @@ private:
     void load();
     void scheduleSave();
     void persist();
+    // Moves an unreadable notes.json aside; false when it must stay and nothing may be written.
+    bool keepUnreadableFile();
 
     QString m_saveFilePath;
     std::unique_ptr<StoreClock> m_clock;
@@ -86,4 +91,6 @@ private:
     QList<Note> m_notes;
     // Bytes of an existing notes.json that could not be read; kept aside before the first write.
     bool m_mustPreserveUnreadable = false;
+    // Warn once per run of failed writes, not on every keystroke.
+    bool m_lastWriteFailed = false;
 };

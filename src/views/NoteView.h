@@ -1,12 +1,22 @@
 #pragma once
 
+#include "models/NoteColor.h"
+
+#include <QColor>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
+#include <optional>
+
+class ColorSwatchGrid;
 class EditorBridge;
 class EditorPage;
+class NoteColorPicker;
 class NoteStore;
+class NoteToolbar;
+class QPainter;
+struct Spring;
 class TiptapEditor;
 
 // The whole content of one note window: the glass card, the editor, the
@@ -20,6 +30,9 @@ public:
     static constexpr double kFooterHeight = 52;
     static constexpr double kWebLeft = 16;
     static constexpr double kCornerRadius = 24;
+    static constexpr double kMinEditorHeight = 56;
+    static constexpr double kFadeHeight = 52;
+    static constexpr double kWashOpacity = 0.05;
 
     // page: the editor page to host (ownership taken); the real one in the app,
     // a fake in tests.
@@ -42,8 +55,36 @@ public:
         bool scrollable = false;
         bool top = false;
         bool bottom = false;
+        friend bool operator==(const EdgeFades &, const EdgeFades &) = default;
     };
     static EdgeFades edgeFades(double viewHeight, double editorHeight, double scrollTop, double scrollBottom);
+    // The editor's frame in a view of the given size.
+    static QRectF editorFrame(QSizeF viewSize, double editorHeight);
+    // The script that gives the page its accent colour.
+    static QString accentScript(const QString &accent);
+    // The footer's text for a character count.
+    static QString characterCountText(int count);
+    // Paints the card's own layers (glass, shade, border, colour wash) for a
+    // view of the given size; the edge fades paint the same to blend in.
+    static void paintCard(QPainter &p, QSizeF size, const std::optional<QColor> &wash);
+
+    // What is on screen, for the window and for tests.
+    NoteToolbar *toolbar() const;
+    NoteColorPicker *colorPicker() const;
+    ColorSwatchGrid *swatchGrid() const;
+    QWidget *clickAwayLayer() const;
+    QWidget *editorWidget() const;
+    EdgeFades currentEdgeFades() const;
+    double topFadeOpacity() const;
+    double bottomFadeOpacity() const;
+    QString characterCount() const;
+    QString titleText() const;
+    bool isTitleShown() const;
+    double titleOpacity() const;
+    // The wash colour as painted now (before its 0.05 opacity); none when absent.
+    std::optional<QColor> colorWash() const;
+    // Ends every running animation at its target (tests, screenshots).
+    void finishAnimations();
 
 signals:
     // The editor's content height changed (the window fits itself to it).
@@ -53,7 +94,16 @@ signals:
     void allNotesRequested();
     void newNoteRequested();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
 private:
+    void relayout();
+    void setPickerOpen(bool open, const Spring &spring);
+
     class Private;
     Private *d;
     QUuid m_noteID;

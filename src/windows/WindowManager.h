@@ -53,10 +53,18 @@ public:
     // Called by a controller whose window closed.
     void unregister(const QUuid &noteID);
 
-    // The welcome note's text for this platform.
+    // The welcome note's text for this platform, and for a given one.
+    enum class Platform { MacOS, Linux, Windows };
     static QString welcomeText();
+    static QString welcomeText(Platform platform);
+
+    // Closes every window and the panel without touching the notes (at quit,
+    // so the web views go before the web profile).
+    void closeAll();
 
 private:
+    AllNotesWindowController *ensureAllNotesController(const QUuid &sourceNoteID);
+
     NoteStore *m_store;
     QHash<QUuid, NoteWindowController *> m_controllers;
     QPointer<AllNotesWindowController> m_allNotesController;

@@ -287,8 +287,6 @@ void PlacementTest::allNotesPanel_data()
     QTest::addColumn<geo::Point>("toolbar");
     QTest::addColumn<geo::Point>("search");
 
-    const geo::Size panel{280, 240};
-    Q_UNUSED(panel);
     QTest::newRow("no source: centred on screen")
         << std::optional<geo::Rect>() << kScreen << geo::Point{580, 330} << geo::Point{580, 330};
     QTest::newRow("no screen fallback is centred the same way")
@@ -317,7 +315,7 @@ void PlacementTest::allNotesPanel()
 
 void PlacementTest::centred()
 {
-    QCOMPARE(placement::centred({320, 180}, geo::Rect{0, 40, 1440, 835}), (geo::Rect{560, 327.5, 320, 180}));
+    QCOMPARE(placement::centred({320, 180}, geo::Rect{0, 40, 1440, 835}), (geo::Rect{560, 367.5, 320, 180}));
 }
 
 QTEST_APPLESS_MAIN(PlacementTest)

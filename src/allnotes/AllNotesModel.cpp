@@ -1,0 +1,213 @@
+#include "allnotes/AllNotesModel.h"
+
+#include "allnotes/NoteSearch.h"
+#include "models/NoteStore.h"
+
+#include <algorithm>
+
+AllNotesModel::AllNotesModel(NoteStore *store, QObject *parent) : QAbstractListModel(parent), m_store(store)
+{
+    if (m_store) {
+        connect(m_store, &NoteStore::notesAboutToChange, this, &AllNotesModel::onAboutToChange);
+        connect(m_store, &NoteStore::noteInserted, this, &AllNotesModel::onInserted);
+        connect(m_store, &NoteStore::noteUpdated, this, &AllNotesModel::onUpdated);
+        connect(m_store, &NoteStore::notesRemoved, this, &AllNotesModel::onRemoved);
+        connect(m_store, &NoteStore::notesChanged, this, &AllNotesModel::onChanged);
+    }
+    refilter();
+}
+
+void AllNotesModel::setSearchText(const QString &text)
+{
+    // Compared exactly: a trailing space is a different search.
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    refilter();
+}
+
+int AllNotesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant AllNotesModel::data(const QModelIndex &index, int role) const
+{
+    if (!m_store || !index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
+        return {};
+    const int storeIndex = m_rows.at(index.row());
+    const QList<Note> &notes = m_store->notes();
+    if (storeIndex < 0 || storeIndex >= notes.size() || notes.at(storeIndex).id != m_ids.at(index.row()))
+        return {};
+    const Note &note = notes.at(storeIndex);
+    switch (role) {
+    case TitleRole:
+        return note.title();
+    case IdRole:
+        return note.id;
+    case CharacterCountRole:
+        return characterCount(storeIndex);
+    case CharacterCountTextRole:
+        return characterCountText(characterCount(storeIndex));
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> AllNotesModel::roleNames() const
+{
+    return {{TitleRole, "title"},
+            {IdRole, "noteID"},
+            {CharacterCountRole, "characterCount"},
+            {CharacterCountTextRole, "characterCountText"}};
+}
+
+QUuid AllNotesModel::noteID(int row) const
+{
+    return row >= 0 && row < m_ids.size() ? m_ids.at(row) : QUuid();
+}
+
+int AllNotesModel::rowOf(const QUuid &noteID) const
+{
+    return int(m_ids.indexOf(noteID));
+}
+
+QString AllNotesModel::characterCountText(int count)
+{
+    return tr("%1 characters").arg(count);
+}
+
+void AllNotesModel::refilter()
+{
+    beginResetModel();
+    m_rows = m_store ? allnotes::filterNotes(m_store->notes(), m_searchText) : QList<int>();
+    m_ids.clear();
+    m_ids.reserve(m_rows.size());
+    for (int storeIndex : std::as_const(m_rows))
+        m_ids.append(m_store->notes().at(storeIndex).id);
+    endResetModel();
+    announceCount();
+}
+
+void AllNotesModel::onAboutToChange()
+{
+    m_changeHandled = false;
+}
+
+void AllNotesModel::onInserted(int index, const QUuid &id)
+{
+    const QList<Note> &notes = m_store->notes();
+    if (index < 0 || index >= notes.size() || notes.at(index).id != id)
+        return; // left unhandled: the whole list is rebuilt when the change ends
+    m_changeHandled = true;
+    for (int &storeIndex : m_rows) {
+        if (storeIndex >= index)
+            ++storeIndex;
+    }
+    if (matches(index))
+        insertRowFor(index, id);
+}
+
+void AllNotesModel::onUpdated(int index, const QUuid &id)
+{
+    const QList<Note> &notes = m_store->notes();
+    if (index < 0 || index >= notes.size() || notes.at(index).id != id)
+        return;
+    m_changeHandled = true;
+    const auto it = std::lower_bound(m_rows.cbegin(), m_rows.cend(), index);
+    const bool listed = it != m_rows.cend() && *it == index;
+    const int row = int(it - m_rows.cbegin());
+    const bool nowMatches = matches(index);
+    if (listed && nowMatches) {
+        emit dataChanged(this->index(row), this->index(row));
+    } else if (listed) {
+        removeRowAt(row);
+    } else if (nowMatches) {
+        insertRowFor(index, id);
+    }
+}
+
+void AllNotesModel::onRemoved(const QUuid &id)
+{
+    m_changeHandled = true;
+    for (int row = int(m_ids.size()) - 1; row >= 0; --row) {
+        if (m_ids.at(row) == id)
+            removeRowAt(row);
+    }
+    m_counts.remove(id);
+    resyncIndexes();
+}
+
+void AllNotesModel::onChanged()
+{
+    if (!m_changeHandled) {
+        m_changeHandled = true;
+        refilter();
+    }
+}
+
+void AllNotesModel::insertRowFor(int storeIndex, const QUuid &id)
+{
+    const int row = int(std::lower_bound(m_rows.cbegin(), m_rows.cend(), storeIndex) - m_rows.cbegin());
+    beginInsertRows(QModelIndex(), row, row);
+    m_rows.insert(row, storeIndex);
+    m_ids.insert(row, id);
+    endInsertRows();
+    announceCount();
+}
+
+void AllNotesModel::removeRowAt(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.remove(row);
+    m_ids.remove(row);
+    endRemoveRows();
+    announceCount();
+}
+
+void AllNotesModel::resyncIndexes()
+{
+    const QList<Note> &notes = m_store->notes();
+    int storeIndex = 0;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        while (storeIndex < notes.size() && notes.at(storeIndex).id != m_ids.at(row))
+            ++storeIndex;
+        if (storeIndex == notes.size()) {
+            // The rows no longer follow the store; start over from it.
+            refilter();
+            return;
+        }
+        m_rows[row] = storeIndex++;
+    }
+}
+
+bool AllNotesModel::matches(int storeIndex) const
+{
+    if (m_searchText.isEmpty())
+        return true;
+    return allnotes::SearchText(m_searchText).matches(m_store->notes().at(storeIndex));
+}
+
+int AllNotesModel::characterCount(int storeIndex) const
+{
+    const Note &note = m_store->notes().at(storeIndex);
+    if (note.content.isEmpty())
+        return 0;
+    const auto cached = m_counts.constFind(note.id);
+    if (cached != m_counts.cend() && cached->content.constData() == note.content.constData()
+        && cached->content.size() == note.content.size())
+        return cached->count;
+    const int count = allnotes::graphemeCount(note.content);
+    ++m_countsComputed;
+    m_counts.insert(note.id, {note.content, count});
+    return count;
+}
+
+void AllNotesModel::announceCount()
+{
+    const int count = int(m_rows.size());
+    if (count == m_announcedCount)
+        return;
+    m_announcedCount = count;
+    emit listedCountChanged(count);
+}

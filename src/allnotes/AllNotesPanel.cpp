@@ -1,0 +1,45 @@
+#include "allnotes/AllNotesPanel.h"
+
+#include "allnotes/PanelLayout.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+AllNotesPanel::AllNotesPanel(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    // Tool windows would otherwise hide while another application is active.
+    setAttribute(Qt::WA_MacAlwaysShowToolWindow);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(tr("All Notes"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    resize(allnotes::kPanelWidth, allnotes::kMaxPanelHeight);
+}
+
+void AllNotesPanel::setContent(QWidget *content)
+{
+    if (m_content) {
+        layout()->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = content;
+    if (content)
+        layout()->addWidget(content);
+}
+
+void AllNotesPanel::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    emit closing();
+}
+
+void AllNotesPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        emit deactivated();
+}

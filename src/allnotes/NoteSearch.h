@@ -1,0 +1,43 @@
+#pragma once
+
+#include "models/Note.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+// Searching the notes list: which notes a search text lists, in store order.
+namespace allnotes {
+
+// A search text prepared once for many notes. Case is ignored the way the
+// locale ignores it; accents, umlauts and other marks are not ignored, and the
+// text is used exactly as typed (no trimming, no normalisation).
+class SearchText
+{
+public:
+    explicit SearchText(const QString &text, const QLocale &locale = QLocale());
+
+    bool isEmpty() const { return m_text.isEmpty(); }
+    bool isIn(QStringView haystack) const;
+    // Whether the note's title or, failing that, its content holds the text.
+    bool matches(const Note &note) const;
+
+private:
+    QString m_text;
+    // Turkish and Azeri pair dotted and dotless i differently from everyone
+    // else; there both sides are lower-cased by the locale before comparing.
+    bool m_localeLowering = false;
+    QLocale m_locale;
+    // The text occurs in the title a note has when its content yields none.
+    bool m_inFallbackTitle = false;
+};
+
+// The store indexes of the notes listed for `text`: all of them for an empty
+// text, otherwise those that match, in store order; no ranking.
+QList<int> filterNotes(const QList<Note> &notes, const QString &text, const QLocale &locale = QLocale());
+
+// The user-visible characters (grapheme clusters) of text.
+int graphemeCount(QStringView text);
+
+} // namespace allnotes

@@ -1,0 +1,57 @@
+#include "allnotes/PanelLayout.h"
+
+#include "allnotes/NoteWindowRegistry.h"
+#include "models/NoteStore.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace allnotes {
+
+int listHeight(int listedNotes)
+{
+    if (listedNotes <= 0)
+        return 0;
+    // Past four rows 52 × n no longer matters and could overflow.
+    return std::min(kRowHeight * std::min(listedNotes, 4), kMaxListHeight);
+}
+
+int panelHeight(int listedNotes)
+{
+    if (listedNotes <= 0)
+        return kSearchAreaHeight;
+    return std::min(listHeight(listedNotes) + kListGap + kSearchAreaHeight, kMaxPanelHeight);
+}
+
+std::optional<QRect> heightAdjusted(const QRect &current, double requestedHeight)
+{
+    if (!std::isfinite(requestedHeight))
+        return std::nullopt;
+    const double clamped = std::min(requestedHeight, double(kMaxPanelHeight));
+    if (std::abs(clamped - current.height()) <= 1)
+        return std::nullopt;
+    const int height = std::max(1, int(std::lround(clamped)));
+    return QRect(current.x(), current.y(), current.width(), height);
+}
+
+geo::Rect replacementFrame(const geo::Rect &oldFrame)
+{
+    return {oldFrame.x, oldFrame.maxY() - kNewNoteHeight, kNewNoteWidth, kNewNoteHeight};
+}
+
+void deleteListedNote(NoteStore &store, NoteWindowRegistry &registry, const QUuid &noteID,
+                      const QUuid &sourceNoteID)
+{
+    const bool isSource = noteID == sourceNoteID;
+    std::optional<geo::Rect> oldFrame;
+    if (isSource)
+        oldFrame = registry.frameFor(noteID);
+    store.deleteNote(noteID);
+    registry.close(noteID);
+    if (!isSource)
+        return;
+    const Note fresh = store.createNote();
+    registry.open(fresh, oldFrame ? std::optional(replacementFrame(*oldFrame)) : std::nullopt);
+}
+
+} // namespace allnotes

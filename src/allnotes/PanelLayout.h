@@ -1,0 +1,53 @@
+#pragma once
+
+#include "models/Note.h"
+#include "platform/Geometry.h"
+
+#include <QRect>
+#include <QUuid>
+
+#include <optional>
+
+class NoteStore;
+class NoteWindowRegistry;
+
+// The all-notes panel's measurements and the arithmetic built on them.
+namespace allnotes {
+
+inline constexpr int kPanelWidth = 280;
+inline constexpr int kMaxPanelHeight = 240;
+inline constexpr int kCornerRadius = 24;
+inline constexpr int kRowHeight = 52;
+// Three and a half rows; the list scrolls beyond.
+inline constexpr int kMaxListHeight = 184;
+// The search band (36) with the margins above and below it (8 + 8).
+inline constexpr int kSearchBandHeight = 36;
+inline constexpr int kOuterMargin = 8;
+inline constexpr int kSearchAreaHeight = kSearchBandHeight + 2 * kOuterMargin;
+inline constexpr int kListGap = 4;
+
+// The size of the note that replaces a deleted source note.
+inline constexpr double kNewNoteWidth = 320;
+inline constexpr double kNewNoteHeight = 180;
+
+// The height of the list itself for n listed notes (0 when none).
+int listHeight(int listedNotes);
+
+// The panel height the content needs for n listed notes.
+int panelHeight(int listedNotes);
+
+// The panel's new geometry (Qt coordinates, y down) when the content asks for
+// `requestedHeight`: clamped to the maximum, top edge and width held. None when
+// the change is a point or less.
+std::optional<QRect> heightAdjusted(const QRect &current, double requestedHeight);
+
+// Where the fresh note that replaces a deleted source note goes: the old
+// window's left edge and top edge, at the size of a new note.
+geo::Rect replacementFrame(const geo::Rect &oldFrame);
+
+// Deletes a note from the list: its window closes; when it was the note the
+// panel was opened from, a fresh empty note takes that window's place.
+void deleteListedNote(NoteStore &store, NoteWindowRegistry &registry, const QUuid &noteID,
+                      const QUuid &sourceNoteID);
+
+} // namespace allnotes

@@ -1,0 +1,340 @@
+#include "editor/WebEngineEditorPage.h"
+
+#include "platform/Resources.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include <vector>
+
+// The object the page's message shim talks to over the web channel.
+class WebEngineMessagePort : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WebEngineMessagePort(WebEngineEditorPage *owner)
+        : QObject(owner)
+        , m_owner(owner)
+    {
+    }
+
+    Q_INVOKABLE void post(const QString &json) { m_owner->deliver(json); }
+
+private:
+    WebEngineEditorPage *m_owner;
+};
+
+namespace {
+
+const char kPortName[] = "veltropHost";
+
+// Lets the editor page reach nothing but the files in its own folder: every
+// other scheme and every file elsewhere is refused before Chromium loads it.
+class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme();
+        if (scheme == QLatin1String("data"))
+            return;
+        if (scheme == QLatin1String("file")) {
+            const QString dir = QFileInfo(resourceDir()).canonicalFilePath() + QLatin1Char('/');
+            const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
+            if (!path.isEmpty() && path.startsWith(dir))
+                return;
+        }
+        info.block(true);
+    }
+};
+
+// Refuses every navigation but the load of the editor page itself, and every
+// new window: links go to the user's browser through the host instead.
+class GuardedPage : public QWebEnginePage
+{
+public:
+    GuardedPage(QWebEngineProfile *profile, WebEngineEditorPage *owner, QObject *parent)
+        : QWebEnginePage(profile, parent)
+        , m_owner(owner)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return false;
+        return url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == m_owner->pageUrl();
+    }
+
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                  int lineNumber, const QString &sourceID) override
+    {
+        emit m_owner->consoleMessage(int(level), message, lineNumber, sourceID);
+    }
+
+private:
+    WebEngineEditorPage *m_owner;
+};
+
+// Live editor pages, so their views can be released before the profile.
+std::vector<WebEngineEditorPage *> &livePages()
+{
+    static std::vector<WebEngineEditorPage *> pages;
+    return pages;
+}
+
+QPointer<QWebEngineProfile> &profileSlot()
+{
+    static QPointer<QWebEngineProfile> profile;
+    return profile;
+}
+
+QString readResource(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// Gives the page window.webkit.messageHandlers.update.postMessage(body). Bodies
+// posted before the channel is up wait in a queue and go out in order.
+const char kShim[] = R"JS(
+(function () {
+  'use strict';
+  if (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.update) return;
+  var queue = [];
+  var port = null;
+  var connecting = false;
+  function send(body) {
+    var json;
+    try { json = JSON.stringify(body === undefined ? null : body); } catch (e) { return; }
+    port.post(json);
+  }
+  function connect() {
+    if (port || connecting) return;
+    if (!(window.qt && window.qt.webChannelTransport && typeof QWebChannel === 'function')) return;
+    connecting = true;
+    new QWebChannel(window.qt.webChannelTransport, function (channel) {
+      port = channel.objects.%1;
+      var pending = queue;
+      queue = [];
+      for (var i = 0; i < pending.length; i++) send(pending[i]);
+    });
+  }
+  var update = Object.freeze({
+    postMessage: function (body) {
+      if (port) { send(body); return; }
+      queue.push(body);
+      connect();
+    }
+  });
+  var handlers = Object.freeze({ update: update });
+  Object.defineProperty(window, 'webkit', {
+    value: Object.freeze({ messageHandlers: handlers }), writable: false, configurable: false
+  });
+  connect();
+  document.addEventListener('DOMContentLoaded', connect);
+  window.addEventListener('load', connect);
+})();
+)JS";
+
+} // namespace
+
+void WebEngineEditorPage::prepareEngine()
+{
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", defaultChromiumFlags().toUtf8());
+    // QtWebEngine needs shared GL contexts; only settable before QApplication.
+    if (!QCoreApplication::instance())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+QString WebEngineEditorPage::defaultChromiumFlags()
+{
+    // All editor pages are file:// pages of one folder: one renderer serves
+    // them all, which keeps memory per note low and start-up fast.
+    return QStringLiteral("--process-per-site");
+}
+
+QWebEngineProfile *WebEngineEditorPage::sharedProfile()
+{
+    QPointer<QWebEngineProfile> &slot = profileSlot();
+    if (slot)
+        return slot;
+    auto *profile = new QWebEngineProfile(); // no storage name: off the record
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setSpellCheckEnabled(false);
+    profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(profile));
+
+    QWebEngineSettings *s = profile->settings();
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    s->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled, false);
+    s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    s->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+
+    slot = profile;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, profile, &WebEngineEditorPage::releaseEngine);
+    return profile;
+}
+
+void WebEngineEditorPage::releaseEngine()
+{
+    // copy: deleting a view does not unregister its page, but be safe anyway
+    const std::vector<WebEngineEditorPage *> pages = livePages();
+    for (WebEngineEditorPage *page : pages) {
+        delete page->m_page.data();
+        delete page->m_view.data();
+    }
+    delete profileSlot().data();
+}
+
+WebEngineEditorPage::WebEngineEditorPage(QWidget *parentWidget, QObject *parent)
+    : EditorPage(parent)
+{
+    livePages().push_back(this);
+    m_view = new QWebEngineView(parentWidget);
+    m_view->setAutoFillBackground(false);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    auto *page = new GuardedPage(sharedProfile(), this, m_view);
+    page->setBackgroundColor(Qt::transparent);
+    m_page = page;
+
+    m_port = new WebEngineMessagePort(this);
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QString::fromLatin1(kPortName), m_port);
+    page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    installScripts();
+    m_view->setPage(page);
+
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (ok)
+            m_crashReloads = 0;
+        emit loadFinished(ok);
+    });
+    // A renderer that died takes the note's editor with it: load it again (the
+    // host then sends the text anew), but not endlessly.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                const bool abnormal = status != QWebEnginePage::NormalTerminationStatus;
+                emit rendererTerminated(abnormal);
+                if (abnormal && m_crashReloads < 3 && m_page && !m_pageUrl.isEmpty()) {
+                    ++m_crashReloads;
+                    m_page->load(m_pageUrl);
+                }
+            });
+
+    // Only editing actions: no navigation, no "view source".
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (!m_view || !m_page)
+            return;
+        QMenu menu(m_view);
+        for (QWebEnginePage::WebAction action :
+             {QWebEnginePage::Undo, QWebEnginePage::Redo, QWebEnginePage::Cut, QWebEnginePage::Copy,
+              QWebEnginePage::Paste, QWebEnginePage::SelectAll}) {
+            if (action == QWebEnginePage::Cut || action == QWebEnginePage::SelectAll)
+                menu.addSeparator();
+            menu.addAction(m_page->action(action));
+        }
+        menu.exec(m_view->mapToGlobal(pos));
+    });
+}
+
+WebEngineEditorPage::~WebEngineEditorPage()
+{
+    auto &pages = livePages();
+    std::erase(pages, this);
+    delete m_page.data();
+    delete m_view.data();
+}
+
+void WebEngineEditorPage::installScripts()
+{
+    QWebEngineScript channelScript;
+    channelScript.setName(QStringLiteral("veltrop-webchannel"));
+    channelScript.setSourceCode(readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
+    channelScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    channelScript.setWorldId(QWebEngineScript::MainWorld);
+    channelScript.setRunsOnSubFrames(false);
+
+    QWebEngineScript shim;
+    shim.setName(QStringLiteral("veltrop-message-handlers"));
+    shim.setSourceCode(QString::fromLatin1(kShim).arg(QString::fromLatin1(kPortName)));
+    shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    shim.setWorldId(QWebEngineScript::MainWorld);
+    shim.setRunsOnSubFrames(false);
+
+    m_page->scripts().insert(channelScript);
+    m_page->scripts().insert(shim);
+}
+
+void WebEngineEditorPage::deliver(const QString &json)
+{
+    // Wrapped in an array so that any JSON value decodes, not only objects.
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        QByteArray("[") + json.toUtf8() + QByteArray("]"), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return;
+    emit messageReceived(doc.array().at(0).toVariant());
+}
+
+void WebEngineEditorPage::runJavaScript(const QString &script)
+{
+    if (m_page)
+        m_page->runJavaScript(script);
+}
+
+void WebEngineEditorPage::load()
+{
+    const QString path = resourcePath(QStringLiteral("editor.html"));
+    if (!QFileInfo(path).isFile())
+        return; // no page: the view stays empty
+    m_pageUrl = QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath());
+    if (m_page)
+        m_page->load(m_pageUrl);
+}
+
+QWebEngineView *WebEngineEditorPage::view() const
+{
+    return m_view.data();
+}
+
+QWidget *WebEngineEditorPage::widget()
+{
+    return m_view.data();
+}
+
+#include "WebEngineEditorPage.moc"

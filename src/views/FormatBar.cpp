@@ -1,0 +1,230 @@
+#include "views/FormatBar.h"
+
+#include "editor/EditorBridge.h"
+#include "platform/Appearance.h"
+#include "platform/Glass.h"
+#include "platform/Icons.h"
+#include "platform/PointerCursor.h"
+#include "views/AnimatedValue.h"
+#include "views/Painting.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <vector>
+
+namespace {
+
+constexpr int kHoverMs = 120;
+
+struct Command
+{
+    const char *title;
+    const char *icon;   // empty: title only
+    const char *script; // null: a heading level instead
+    int heading;
+};
+
+struct Group
+{
+    const char *icon;
+    std::vector<Command> commands;
+};
+
+const std::array<Group, 4> &groups()
+{
+    static const std::array<Group, 4> all{{
+        {"character.cursor.ibeam",
+         {{QT_TRANSLATE_NOOP("FormatBar", "Bold"), "bold", "window.editorAPI.toggleBold()", 0},
+          {QT_TRANSLATE_NOOP("FormatBar", "Italic"), "italic", "window.editorAPI.toggleItalic()", 0},
+          {QT_TRANSLATE_NOOP("FormatBar", "Underline"), "underline", "window.editorAPI.toggleUnderline()", 0},
+          {QT_TRANSLATE_NOOP("FormatBar", "Strikethrough"), "strikethrough", "window.editorAPI.toggleStrike()", 0}}},
+        {"textformat.size",
+         {{QT_TRANSLATE_NOOP("FormatBar", "Paragraph"), "", nullptr, 0},
+          {QT_TRANSLATE_NOOP("FormatBar", "Heading 1"), "", nullptr, 1},
+          {QT_TRANSLATE_NOOP("FormatBar", "Heading 2"), "", nullptr, 2},
+          {QT_TRANSLATE_NOOP("FormatBar", "Heading 3"), "", nullptr, 3}}},
+        {"list.bullet",
+         {{QT_TRANSLATE_NOOP("FormatBar", "Bullet List"), "list.bullet", "window.editorAPI.toggleBullet()", 0},
+          {QT_TRANSLATE_NOOP("FormatBar", "Numbered List"), "list.number", "window.editorAPI.toggleOrdered()", 0},
+          {QT_TRANSLATE_NOOP("FormatBar", "Task List"), "checklist", "window.editorAPI.toggleTask()", 0}}},
+        {"chevron.left.forwardslash.chevron.right",
+         {{QT_TRANSLATE_NOOP("FormatBar", "Inline Code"), "curlybraces", "window.editorAPI.toggleCode()", 0},
+          {QT_TRANSLATE_NOOP("FormatBar", "Code Block"), "terminal", "window.editorAPI.toggleCodeBlock()", 0},
+          {QT_TRANSLATE_NOOP("FormatBar", "Blockquote"), "text.quote", "window.editorAPI.toggleBlockquote()", 0}}},
+    }};
+    return all;
+}
+
+QIcon menuIcon(const QString &name)
+{
+    QIcon icon;
+    for (qreal dpr : {1.0, 2.0})
+        icon.addPixmap(Icons::pixmap(name, QSizeF(16, 16), ui::labelColor(), dpr));
+    return icon;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// FormatBar
+
+FormatBar::FormatBar(EditorBridge *bridge, QWidget *parent)
+    : QWidget(parent)
+    , m_bridge(bridge)
+{
+    setFixedSize(kPanelSize);
+    const QRectF capsule = capsuleRect();
+    for (int i = 0; i < 4; ++i) {
+        m_highlights[size_t(i)] = new AnimatedValue(0, this);
+        auto *button = new FormatMenuButton(this, i, QString::fromLatin1(groups()[size_t(i)].icon), buildMenu(i));
+        button->move(int(capsule.x()) + kMargin + i * (kButtonSize + kSpacing), int(capsule.y()) + kMargin);
+        m_buttons[size_t(i)] = button;
+        connect(m_highlights[size_t(i)], &AnimatedValue::valueChanged, button, qOverload<>(&QWidget::update));
+    }
+}
+
+QRectF FormatBar::capsuleRect() const
+{
+    return {QPointF((width() - kBarSize.width()) / 2, (height() - kBarSize.height()) / 2), QSizeF(kBarSize)};
+}
+
+FormatMenuButton *FormatBar::button(int index) const
+{
+    return index >= 0 && index < 4 ? m_buttons[size_t(index)] : nullptr;
+}
+
+QMenu *FormatBar::menu(int index) const
+{
+    const FormatMenuButton *b = button(index);
+    return b ? b->menu() : nullptr;
+}
+
+double FormatBar::highlight(int index) const
+{
+    return index >= 0 && index < 4 ? m_highlights[size_t(index)]->value() : 0;
+}
+
+QMenu *FormatBar::buildMenu(int index)
+{
+    auto *menu = new QMenu(this);
+    for (const Command &command : groups()[size_t(index)].commands) {
+        QAction *action = menu->addAction(tr(command.title));
+        if (*command.icon)
+            action->setIcon(menuIcon(QString::fromLatin1(command.icon)));
+        const QString script = command.script ? QString::fromLatin1(command.script) : QString();
+        const int heading = command.heading;
+        // The bridge runs nothing without a live page; a gone bridge, likewise.
+        connect(action, &QAction::triggered, this, [this, script, heading] {
+            if (!m_bridge)
+                return;
+            if (script.isEmpty())
+                m_bridge->setHeading(heading);
+            else
+                m_bridge->exec(script);
+        });
+    }
+    return menu;
+}
+
+void FormatBar::buttonEntered(int index)
+{
+    setHovered(index);
+}
+
+void FormatBar::buttonLeft(int)
+{
+    // Leaving any button clears the highlight, even one another button set.
+    setHovered(std::nullopt);
+}
+
+void FormatBar::setHovered(std::optional<int> index)
+{
+    m_hovered = index;
+    for (int i = 0; i < 4; ++i) {
+        const double target = index == i ? 1 : 0;
+        if (m_highlights[size_t(i)]->target() != target)
+            m_highlights[size_t(i)]->animateTo(target, kHoverMs, easeOutCurve());
+    }
+}
+
+void FormatBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = capsuleRect();
+    const QPainterPath shape = Glass::capsulePath(capsule);
+
+    // Shadow: black 0.15, radius 8, 4 down, as far as the panel leaves room.
+    const qreal dpr = devicePixelRatioF();
+    if (m_shadow.isNull() || m_shadow.devicePixelRatio() != dpr) {
+        QImage img((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        {
+            QPainter sp(&img);
+            sp.setRenderHint(QPainter::Antialiasing);
+            sp.fillPath(shape.translated(0, 4), QColor::fromRgbF(0, 0, 0, 0.15f));
+        }
+        m_shadow = views::blurred(img, 8 * dpr);
+        m_shadow.setDevicePixelRatio(dpr);
+    }
+    p.drawImage(QPointF(0, 0), m_shadow);
+
+    Glass::paint(p, shape);
+    p.fillPath(shape, QColor::fromRgbF(0, 0, 0, 0.18f));
+}
+
+// ---------------------------------------------------------------------------
+// FormatMenuButton
+
+FormatMenuButton::FormatMenuButton(FormatBar *bar, int index, const QString &icon, QMenu *menu)
+    : QWidget(bar)
+    , m_bar(bar)
+    , m_index(index)
+    , m_icon(icon)
+    , m_menu(menu)
+{
+    setFixedSize(FormatBar::kButtonSize, FormatBar::kButtonSize);
+    pointerCursor(this);
+}
+
+void FormatMenuButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = QRectF(rect()).center();
+    const double h = m_bar->highlight(m_index);
+    if (h > 0) {
+        const double d = FormatBar::kHoverCircle;
+        p.setPen(Qt::NoPen);
+        p.setBrush(ui::primary(0.1 * h));
+        p.drawEllipse(QRectF(c - QPointF(d / 2, d / 2), QSizeF(d, d)));
+    }
+    const double s = FormatBar::kIconSize;
+    views::paintGlyph(p, m_icon, QRectF(c - QPointF(s / 2, s / 2), QSizeF(s, s)), ui::labelColor());
+}
+
+void FormatMenuButton::enterEvent(QEnterEvent *event)
+{
+    m_bar->buttonEntered(m_index);
+    QWidget::enterEvent(event);
+}
+
+void FormatMenuButton::leaveEvent(QEvent *event)
+{
+    m_bar->buttonLeft(m_index);
+    QWidget::leaveEvent(event);
+}
+
+void FormatMenuButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // A popup menu takes the keyboard but leaves the page's selection as it is.
+    m_menu->popup(mapToGlobal(QPoint(0, height() + 4)));
+}

@@ -1,0 +1,341 @@
+#include "views/NoteColorPicker.h"
+
+#include "platform/Appearance.h"
+#include "platform/Glass.h"
+#include "platform/PointerCursor.h"
+#include "views/AnimatedValue.h"
+#include "views/Painting.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+QColor pickerDisplayColor(NoteColor color)
+{
+    if (color == NoteColor::Default)
+        return QColor::fromRgbF(0.82f, 0.82f, 0.82f, 1.0f);
+    const TintColor t = tintColor(color);
+    return QColor::fromRgbF(float(t.red), float(t.green), float(t.blue), float(t.opacity));
+}
+
+namespace {
+
+int indexOf(NoteColor color)
+{
+    const auto &all = allNoteColors();
+    return int(std::find(all.begin(), all.end(), color) - all.begin());
+}
+
+// A ring along the inside of the circle inscribed in r.
+void strokeInsideCircle(QPainter &p, const QRectF &r, const QColor &color, double width)
+{
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(color, width));
+    const double inset = width / 2;
+    p.drawEllipse(r.adjusted(inset, inset, -inset, -inset));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// NoteColorPicker
+
+NoteColorPicker::NoteColorPicker(int circleSize, QWidget *parent)
+    : QWidget(parent)
+    , m_circleSize(circleSize)
+{
+    setFixedSize(circleSize, circleSize);
+    pointerCursor(this);
+}
+
+void NoteColorPicker::setSelectedColor(NoteColor color)
+{
+    if (color == m_selected)
+        return;
+    m_selected = color;
+    update();
+}
+
+void NoteColorPicker::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0, 0, m_circleSize, m_circleSize);
+    p.setPen(Qt::NoPen);
+    p.setBrush(pickerDisplayColor(m_selected));
+    p.drawEllipse(r);
+    strokeInsideCircle(p, r, ui::primary(kRingOpacity), kRingWidth);
+}
+
+void NoteColorPicker::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = true;
+    event->accept();
+}
+
+void NoteColorPicker::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed) {
+        event->ignore();
+        return;
+    }
+    m_pressed = false;
+    event->accept();
+    if (rect().contains(event->position().toPoint()))
+        emit expandedChangeRequested(!m_expanded);
+}
+
+// ---------------------------------------------------------------------------
+// ColorSwatchGrid
+
+ColorSwatchGrid::ColorSwatchGrid(QWidget *parent)
+    : QWidget(parent)
+    , m_progress(new AnimatedValue(0, this))
+    , m_card(QPointF(kShadowPad, kShadowPad), cardSize())
+{
+    setMouseTracking(true);
+    connect(m_progress, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_progress, &AnimatedValue::settled, this, [this](double v) {
+        if (!m_open && v <= 0)
+            hide();
+    });
+    for (size_t i = 0; i < m_swatchSelection.size(); ++i) {
+        m_swatchSelection[i] = new AnimatedValue(int(i) == indexOf(m_selected) ? 1 : 0, this);
+        connect(m_swatchSelection[i], &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    hide();
+}
+
+ColorSwatchGrid::~ColorSwatchGrid()
+{
+    setHandCursor(false);
+}
+
+void ColorSwatchGrid::setHandCursor(bool on)
+{
+    if (on == m_handPushed)
+        return;
+    m_handPushed = on;
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void ColorSwatchGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    setHandCursor(m_open && swatchAt(event->position()) >= 0);
+    event->accept();
+}
+
+void ColorSwatchGrid::leaveEvent(QEvent *event)
+{
+    setHandCursor(false);
+    QWidget::leaveEvent(event);
+}
+
+void ColorSwatchGrid::hideEvent(QHideEvent *event)
+{
+    setHandCursor(false);
+    QWidget::hideEvent(event);
+}
+
+QSizeF ColorSwatchGrid::cardSize()
+{
+    const int rows = (int(allNoteColors().size()) + kColumns - 1) / kColumns;
+    return {kColumns * kSwatchSize + (kColumns - 1) * kSpacing + 2 * kMargin,
+            rows * kSwatchSize + (rows - 1) * kSpacing + 2 * kMargin};
+}
+
+QRectF ColorSwatchGrid::cardRectAbove(const QRectF &dotRect)
+{
+    const QSizeF size = cardSize();
+    const double bottom = dotRect.top() - kGapAboveDot;
+    return {dotRect.right() - size.width(), bottom - size.height(), size.width(), size.height()};
+}
+
+void ColorSwatchGrid::placeAbove(const QRectF &dotRect)
+{
+    // Whole pixels around the card; the card keeps its exact place inside.
+    const QRectF card = cardRectAbove(dotRect);
+    const QRect outer = card.adjusted(-kShadowPad, -kShadowPad, kShadowPad, kShadowPad).toAlignedRect();
+    m_card = card.translated(-QPointF(outer.topLeft()));
+    setGeometry(outer);
+}
+
+QRectF ColorSwatchGrid::cardRect() const
+{
+    return m_card;
+}
+
+QRectF ColorSwatchGrid::swatchRect(int index) const
+{
+    const QRectF card = cardRect();
+    const int row = index / kColumns;
+    const int col = index % kColumns;
+    return {card.x() + kMargin + col * (kSwatchSize + kSpacing), card.y() + kMargin + row * (kSwatchSize + kSpacing),
+            kSwatchSize, kSwatchSize};
+}
+
+int ColorSwatchGrid::swatchAt(QPointF pos) const
+{
+    for (int i = 0; i < int(allNoteColors().size()); ++i) {
+        const QRectF r = swatchRect(i);
+        const QPointF d = pos - r.center();
+        if (d.x() * d.x() + d.y() * d.y() <= (kSwatchSize / 2) * (kSwatchSize / 2))
+            return i;
+    }
+    return -1;
+}
+
+void ColorSwatchGrid::setSelectedColor(NoteColor color, bool animated)
+{
+    m_selected = color;
+    const int selected = indexOf(color);
+    for (int i = 0; i < int(m_swatchSelection.size()); ++i) {
+        const double target = i == selected ? 1 : 0;
+        AnimatedValue *v = m_swatchSelection[size_t(i)];
+        if (v->target() == target)
+            continue;
+        if (animated)
+            v->springTo(target, kSelectSpring);
+        else
+            v->jumpTo(target);
+    }
+}
+
+double ColorSwatchGrid::swatchScale(int index) const
+{
+    if (index < 0 || index >= int(m_swatchSelection.size()))
+        return 1;
+    return 1 + (kSelectedScale - 1) * m_swatchSelection[size_t(index)]->value();
+}
+
+void ColorSwatchGrid::setOpen(bool open, Spring spring)
+{
+    if (open == m_open)
+        return;
+    m_open = open;
+    m_pressedSwatch = -1;
+    if (open) {
+        show();
+        raise();
+    }
+    m_progress->springTo(open ? 1 : 0, spring);
+}
+
+double ColorSwatchGrid::openProgress() const
+{
+    return m_progress->value();
+}
+
+bool ColorSwatchGrid::isAnimating() const
+{
+    return m_progress->isRunning();
+}
+
+void ColorSwatchGrid::finishAnimation()
+{
+    m_progress->finish();
+    for (AnimatedValue *v : m_swatchSelection)
+        v->finish();
+}
+
+void ColorSwatchGrid::paintEvent(QPaintEvent *)
+{
+    const double progress = m_progress->value();
+    const double opacity = std::clamp(progress, 0.0, 1.0);
+    if (opacity <= 0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(opacity);
+
+    const QRectF card = cardRect();
+    // Grows from the card's bottom-trailing corner.
+    const double scale = kCollapsedScale + (1 - kCollapsedScale) * progress;
+    p.translate(card.bottomRight());
+    p.scale(scale, scale);
+    p.translate(-card.bottomRight());
+
+    const QPainterPath shape = Glass::roundedRectPath(card, kRadius);
+
+    // Shadow: black 0.12, blur 8, 4 down. Rendered once per device ratio.
+    const qreal dpr = devicePixelRatioF();
+    QImage &shadow = m_shadow;
+    if (shadow.isNull() || shadow.devicePixelRatio() != dpr || shadow.size() != (QSizeF(size()) * dpr).toSize()) {
+        QImage img((QSizeF(width(), height()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        {
+            QPainter sp(&img);
+            sp.setRenderHint(QPainter::Antialiasing);
+            sp.fillPath(shape.translated(0, 4), QColor::fromRgbF(0, 0, 0, 0.12f));
+        }
+        shadow = views::blurred(img, 8 * dpr);
+        shadow.setDevicePixelRatio(dpr);
+    }
+    p.drawImage(QPointF(0, 0), shadow);
+
+    Glass::paint(p, shape);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(ui::primary(0.1), 0.5));
+    p.drawPath(Glass::roundedRectPath(card.adjusted(0.25, 0.25, -0.25, -0.25), kRadius - 0.25));
+
+    const auto &colors = allNoteColors();
+    for (int i = 0; i < int(colors.size()); ++i) {
+        const NoteColor c = colors[size_t(i)];
+        const QRectF r = swatchRect(i);
+        const double selection = m_swatchSelection[size_t(i)]->value();
+        const double s = swatchScale(i);
+        p.save();
+        p.translate(r.center());
+        p.scale(s, s);
+        p.translate(-r.center());
+        p.setPen(Qt::NoPen);
+        p.setBrush(pickerDisplayColor(c));
+        p.drawEllipse(r);
+        if (c == NoteColor::Default) {
+            const QRectF glyph(r.center() - QPointF(6, 6), QSizeF(12, 12));
+            views::paintGlyph(p, QStringLiteral("circle.slash"), glyph, ui::primary(0.35));
+        }
+        // The ring blends between the plain and the selected look as the
+        // selection springs in, so the change reads as one motion.
+        const double ringOpacity = 0.12 + (0.75 - 0.12) * std::clamp(selection, 0.0, 1.0);
+        const double ringWidth = 0.5 + (2 - 0.5) * std::clamp(selection, 0.0, 1.0);
+        strokeInsideCircle(p, r, ui::primary(ringOpacity), ringWidth);
+        p.restore();
+    }
+}
+
+void ColorSwatchGrid::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (!cardRect().contains(event->position())) {
+        // The shadow margin: a press outside the card, like the click-away.
+        emit closeRequested();
+        return;
+    }
+    m_pressedSwatch = swatchAt(event->position());
+}
+
+void ColorSwatchGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || m_pressedSwatch < 0)
+        return;
+    const int pressed = m_pressedSwatch;
+    m_pressedSwatch = -1;
+    if (swatchAt(event->position()) == pressed)
+        emit swatchChosen(allNoteColors()[size_t(pressed)]);
+}

@@ -1,0 +1,693 @@
+#include "views/NoteView.h"
+
+#include "editor/EditorBridge.h"
+#include "editor/TiptapEditor.h"
+#include "models/NoteStore.h"
+#include "platform/Appearance.h"
+#include "platform/ClickSound.h"
+#include "platform/Glass.h"
+#include "platform/HoverBlur.h"
+#include "platform/Spring.h"
+#include "views/AnimatedValue.h"
+#include "views/NoteColorPicker.h"
+#include "views/NoteToolbar.h"
+#include "views/Painting.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+const Spring kHoverSpring{0.32, 0.82};
+const Spring kPickerSpring{0.28, 0.75};
+const Spring kClickAwaySpring{0.28, 0.72};
+constexpr int kFadeMs = 200;
+constexpr int kWashMs = 250;
+
+// Header row: 32 high, 8 above, 8 on the trailing side.
+constexpr double kHeaderRowTop = 8;
+constexpr double kHeaderRowHeight = 32;
+constexpr double kHeaderTrailing = 8;
+// Footer row: 36 high, 16 on both sides, 8 below.
+constexpr double kFooterRowHeight = 36;
+constexpr double kFooterSide = 16;
+constexpr double kFooterBottom = 8;
+constexpr int kCircleSize = 18;
+// Title line: 56 on both sides, 16 above.
+constexpr double kTitleSide = 56;
+constexpr double kTitleTop = 16;
+
+QColor tint(NoteColor color)
+{
+    const TintColor t = tintColor(color);
+    return QColor::fromRgbF(float(t.red), float(t.green), float(t.blue), float(t.opacity));
+}
+
+// The character count: tertiary text, 13 points, its digits of equal width
+// so the number does not jitter while typing. Takes no clicks.
+class CharacterCountLabel : public QWidget
+{
+public:
+    explicit CharacterCountLabel(QWidget *parent)
+        : QWidget(parent)
+        , m_font(ui::systemFont(13, QFont::Normal))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setText(NoteView::characterCountText(0));
+    }
+
+    QString text() const { return m_text; }
+    void setText(const QString &text)
+    {
+        if (text == m_text)
+            return;
+        m_text = text;
+        update();
+    }
+
+    double lineHeight() const { return QFontMetricsF(m_font).height(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(m_font);
+        p.setPen(ui::tertiaryLabelColor());
+        const QFontMetricsF fm(m_font);
+        double digitWidth = 0;
+        for (QChar c = u'0'; c <= u'9'; c = QChar(c.unicode() + 1))
+            digitWidth = std::max(digitWidth, fm.horizontalAdvance(c));
+        const double baseline = (height() - fm.height()) / 2 + fm.ascent();
+        double x = 0;
+        // Digits one by one in equal cells; everything else as whole runs.
+        qsizetype i = 0;
+        while (i < m_text.size()) {
+            if (m_text.at(i).isDigit()) {
+                const QString digit = m_text.at(i);
+                const double w = fm.horizontalAdvance(digit);
+                p.drawText(QPointF(x + (digitWidth - w) / 2, baseline), digit);
+                x += digitWidth;
+                ++i;
+                continue;
+            }
+            qsizetype j = i;
+            while (j < m_text.size() && !m_text.at(j).isDigit())
+                ++j;
+            const QString run = m_text.mid(i, j - i);
+            p.drawText(QPointF(x, baseline), run);
+            x += fm.horizontalAdvance(run);
+            i = j;
+        }
+    }
+
+private:
+    QFont m_font;
+    QString m_text;
+};
+
+// Lies over the editor's top or bottom edge and fades the text there into
+// the card: it paints the card's own layers, at full strength at the edge
+// and clear towards the middle. Takes no clicks, so scrolling and selecting
+// reach the editor underneath.
+class EdgeFadeOverlay : public QWidget
+{
+public:
+    enum Edge { Top, Bottom };
+
+    EdgeFadeOverlay(Edge edge, std::function<std::optional<QColor>()> wash, QWidget *parent)
+        : QWidget(parent)
+        , m_edge(edge)
+        , m_wash(std::move(wash))
+        , m_opacity(new AnimatedValue(0, this))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        QObject::connect(m_opacity, &AnimatedValue::valueChanged, this, [this](double v) {
+            setVisible(v > 0);
+            update();
+        });
+        QObject::connect(m_opacity, &AnimatedValue::settled, this, [this](double v) { setVisible(v > 0); });
+        hide();
+    }
+
+    AnimatedValue *opacity() const { return m_opacity; }
+    void setOn(bool on)
+    {
+        const double target = on ? 1 : 0;
+        if (m_opacity->target() != target)
+            m_opacity->animateTo(target, kFadeMs, easeInOutCurve());
+    }
+    void invalidate()
+    {
+        m_cache = QImage();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QWidget *card = parentWidget();
+        if (!card)
+            return;
+        const qreal dpr = devicePixelRatioF();
+        const std::optional<QColor> wash = m_wash();
+        const QSize pixels = (QSizeF(size()) * dpr).toSize();
+        if (m_cache.isNull() || m_cache.size() != pixels || m_cachePos != pos() || m_cacheWash != wash
+            || m_cacheCardSize != card->size()) {
+            QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(dpr);
+            img.fill(Qt::transparent);
+            QPainter ip(&img);
+            ip.setRenderHint(QPainter::Antialiasing);
+            ip.translate(-QPointF(pos()));
+            // Twice: the glass is translucent, and one layer would leave the
+            // text showing through at the very edge.
+            NoteView::paintCard(ip, QSizeF(card->size()), wash);
+            NoteView::paintCard(ip, QSizeF(card->size()), wash);
+            ip.resetTransform();
+            QLinearGradient g(0, 0, 0, height());
+            g.setColorAt(m_edge == Top ? 0 : 1, Qt::black);
+            g.setColorAt(m_edge == Top ? 1 : 0, Qt::transparent);
+            ip.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            ip.fillRect(QRectF(0, 0, width(), height()), g);
+            ip.end();
+            m_cache = img;
+            m_cachePos = pos();
+            m_cacheWash = wash;
+            m_cacheCardSize = card->size();
+        }
+        QPainter p(this);
+        p.setOpacity(std::clamp(m_opacity->value(), 0.0, 1.0));
+        p.drawImage(QPointF(0, 0), m_cache);
+    }
+
+private:
+    Edge m_edge;
+    std::function<std::optional<QColor>()> m_wash;
+    AnimatedValue *m_opacity;
+    QImage m_cache;
+    QPoint m_cachePos;
+    std::optional<QColor> m_cacheWash;
+    QSize m_cacheCardSize;
+};
+
+// Present while the colour grid is open: takes a click anywhere so that it
+// reaches neither the editor nor the toolbar, and closes the grid.
+class ClickAwayLayer : public QWidget
+{
+public:
+    ClickAwayLayer(std::function<void()> onClick, QWidget *parent)
+        : QWidget(parent)
+        , m_onClick(std::move(onClick))
+    {
+        hide();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (event->button() == Qt::LeftButton)
+            m_onClick();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+} // namespace
+
+class NoteView::Private
+{
+public:
+    QPointer<NoteStore> store;
+    QPointer<EditorBridge> bridge;
+    TiptapEditor *editor = nullptr;
+    QPointer<QWidget> webWidget;
+
+    QString content;
+    bool didLoadContent = false;
+    double editorHeight = kMinEditorHeight;
+    bool isColorPickerOpen = false;
+    bool appeared = false;
+
+    // Last seen values of what the view watches, to react to real changes only.
+    NoteColor noteColor = NoteColor::Default;
+    QString title;
+    bool hovered = false;
+    bool formatBarVisible = false;
+
+    NoteToolbar *toolbar = nullptr;
+    HoverBlurTransition *toolbarTransition = nullptr;
+    NoteColorPicker *picker = nullptr;
+    HoverBlurTransition *pickerTransition = nullptr;
+    ColorSwatchGrid *grid = nullptr;
+    ClickAwayLayer *clickAway = nullptr;
+    EdgeFadeOverlay *topFade = nullptr;
+    EdgeFadeOverlay *bottomFade = nullptr;
+    CharacterCountLabel *charCount = nullptr;
+    AnimatedValue *titleOpacity = nullptr;
+    QFont titleFont;
+
+    std::optional<QColor> wash;
+    QVariantAnimation *washAnimation = nullptr;
+    EdgeFades fades;
+};
+
+NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, EditorPage *page, QWidget *parent)
+    : QWidget(parent)
+    , d(new Private)
+    , m_noteID(noteID)
+{
+    d->store = store;
+    d->bridge = bridge;
+    d->titleFont = ui::systemFont(13, QFont::Medium);
+
+    // Children stack in the order they are made, back to front: the editor,
+    // its edge fades, the toolbar, the click-away layer, the footer, the grid.
+    d->editor = new TiptapEditor(page, bridge, this);
+    if (page && page->widget()) {
+        d->webWidget = page->widget();
+        d->webWidget->setParent(this);
+        d->webWidget->show();
+    }
+
+    const auto currentWash = [this] { return d->wash; };
+    d->topFade = new EdgeFadeOverlay(EdgeFadeOverlay::Top, currentWash, this);
+    d->bottomFade = new EdgeFadeOverlay(EdgeFadeOverlay::Bottom, currentWash, this);
+
+    d->toolbar = new NoteToolbar(bridge, this);
+    d->toolbarTransition = new HoverBlurTransition(d->toolbar, QPointF(1.0, 0.5));
+
+    d->clickAway = new ClickAwayLayer([this] { setPickerOpen(false, kClickAwaySpring); }, this);
+
+    d->charCount = new CharacterCountLabel(this);
+    d->picker = new NoteColorPicker(kCircleSize, this);
+    d->pickerTransition = new HoverBlurTransition(d->picker, QPointF(1.0, 1.0));
+    d->grid = new ColorSwatchGrid(this);
+
+    d->titleOpacity = new AnimatedValue(1, this);
+    d->washAnimation = new QVariantAnimation(this);
+    d->washAnimation->setDuration(kWashMs);
+    d->washAnimation->setEasingCurve(easeInOutCurve());
+
+    // Starting values: what the view watches, as it is now. No reaction runs
+    // for them.
+    if (store) {
+        if (const auto note = store->note(noteID)) {
+            d->noteColor = note->noteColor;
+            d->title = note->title();
+        } else {
+            d->title = tr("New Note");
+        }
+    } else {
+        d->title = tr("New Note");
+    }
+    if (d->noteColor != NoteColor::Default)
+        d->wash = tint(d->noteColor);
+    d->picker->setSelectedColor(d->noteColor);
+    d->grid->setSelectedColor(d->noteColor, false);
+    if (bridge) {
+        d->hovered = bridge->isWindowHovered();
+        d->formatBarVisible = bridge->state().visible;
+        d->charCount->setText(characterCountText(bridge->visibleCharCount()));
+    }
+    d->toolbarTransition->setShownImmediately(d->hovered);
+    d->pickerTransition->setShownImmediately(d->hovered);
+    d->titleOpacity->jumpTo(!d->hovered && !d->formatBarVisible ? 1 : 0);
+
+    // Repaints: only the part that changed.
+    connect(d->titleOpacity, &AnimatedValue::valueChanged, this, [this] { update(); });
+    connect(d->washAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        if (d->wash) {
+            d->wash = v.value<QColor>();
+            update();
+            d->topFade->update();
+            d->bottomFade->update();
+        }
+    });
+
+    connect(d->editor, &TiptapEditor::textChanged, this, [this](const QString &text) {
+        // Reaction: content changed. Only a real change, and only once the
+        // stored text has been loaded, reaches the store.
+        if (text == d->content)
+            return;
+        d->content = text;
+        if (d->didLoadContent && d->store)
+            d->store->update(m_noteID, text);
+    });
+    connect(d->editor, &TiptapEditor::editorHeightChanged, this, [this](double height) {
+        if (height == d->editorHeight)
+            return;
+        d->editorHeight = height;
+        relayout();
+        emit editorHeightChanged(height);
+    });
+
+    if (store) {
+        connect(store, &NoteStore::notesChanged, this, [this] {
+            const auto note = d->store ? d->store->note(m_noteID) : std::nullopt;
+            const NoteColor color = note ? note->noteColor : NoteColor::Default;
+            const QString title = note ? note->title() : tr("New Note");
+            if (title != d->title) {
+                d->title = title;
+                update();
+            }
+            if (color == d->noteColor)
+                return;
+            // Reaction: the note's colour changed.
+            d->noteColor = color;
+            const QString accent = editorAccent(color);
+            if (d->bridge) {
+                d->bridge->setPendingAccent(accent);
+                d->bridge->exec(accentScript(accent));
+            }
+            d->picker->setSelectedColor(color);
+            d->grid->setSelectedColor(color, true);
+            d->washAnimation->stop();
+            if (color == NoteColor::Default) {
+                d->wash.reset();
+            } else if (!d->wash) {
+                d->wash = tint(color);
+            } else {
+                d->washAnimation->setStartValue(*d->wash);
+                d->washAnimation->setEndValue(tint(color));
+                d->washAnimation->start();
+            }
+            update();
+            d->topFade->update();
+            d->bottomFade->update();
+        });
+    }
+
+    if (bridge) {
+        connect(bridge, &EditorBridge::windowHoveredChanged, this, [this](bool hovered) {
+            if (hovered == d->hovered)
+                return;
+            d->hovered = hovered;
+            d->toolbarTransition->setShown(hovered);
+            d->pickerTransition->setShown(hovered);
+            d->titleOpacity->springTo(!hovered && !d->formatBarVisible ? 1 : 0, kHoverSpring);
+            // Reaction: the pointer left; the grid must not outlive the picker.
+            if (!hovered)
+                setColorPickerOpen(false);
+        });
+        connect(bridge, &EditorBridge::stateChanged, this, [this](const FormatState &state) {
+            if (state.visible == d->formatBarVisible)
+                return;
+            d->formatBarVisible = state.visible;
+            d->titleOpacity->jumpTo(!d->hovered && !d->formatBarVisible ? 1 : 0);
+        });
+        connect(bridge, &EditorBridge::visibleCharCountChanged, this,
+                [this](int count) { d->charCount->setText(characterCountText(count)); });
+        const auto refreshFades = [this] { relayout(); };
+        connect(bridge, &EditorBridge::scrollTopChanged, this, refreshFades);
+        connect(bridge, &EditorBridge::scrollBottomChanged, this, refreshFades);
+    }
+
+    connect(d->toolbar, &NoteToolbar::pinClicked, this, &NoteView::pinRequested);
+    connect(d->toolbar, &NoteToolbar::allNotesClicked, this, &NoteView::allNotesRequested);
+    connect(d->toolbar, &NoteToolbar::newNoteClicked, this, &NoteView::newNoteRequested);
+
+    connect(d->picker, &NoteColorPicker::expandedChangeRequested, this,
+            [this](bool open) { setPickerOpen(open, NoteColorPicker::kToggleSpring); });
+    connect(d->grid, &ColorSwatchGrid::closeRequested, this, [this] { setPickerOpen(false, kClickAwaySpring); });
+    connect(d->grid, &ColorSwatchGrid::swatchChosen, this, [this](NoteColor color) {
+        ClickSound::shared().playClick();
+        // The colour first, then the grid closes, as one spring.
+        if (d->store)
+            d->store->update(m_noteID, color);
+        setPickerOpen(false, ColorSwatchGrid::kChooseSpring);
+    });
+
+    resize(320, 180);
+    relayout();
+}
+
+NoteView::~NoteView()
+{
+    // The editor owns the page, which may own the widget we laid out; end
+    // the page first so nothing reaches back into a half-destroyed view.
+    delete d->editor;
+    d->editor = nullptr;
+    delete d;
+    d = nullptr;
+}
+
+TiptapEditor *NoteView::editor() const
+{
+    return d->editor;
+}
+
+QString NoteView::content() const
+{
+    return d->content;
+}
+
+bool NoteView::didLoadContent() const
+{
+    return d->didLoadContent;
+}
+
+double NoteView::editorHeight() const
+{
+    return d->editorHeight;
+}
+
+bool NoteView::isColorPickerOpen() const
+{
+    return d->isColorPickerOpen;
+}
+
+void NoteView::setColorPickerOpen(bool open)
+{
+    setPickerOpen(open, kPickerSpring);
+}
+
+void NoteView::setPickerOpen(bool open, const Spring &spring)
+{
+    if (open == d->isColorPickerOpen)
+        return;
+    d->isColorPickerOpen = open;
+    d->clickAway->setVisible(open);
+    d->picker->setExpanded(open);
+    d->grid->setOpen(open, spring);
+}
+
+double NoteView::editorHeightLimit(double viewHeight)
+{
+    return std::max(viewHeight - kHeaderHeight - kFooterHeight, kMinEditorHeight);
+}
+
+NoteView::EdgeFades NoteView::edgeFades(double viewHeight, double editorHeight, double scrollTop, double scrollBottom)
+{
+    EdgeFades f;
+    f.scrollable = editorHeight > editorHeightLimit(viewHeight);
+    f.top = f.scrollable && scrollTop > 4;
+    f.bottom = f.scrollable && (scrollBottom > 4 || scrollTop < 4);
+    return f;
+}
+
+QRectF NoteView::editorFrame(QSizeF viewSize, double editorHeight)
+{
+    const double height = std::min(editorHeightLimit(viewSize.height()), editorHeight);
+    return {kWebLeft, kHeaderHeight, std::max(0.0, viewSize.width() - 2 * kWebLeft), height};
+}
+
+QString NoteView::accentScript(const QString &accent)
+{
+    return QStringLiteral("document.documentElement.style.setProperty('--accent','") + accent + QStringLiteral("')");
+}
+
+QString NoteView::characterCountText(int count)
+{
+    // "%n" takes plural forms from a translation; without one it reads as built.
+    return QCoreApplication::translate("NoteView", "%n characters", nullptr, count);
+}
+
+void NoteView::paintCard(QPainter &p, QSizeF size, const std::optional<QColor> &wash)
+{
+    const QRectF r(QPointF(0, 0), size);
+    const QPainterPath card = Glass::roundedRectPath(r, kCornerRadius);
+    Glass::paint(p, card);
+    p.fillPath(card, QColor::fromRgbF(0, 0, 0, 0.08f));
+    // Stroked along the inside of the edge.
+    QPen border(QColor::fromRgbF(0, 0, 0, 0.35f), 1);
+    border.setMiterLimit(10);
+    p.strokePath(Glass::roundedRectPath(r.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5), border);
+    if (wash)
+        p.fillPath(card, views::withOpacity(*wash, kWashOpacity));
+}
+
+NoteToolbar *NoteView::toolbar() const
+{
+    return d->toolbar;
+}
+
+NoteColorPicker *NoteView::colorPicker() const
+{
+    return d->picker;
+}
+
+ColorSwatchGrid *NoteView::swatchGrid() const
+{
+    return d->grid;
+}
+
+QWidget *NoteView::clickAwayLayer() const
+{
+    return d->clickAway;
+}
+
+QWidget *NoteView::editorWidget() const
+{
+    return d->webWidget;
+}
+
+NoteView::EdgeFades NoteView::currentEdgeFades() const
+{
+    return d->fades;
+}
+
+double NoteView::topFadeOpacity() const
+{
+    return d->topFade->opacity()->value();
+}
+
+double NoteView::bottomFadeOpacity() const
+{
+    return d->bottomFade->opacity()->value();
+}
+
+QString NoteView::characterCount() const
+{
+    return d->charCount->text();
+}
+
+QString NoteView::titleText() const
+{
+    return d->title;
+}
+
+bool NoteView::isTitleShown() const
+{
+    return d->titleOpacity->target() > 0;
+}
+
+double NoteView::titleOpacity() const
+{
+    return d->titleOpacity->value();
+}
+
+std::optional<QColor> NoteView::colorWash() const
+{
+    return d->wash;
+}
+
+void NoteView::finishAnimations()
+{
+    d->toolbarTransition->finish();
+    d->pickerTransition->finish();
+    d->titleOpacity->finish();
+    d->topFade->opacity()->finish();
+    d->bottomFade->opacity()->finish();
+    d->grid->finishAnimation();
+    if (d->washAnimation->state() == QAbstractAnimation::Running) {
+        d->washAnimation->setCurrentTime(d->washAnimation->duration());
+    }
+}
+
+void NoteView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintCard(p, QSizeF(size()), d->wash);
+
+    const double opacity = std::clamp(d->titleOpacity->value(), 0.0, 1.0);
+    if (opacity > 0) {
+        const QFontMetricsF fm(d->titleFont);
+        const QRectF line(kTitleSide, kTitleTop, std::max(0.0, width() - 2 * kTitleSide), fm.height());
+        p.setOpacity(opacity);
+        p.setFont(d->titleFont);
+        p.setPen(ui::secondaryLabelColor());
+        const QString first = d->title.section(QLatin1Char('\n'), 0, 0);
+        p.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter,
+                   fm.elidedText(first, Qt::ElideRight, line.width()));
+    }
+}
+
+void NoteView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void NoteView::relayout()
+{
+    const QSizeF size(this->size());
+    const QRectF editor = editorFrame(size, d->editorHeight);
+    if (d->webWidget)
+        d->webWidget->setGeometry(editor.toRect());
+
+    const double scrollTop = d->bridge ? d->bridge->scrollTop() : 0;
+    const double scrollBottom = d->bridge ? d->bridge->scrollBottom() : 0;
+    d->fades = edgeFades(size.height(), d->editorHeight, scrollTop, scrollBottom);
+    const double fadeHeight = std::min(kFadeHeight, editor.height() / 2);
+    d->topFade->setGeometry(QRectF(editor.x(), editor.y(), editor.width(), fadeHeight).toRect());
+    d->bottomFade->setGeometry(
+        QRectF(editor.x(), editor.bottom() - fadeHeight, editor.width(), fadeHeight).toRect());
+    d->topFade->setOn(d->fades.top);
+    d->bottomFade->setOn(d->fades.bottom);
+
+    // Toolbar: trailing end of the header row, centred on it.
+    const double rowCentre = kHeaderRowTop + kHeaderRowHeight / 2;
+    d->toolbar->move(int(std::lround(size.width() - kHeaderTrailing - NoteToolbar::kWidth)),
+                     int(std::lround(rowCentre - NoteToolbar::kHeight / 2.0)));
+
+    // Footer row.
+    const double footerCentre = size.height() - kFooterBottom - kFooterRowHeight / 2;
+    const QRectF dot(size.width() - kFooterSide - kCircleSize, footerCentre - kCircleSize / 2.0, kCircleSize,
+                     kCircleSize);
+    d->picker->move(dot.topLeft().toPoint());
+    const double labelHeight = std::ceil(d->charCount->lineHeight());
+    d->charCount->setGeometry(QRectF(kFooterSide, footerCentre - labelHeight / 2,
+                                     std::max(0.0, dot.left() - 8 - kFooterSide), labelHeight)
+                                  .toRect());
+    d->grid->placeAbove(dot);
+    d->clickAway->setGeometry(rect());
+}
+
+void NoteView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (d->appeared)
+        return;
+    d->appeared = true;
+    // Appearance: the stored text becomes the view's text without counting
+    // as a change, so merely opening a note never rewrites it.
+    const auto note = d->store ? d->store->note(m_noteID) : std::nullopt;
+    d->content = note ? note->content : QString();
+    d->didLoadContent = true;
+    d->editor->setText(d->content);
+    const QString accent = note ? editorAccent(note->noteColor) : QString::fromLatin1(kDefaultEditorAccent);
+    if (d->bridge) {
+        d->bridge->setPendingAccent(accent);
+        d->bridge->exec(accentScript(accent));
+    }
+}
+
+void NoteView::mousePressEvent(QMouseEvent *event)
+{
+    // The card's background belongs to the window: it moves the note.
+    event->ignore();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+class EditorBridge;
+
+// The small floating panel that carries a note's format bar above (or below)
+// the selection. A frameless tool window of the note window: it never takes
+// the focus and never activates the application, so the editor keeps its
+// selection while a formatting button is used.
+class FormatPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 160;
+    static constexpr int kHeight = 40;
+    static constexpr double kCornerRadius = 20;
+
+    FormatPanel(EditorBridge *bridge, QWidget *noteWindow);
+
+    // The format bar inside, centred.
+    QWidget *bar() const { return m_bar; }
+
+private:
+    QWidget *m_bar = nullptr;
+};

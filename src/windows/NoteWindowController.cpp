@@ -1,0 +1,241 @@
+#include "windows/NoteWindowController.h"
+
+#include "editor/EditorBridge.h"
+#include "editor/EditorPage.h"
+#include "models/NoteStore.h"
+#include "views/NoteView.h"
+#include "windows/FormatPanel.h"
+#include "windows/Screens.h"
+#include "windows/VeltropNoteWindow.h"
+#include "windows/WindowManager.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+
+NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, WindowManager *manager,
+                                           EditorPage *page, QObject *parent)
+    : QObject(parent)
+    , m_noteID(note.id)
+    , m_store(store)
+    , m_manager(manager)
+    , m_bridge(new EditorBridge(this))
+{
+    m_window = new VeltropNoteWindow;
+    if (auto visible = screens::mainVisibleFrame())
+        m_window->setFrame(placement::centred({placement::kNoteWidth, placement::kNoteHeight}, *visible));
+    // New notes start pinned above all other windows.
+    m_window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+
+    m_view = new NoteView(m_noteID, m_store, m_bridge, page, m_window);
+    m_window->setContent(m_view);
+
+    connect(m_view, &NoteView::editorHeightChanged, this, &NoteWindowController::resizeToFit);
+    connect(m_view, &NoteView::pinRequested, this, &NoteWindowController::togglePin);
+    connect(m_view, &NoteView::allNotesRequested, this, [this] {
+        if (m_manager)
+            m_manager->openAllNotes(m_noteID);
+    });
+    connect(m_view, &NoteView::newNoteRequested, this, &NoteWindowController::createNoteBeside);
+
+    connect(m_window, &VeltropNoteWindow::resized, this, &NoteWindowController::windowDidResize);
+    connect(m_window, &VeltropNoteWindow::willClose, this, &NoteWindowController::windowWillClose);
+    // The panel goes wherever its note goes.
+    connect(m_window, &VeltropNoteWindow::moved, this, [this] {
+        if (m_formatPanel && m_formatPanel->isVisible())
+            updateFormatPanel(m_lastState);
+    });
+
+    setupFormatPanel();
+    m_bridge->setPinned(isPinned());
+}
+
+NoteWindowController::~NoteWindowController()
+{
+    for (const auto &c : std::as_const(m_appActivationObservers))
+        disconnect(c);
+    // The window owns the view, the page and the panel.
+    delete m_window;
+}
+
+void NoteWindowController::showWindow()
+{
+    if (m_window)
+        m_window->show();
+}
+
+bool NoteWindowController::isPinned() const
+{
+    return m_window && m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void NoteWindowController::togglePin()
+{
+    if (!m_window) {
+        m_bridge->setPinned(false);
+        return;
+    }
+    const bool pin = !isPinned();
+    // setWindowFlags would re-create a visible window (hiding it and losing
+    // its place); telling the existing native window is enough.
+    Qt::WindowFlags flags = m_window->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, pin);
+    m_window->overrideWindowFlags(flags);
+    if (QWindow *handle = m_window->windowHandle())
+        handle->setFlags(flags);
+    m_bridge->setPinned(pin);
+}
+
+void NoteWindowController::resizeToFit(double editorHeight)
+{
+    std::optional<geo::Rect> frame;
+    if (m_window)
+        frame = m_window->frame();
+    double limit = placement::kFallbackScreenLimit;
+    if (auto visible = screens::visibleFrameFor(m_window))
+        limit = visible->height;
+
+    const auto next = m_fitting.resizeToFit(editorHeight, frame, limit, m_window ? m_window->minimumHeight()
+                                                                                 : placement::kNoteHeight);
+    if (!next || !m_window)
+        return;
+    m_isResizingProgrammatically = true;
+    m_window->setFrame(*next);
+    m_isResizingProgrammatically = false;
+}
+
+void NoteWindowController::windowDidResize()
+{
+    if (m_isResizingProgrammatically || !m_window)
+        return;
+    m_fitting.userResized(m_window->frame().height);
+}
+
+void NoteWindowController::setCursorPositionSource(std::function<QPoint()> source)
+{
+    m_cursorPosition = std::move(source);
+}
+
+bool NoteWindowController::isHoverPollRunning() const
+{
+    return m_hoverTimer && m_hoverTimer->isActive();
+}
+
+void NoteWindowController::pollHover()
+{
+    if (!m_window)
+        return;
+    const QPoint pos = m_cursorPosition ? m_cursorPosition() : QCursor::pos();
+    // Containment reads the same in Qt's orientation as in ours. A hidden
+    // format panel no longer covers any part of the note.
+    bool hovered = m_window->geometry().contains(pos);
+    if (!hovered && m_formatPanel && m_formatPanel->isVisible())
+        hovered = m_formatPanel->geometry().contains(pos);
+    if (hovered == m_bridge->isWindowHovered())
+        return;
+
+    m_bridge->setWindowHovered(hovered);
+    m_window->setTrafficLightsVisible(hovered);
+    if (hovered && m_manager)
+        m_manager->setActiveNoteID(m_noteID);
+}
+
+void NoteWindowController::setupFormatPanel()
+{
+    m_formatPanel = new FormatPanel(m_bridge, m_window);
+
+    m_hoverTimer = new QTimer(this);
+    m_hoverTimer->setInterval(kHoverIntervalMs);
+    connect(m_hoverTimer, &QTimer::timeout, this, &NoteWindowController::pollHover);
+    m_hoverTimer->start();
+
+    // Every state, starting with the current one, is handled on the event
+    // loop, after the report that raised it has been dealt with.
+    auto deliver = [this](const FormatState &state) {
+        QMetaObject::invokeMethod(
+            this, [this, state] { updateFormatPanel(state); }, Qt::QueuedConnection);
+    };
+    connect(m_bridge, &EditorBridge::stateChanged, this, deliver);
+    deliver(m_bridge->state());
+
+    m_appActivationObservers << connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                                        [this](Qt::ApplicationState state) {
+                                            if (state != Qt::ApplicationActive)
+                                                applicationDidResignActive();
+                                        });
+    m_appActivationObservers << connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                                        [this](Qt::ApplicationState state) {
+                                            if (state == Qt::ApplicationActive)
+                                                applicationDidBecomeActive();
+                                        });
+}
+
+void NoteWindowController::updateFormatPanel(const FormatState &state)
+{
+    if (!m_formatPanel || !m_window)
+        return;
+    m_lastState = state;
+    if (!state.visible) {
+        m_formatPanel->hide();
+        return;
+    }
+    const geo::Rect frame = placement::formatPanelFrame(m_window->frame(), state.selectionRect);
+    screens::setFrame(m_formatPanel, frame);
+    if (!m_formatPanel->isVisible())
+        m_formatPanel->show();
+}
+
+void NoteWindowController::applicationDidResignActive()
+{
+    m_bridge->blurEditor();
+    if (m_bridge->isWindowHovered() && m_window)
+        m_window->updateCloseButtonForActiveState();
+}
+
+void NoteWindowController::applicationDidBecomeActive()
+{
+    if (!m_window)
+        return;
+    // Each note's editor regains the focus within its own window.
+    if (EditorPage *page = m_bridge->webView()) {
+        if (QWidget *w = page->widget())
+            w->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    m_bridge->focusEditor();
+    if (m_bridge->isWindowHovered())
+        m_window->updateCloseButtonForActiveState();
+}
+
+void NoteWindowController::createNoteBeside()
+{
+    const Note note = m_store->createNote();
+    if (!m_manager)
+        return;
+    if (!m_window) {
+        m_manager->open(note, std::nullopt);
+        return;
+    }
+    const geo::Rect current = m_window->frame();
+    const geo::Rect visible = screens::visibleFrameFor(m_window).value_or(placement::kFallbackVisibleFrame);
+    m_manager->open(note, placement::newNoteFrame(current, visible));
+}
+
+void NoteWindowController::windowWillClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_hoverTimer)
+        m_hoverTimer->stop();
+    if (m_formatPanel) {
+        m_formatPanel->close();
+        delete m_formatPanel;
+    }
+    for (const auto &c : std::as_const(m_appActivationObservers))
+        disconnect(c);
+    m_appActivationObservers.clear();
+    if (m_manager)
+        m_manager->unregister(m_noteID);
+    deleteLater();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "editor/FormatState.h"
+#include "models/Note.h"
+#include "platform/Geometry.h"
+#include "windows/Placement.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QUuid>
+
+#include <functional>
+
+class EditorBridge;
+class EditorPage;
+class FormatPanel;
+class NoteStore;
+class NoteView;
+class QTimer;
+class VeltropNoteWindow;
+class WindowManager;
+
+// Everything one open note has on screen: its window, its editor bridge, the
+// note view inside the window, the format panel, the hover poll and the
+// application activation observers. The window's height follows the note's
+// content unless the user has made it shorter by hand.
+//
+// Lives until its window closes; it then tidies up, leaves the window manager
+// and deletes itself (later, on the event loop). Closing never deletes the note.
+class NoteWindowController : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kHoverIntervalMs = 50;
+
+    // Builds the window (hidden, 320 x 180, centred, pinned), the bridge, the
+    // note view hosting page (ownership taken) and the format panel.
+    NoteWindowController(const Note &note, NoteStore *store, WindowManager *manager, EditorPage *page,
+                         QObject *parent = nullptr);
+    ~NoteWindowController() override;
+
+    QUuid noteID() const { return m_noteID; }
+    EditorBridge *bridge() const { return m_bridge; }
+    VeltropNoteWindow *window() const { return m_window; }
+    NoteView *noteView() const { return m_view; }
+    FormatPanel *formatPanel() const { return m_formatPanel; }
+
+    void showWindow();
+
+    // Pinned windows stay above all others.
+    void togglePin();
+    bool isPinned() const;
+
+    // Fits the window's height to the editor's content height.
+    void resizeToFit(double editorHeight);
+    bool isHeightManuallyReduced() const { return m_fitting.isHeightManuallyReduced; }
+    double currentEditorHeight() const { return m_fitting.currentEditorHeight; }
+
+    // One tick of the hover poll (the timer calls it twenty times a second).
+    void pollHover();
+    bool isHoverPollRunning() const;
+    // Where the pointer is, in Qt's global coordinates (QCursor::pos by default).
+    void setCursorPositionSource(std::function<QPoint()> source);
+
+    // "New note" from this window's toolbar: a fresh note beside this one.
+    void createNoteBeside();
+
+    // Places, shows or hides the format panel for one formatting state.
+    void updateFormatPanel(const FormatState &state);
+
+    // The application activation observers' work.
+    void applicationDidResignActive();
+    void applicationDidBecomeActive();
+    int activationObserverCount() const { return int(m_appActivationObservers.size()); }
+
+private:
+    void setupFormatPanel();
+    void windowDidResize();
+    void windowWillClose();
+
+    QUuid m_noteID;
+    NoteStore *m_store;
+    QPointer<WindowManager> m_manager;
+    EditorBridge *m_bridge;
+    VeltropNoteWindow *m_window = nullptr;
+    NoteView *m_view = nullptr;
+    QPointer<FormatPanel> m_formatPanel;
+    QTimer *m_hoverTimer = nullptr;
+    QList<QMetaObject::Connection> m_appActivationObservers;
+    std::function<QPoint()> m_cursorPosition;
+    FormatState m_lastState;
+    WindowFitting m_fitting;
+    bool m_isResizingProgrammatically = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/Geometry.h"
+
+#include <QPoint>
+
+#include <optional>
+
+class QWidget;
+
+// The Qt boundary for window geometry: screens, window frames and the pointer,
+// all answered in our bottom-left-origin coordinates.
+namespace screens {
+
+// Height of the primary screen, the axis of the y flip (0 without a screen).
+double primaryScreenHeight();
+
+// The primary screen's area without panels and docks; none without a screen.
+std::optional<geo::Rect> mainVisibleFrame();
+// The visible frame of the screen a window is on, else of the main screen.
+std::optional<geo::Rect> visibleFrameFor(const QWidget *window);
+
+geo::Rect frameOf(const QWidget *window);
+void setFrame(QWidget *window, const geo::Rect &frame);
+geo::Point fromGlobal(QPoint globalPos);
+
+} // namespace screens

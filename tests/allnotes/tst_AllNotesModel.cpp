@@ -1,0 +1,216 @@
+#include "StoreFixture.h"
+#include "allnotes/AllNotesModel.h"
+#include "allnotes/NoteSearch.h"
+
+#include <QAbstractItemModelTester>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestAllNotesModel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void followsTheStore_data();
+    void followsTheStore();
+    void randomChangesKeepRowsInStep();
+    void changesArriveAsRowChanges();
+    void countsCharactersLazilyPerRevision();
+    void reportsTheListedCount();
+
+private:
+    static QList<QUuid> listedIDs(const AllNotesModel &model);
+    static QList<QUuid> expectedIDs(const NoteStore &store, const QString &search);
+};
+
+QList<QUuid> TestAllNotesModel::listedIDs(const AllNotesModel &model)
+{
+    QList<QUuid> ids;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        ids.append(model.index(row).data(AllNotesModel::IdRole).toUuid());
+        // The row's data is read from the note it names.
+        const auto note = model.index(row).data(AllNotesModel::TitleRole).toString();
+        if (note.isEmpty())
+            ids.append(QUuid()); // a row whose note could not be found
+    }
+    return ids;
+}
+
+QList<QUuid> TestAllNotesModel::expectedIDs(const NoteStore &store, const QString &search)
+{
+    QList<QUuid> ids;
+    for (int index : allnotes::filterNotes(store.notes(), search))
+        ids.append(store.notes().at(index).id);
+    return ids;
+}
+
+void TestAllNotesModel::followsTheStore_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("listed");
+
+    const QString all;
+    QTest::newRow("new note, no search") << all << "create" << QStringList{"New Note", "alpha", "beta one", "gamma"};
+    QTest::newRow("new note, search for it") << "new" << "create" << QStringList{"New Note"};
+    QTest::newRow("new note, other search") << "beta" << "create" << QStringList{"beta one"};
+    QTest::newRow("edit into the results") << "beta" << "edit gamma to beta two"
+                                           << QStringList{"beta one", "beta two"};
+    QTest::newRow("edit out of the results") << "beta" << "edit beta one to delta" << QStringList{};
+    QTest::newRow("edit within the results") << "a" << "edit alpha to zeta"
+                                             << QStringList{"zeta", "beta one", "gamma"};
+    QTest::newRow("delete a listed note") << "a" << "delete beta one" << QStringList{"alpha", "gamma"};
+    QTest::newRow("delete an unlisted note") << "beta" << "delete gamma" << QStringList{"beta one"};
+    QTest::newRow("delete a note not stored") << all << "delete unknown" << QStringList{"alpha", "beta one", "gamma"};
+    QTest::newRow("color change") << all << "color alpha" << QStringList{"alpha", "beta one", "gamma"};
+}
+
+void TestAllNotesModel::followsTheStore()
+{
+    QFETCH(QString, search);
+    QFETCH(QString, change);
+    QFETCH(QStringList, listed);
+
+    const auto store = makeStore({"alpha", "beta one", "gamma"});
+    AllNotesModel model(store.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setSearchText(search);
+
+    const auto idOf = [&](const QString &content) {
+        for (const Note &note : store->notes()) {
+            if (note.content == content)
+                return note.id;
+        }
+        return QUuid::createUuid();
+    };
+    const QStringList words = change.split(' ');
+    if (change == "create") {
+        store->createNote();
+    } else if (words.first() == "edit") {
+        const qsizetype to = words.indexOf("to");
+        store->update(idOf(words.mid(1, to - 1).join(' ')), words.mid(to + 1).join(' '));
+    } else if (words.first() == "delete") {
+        store->deleteNote(idOf(words.mid(1).join(' ')));
+    } else if (words.first() == "color") {
+        store->update(idOf(words.at(1)), NoteColor::Teal);
+    }
+
+    QStringList titles;
+    for (int row = 0; row < model.rowCount(); ++row)
+        titles.append(model.index(row).data(AllNotesModel::TitleRole).toString());
+    QCOMPARE(titles, listed);
+    QCOMPARE(listedIDs(model), expectedIDs(*store, search));
+}
+
+// Any sequence of store changes leaves the rows exactly where a fresh filter
+// would put them, and the model consistent throughout.
+void TestAllNotesModel::randomChangesKeepRowsInStep()
+{
+    QRandomGenerator random(20240611);
+    const QStringList words{"apple", "Banana", "cherry pie", "", "date", "apple cake", "#  ", "fig"};
+    const auto store = makeStore({"apple", "banana", "fig"});
+    AllNotesModel model(store.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QStringList searches{"", "apple", "a", "new", "xyz"};
+    for (int step = 0; step < 400; ++step) {
+        if (step % 50 == 0)
+            model.setSearchText(searches.at(random.bounded(int(searches.size()))));
+        const int size = int(store->notes().size());
+        switch (random.bounded(3)) {
+        case 0: {
+            const Note note = store->createNote();
+            if (random.bounded(2))
+                store->update(note.id, words.at(random.bounded(int(words.size()))));
+            break;
+        }
+        case 1:
+            if (size > 0)
+                store->update(store->notes().at(random.bounded(size)).id,
+                              words.at(random.bounded(int(words.size()))));
+            break;
+        default:
+            if (size > 0)
+                store->deleteNote(store->notes().at(random.bounded(size)).id);
+            break;
+        }
+        QCOMPARE(listedIDs(model), expectedIDs(*store, model.searchText()));
+    }
+}
+
+// Store changes reach a view as single-row changes, not as a reset that
+// would lose its scroll position and current row.
+void TestAllNotesModel::changesArriveAsRowChanges()
+{
+    const auto store = makeStore({"one", "two", "three"});
+    AllNotesModel model(store.get());
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    store->createNote();
+    store->update(store->notes().at(2).id, QStringLiteral("two, edited"));
+    store->deleteNote(store->notes().at(3).id);
+
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), 2);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.first().at(1).toInt(), 3);
+
+    model.setSearchText(QStringLiteral("two"));
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(model.rowCount(), 1);
+}
+
+void TestAllNotesModel::countsCharactersLazilyPerRevision()
+{
+    QStringList contents;
+    for (int i = 0; i < 10000; ++i)
+        contents.append(QStringLiteral("note %1 ").arg(i).repeated(3));
+    const auto store = makeStore(contents);
+    AllNotesModel model(store.get());
+    QCOMPARE(model.rowCount(), 10000);
+    QCOMPARE(model.characterCountsComputed(), 0);
+
+    const QModelIndex row = model.index(42);
+    const int expected = int(store->notes().at(42).content.size());
+    QCOMPARE(row.data(AllNotesModel::CharacterCountRole).toInt(), expected);
+    QCOMPARE(row.data(AllNotesModel::CharacterCountTextRole).toString(),
+             QStringLiteral("%1 characters").arg(expected));
+    QCOMPARE(model.characterCountsComputed(), 1);
+
+    // An edit is a new revision: counted again, once.
+    store->update(store->notes().at(42).id, QString::fromUtf8("e\u0301t\u00E9 \U0001F600"));
+    QCOMPARE(model.index(42).data(AllNotesModel::CharacterCountRole).toInt(), 5);
+    QCOMPARE(model.index(42).data(AllNotesModel::CharacterCountRole).toInt(), 5);
+    QCOMPARE(model.characterCountsComputed(), 2);
+
+    // A new note in front moves every row; counts stay with their notes.
+    store->createNote();
+    QCOMPARE(model.index(43).data(AllNotesModel::CharacterCountRole).toInt(), 5);
+    QCOMPARE(model.index(0).data(AllNotesModel::CharacterCountRole).toInt(), 0);
+    QCOMPARE(model.characterCountsComputed(), 2);
+}
+
+void TestAllNotesModel::reportsTheListedCount()
+{
+    const auto store = makeStore({"red", "green", "blue"});
+    AllNotesModel model(store.get());
+    QSignalSpy counts(&model, &AllNotesModel::listedCountChanged);
+
+    model.setSearchText(QStringLiteral("re"));   // red, green
+    model.setSearchText(QStringLiteral("ree"));  // green
+    model.setSearchText(QStringLiteral("reen")); // green: same count, no report
+    store->deleteNote(store->notes().at(1).id);  // green gone
+    model.setSearchText(QString());              // red, blue
+    QList<int> reported;
+    for (const auto &args : counts)
+        reported.append(args.at(0).toInt());
+    QCOMPARE(reported, (QList<int>{2, 1, 0, 2}));
+}
+
+QTEST_GUILESS_MAIN(TestAllNotesModel)
+#include "tst_AllNotesModel.moc"

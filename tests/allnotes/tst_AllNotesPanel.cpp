@@ -1,0 +1,456 @@
+#include "FakeRegistry.h"
+#include "StoreFixture.h"
+#include "allnotes/AllNotesModel.h"
+#include "allnotes/AllNotesView.h"
+#include "allnotes/AllNotesWindowController.h"
+#include "allnotes/NoteListView.h"
+#include "allnotes/NoteRowDelegate.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Stands in for a note window: counts the presses that reach it.
+class PressTarget : public QWidget
+{
+public:
+    PressTarget() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {}
+    QList<Qt::MouseButton> presses;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        presses.append(event->button());
+        event->accept();
+    }
+};
+
+// A controller as the window manager sets it up: a store, a registry that
+// closes the panel when a note is chosen, the panel placed at a known spot.
+struct Fixture
+{
+    explicit Fixture(const QStringList &contents) : store(makeStore(contents)), registry(store.get())
+    {
+        controller = std::make_unique<AllNotesWindowController>(store.get(), &registry);
+        source = store->notes().isEmpty() ? QUuid::createUuid() : store->notes().first().id;
+        controller->setSourceNoteID(source);
+        controller->window()->move(300, 200);
+        registry.onSelect = [this] { controller->close(); };
+    }
+
+    AllNotesView *view() const { return controller->content(); }
+    QLineEdit *search() const { return view()->searchField(); }
+    NoteListView *list() const { return view()->listView(); }
+    QRect panel() const { return controller->window()->geometry(); }
+
+    std::unique_ptr<NoteStore> store;
+    FakeRegistry registry;
+    std::unique_ptr<AllNotesWindowController> controller;
+    QUuid source;
+};
+
+QStringList fiveNotes()
+{
+    return {"Alpha plan", "beta test", "Gamma ray", "beta blocker", "delta"};
+}
+
+} // namespace
+
+class TestAllNotesPanel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void panelWindow();
+    void showingSizesToAllNotes_data();
+    void showingSizesToAllNotes();
+    void searchRequestToggles();
+    void searchRequestFocusesTheField();
+    void reopeningShowsAnEmptySearch();
+    void heightFollowsTypingTopHeld();
+    void heightFollowsStoreChanges();
+    void clickElsewhere_data();
+    void clickElsewhere();
+    void clickInsideKeepsItOpen();
+    void losingActivationClosesWithoutAGlobalMonitor();
+    void closingEndsMonitoringOnce_data();
+    void closingEndsMonitoringOnce();
+    void closedHandlerMayDeleteTheController();
+    void keyboard_data();
+    void keyboard();
+    void rowClickSelects();
+    void trashDeletes_data();
+    void trashDeletes();
+
+private:
+    static void showAndWait(Fixture &f);
+    static QPoint rowPoint(const Fixture &f, int row, bool onTrash);
+};
+
+void TestAllNotesPanel::showAndWait(Fixture &f)
+{
+    f.controller->showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
+}
+
+QPoint TestAllNotesPanel::rowPoint(const Fixture &f, int row, bool onTrash)
+{
+    const QRect rect = f.list()->visualRect(f.view()->model()->index(row));
+    return onTrash ? NoteRowDelegate::trashRect(rect).center() : QPoint(rect.left() + 60, rect.center().y());
+}
+
+void TestAllNotesPanel::panelWindow()
+{
+    Fixture f(fiveNotes());
+    QWidget *panel = f.controller->window();
+    QVERIFY(panel->isWindow());
+    QVERIFY(!f.controller->isVisible());
+    QVERIFY(!f.controller->isMonitoringClicks());
+    const Qt::WindowFlags flags = panel->windowFlags();
+    QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(panel->testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(panel->size(), QSize(280, 240));
+}
+
+void TestAllNotesPanel::showingSizesToAllNotes_data()
+{
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<int>("height");
+    QTest::newRow("no notes") << 0 << 52;
+    QTest::newRow("two") << 2 << 160;
+    QTest::newRow("ten, scrolling") << 10 << 240;
+}
+
+void TestAllNotesPanel::showingSizesToAllNotes()
+{
+    QFETCH(int, notes);
+    QFETCH(int, height);
+    QStringList contents;
+    for (int i = 0; i < notes; ++i)
+        contents.append(QStringLiteral("note %1").arg(i));
+    Fixture f(contents);
+    const int bottom = f.panel().bottom();
+    showAndWait(f);
+    QVERIFY(f.controller->isVisible());
+    QVERIFY(f.controller->isMonitoringClicks());
+    QCOMPARE(f.panel().size(), QSize(280, height));
+    // The origin the manager set, the bottom-left corner, stays put.
+    QCOMPARE(f.panel().bottom(), bottom);
+    QCOMPARE(f.panel().left(), 300);
+    QCOMPARE(f.view()->model()->rowCount(), notes);
+    QCOMPARE(f.list()->isVisibleTo(f.view()), notes > 0);
+    if (notes > 3)
+        QVERIFY(f.list()->verticalScrollBar()->maximum() > 0);
+    // Nothing else asks for another height once it settled.
+    QCoreApplication::processEvents();
+    QCOMPARE(f.panel().height(), height);
+}
+
+void TestAllNotesPanel::searchRequestToggles()
+{
+    Fixture f(fiveNotes());
+    QSignalSpy closed(f.controller.get(), &AllNotesWindowController::closed);
+    f.controller->showWithSearchFocused();
+    QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
+    QVERIFY(f.controller->isVisible());
+    QCOMPARE(closed.count(), 0);
+
+    f.controller->showWithSearchFocused();
+    QVERIFY(!f.controller->isVisible());
+    QVERIFY(!f.controller->isMonitoringClicks());
+    QCOMPARE(closed.count(), 1);
+}
+
+void TestAllNotesPanel::searchRequestFocusesTheField()
+{
+    Fixture f(fiveNotes());
+    f.controller->showWithSearchFocused();
+    QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
+    QTRY_VERIFY(f.search()->hasFocus());
+    QTRY_VERIFY(f.controller->window()->isActiveWindow());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("gam"));
+    QCOMPARE(f.search()->text(), QStringLiteral("gam"));
+    QCOMPARE(f.view()->model()->rowCount(), 1);
+}
+
+void TestAllNotesPanel::reopeningShowsAnEmptySearch()
+{
+    Fixture f(fiveNotes());
+    showAndWait(f);
+    QTest::keyClicks(f.search(), QStringLiteral("beta"));
+    QCOMPARE(f.view()->model()->rowCount(), 2);
+    const QPointer<AllNotesView> first = f.view();
+    f.controller->close();
+
+    showAndWait(f);
+    QVERIFY(f.view() != first.data());
+    QVERIFY(f.search()->text().isEmpty());
+    QCOMPARE(f.view()->model()->rowCount(), 5);
+    QTRY_COMPARE(f.panel().height(), 240);
+}
+
+void TestAllNotesPanel::heightFollowsTypingTopHeld()
+{
+    Fixture f(fiveNotes());
+    showAndWait(f);
+    const QRect shown = f.panel();
+    QCOMPARE(shown.height(), 240);
+
+    QTest::keyClicks(f.search(), QStringLiteral("gamma"));
+    // The panel follows on the next turn of the event loop, not during typing.
+    QCOMPARE(f.panel(), shown);
+    QTRY_COMPARE(f.panel(), QRect(shown.x(), shown.y(), 280, 108));
+
+    QTest::keyClick(f.search(), Qt::Key_A); // "gammaa": nothing
+    QTRY_COMPARE(f.panel(), QRect(shown.x(), shown.y(), 280, 52));
+    QVERIFY(!f.list()->isVisibleTo(f.view()));
+
+    f.search()->clear();
+    QTRY_COMPARE(f.panel(), shown);
+
+    QTest::keyClicks(f.search(), QStringLiteral("beta"));
+    QTRY_COMPARE(f.panel(), QRect(shown.x(), shown.y(), 280, 160));
+}
+
+void TestAllNotesPanel::heightFollowsStoreChanges()
+{
+    Fixture f({"one", "two"});
+    showAndWait(f);
+    const QRect shown = f.panel();
+    QCOMPARE(shown.height(), 160);
+    f.store->createNote();
+    QTRY_COMPARE(f.panel(), QRect(shown.x(), shown.y(), 280, 212));
+    f.store->deleteNote(f.store->notes().at(0).id);
+    f.store->deleteNote(f.store->notes().at(0).id);
+    QTRY_COMPARE(f.panel(), QRect(shown.x(), shown.y(), 280, 108));
+    QCOMPARE(f.view()->model()->rowCount(), 1);
+}
+
+void TestAllNotesPanel::clickElsewhere_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("left") << Qt::LeftButton << true;
+    QTest::newRow("right") << Qt::RightButton << true;
+    QTest::newRow("middle") << Qt::MiddleButton << false;
+}
+
+void TestAllNotesPanel::clickElsewhere()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, closes);
+
+    Fixture f(fiveNotes());
+    PressTarget note;
+    note.setGeometry(700, 200, 200, 120);
+    note.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&note));
+    showAndWait(f);
+    QSignalSpy closed(f.controller.get(), &AllNotesWindowController::closed);
+
+    // The pointer is read where it is, not taken from the event.
+    QCursor::setPos(note.mapToGlobal(QPoint(50, 50)));
+    QCOMPARE(QCursor::pos(), note.mapToGlobal(QPoint(50, 50)));
+    QTest::mousePress(&note, button, Qt::NoModifier, QPoint(50, 50));
+    // The press reached its target, and the panel is still up while it is handled.
+    QCOMPARE(note.presses, QList<Qt::MouseButton>{button});
+    QVERIFY(f.controller->isVisible());
+    QCOMPARE(closed.count(), 0);
+    QTest::mouseRelease(&note, button, Qt::NoModifier, QPoint(50, 50));
+
+    if (closes) {
+        QTRY_VERIFY(!f.controller->isVisible());
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!f.controller->isMonitoringClicks());
+    } else {
+        QCoreApplication::processEvents(); // delivers any deferred close
+        QVERIFY(f.controller->isVisible());
+        QCOMPARE(closed.count(), 0);
+    }
+}
+
+void TestAllNotesPanel::clickInsideKeepsItOpen()
+{
+    Fixture f(fiveNotes());
+    showAndWait(f);
+    QSignalSpy closed(f.controller.get(), &AllNotesWindowController::closed);
+    const QPoint inSearch = f.search()->rect().center();
+    QCursor::setPos(f.search()->mapToGlobal(inSearch));
+    QTest::mouseClick(f.search(), Qt::LeftButton, Qt::NoModifier, inSearch);
+    const QPoint inList = rowPoint(f, 4, false);
+    QCursor::setPos(f.list()->viewport()->mapToGlobal(inList));
+    QTest::mouseClick(f.list()->viewport(), Qt::RightButton, Qt::NoModifier, inList);
+    QCoreApplication::processEvents();
+    QVERIFY(f.controller->isVisible());
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(f.registry.calls.isEmpty());
+}
+
+void TestAllNotesPanel::losingActivationClosesWithoutAGlobalMonitor()
+{
+    Fixture f(fiveNotes());
+    f.controller->showWithSearchFocused();
+    QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
+    QTRY_VERIFY(f.controller->window()->isActiveWindow());
+    // The offscreen platform has no global pointer events to offer.
+    QVERIFY(!f.controller->hasGlobalClickMonitor());
+    QSignalSpy closed(f.controller.get(), &AllNotesWindowController::closed);
+
+    QWidget other;
+    other.setGeometry(700, 200, 100, 100);
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(!f.controller->isVisible());
+    QCOMPARE(closed.count(), 1);
+}
+
+void TestAllNotesPanel::closingEndsMonitoringOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("controller close") << "controller";
+    QTest::newRow("window close") << "window";
+    QTest::newRow("escape") << "escape";
+}
+
+void TestAllNotesPanel::closingEndsMonitoringOnce()
+{
+    QFETCH(QString, how);
+    Fixture f(fiveNotes());
+    showAndWait(f);
+    QSignalSpy closed(f.controller.get(), &AllNotesWindowController::closed);
+    if (how == "controller")
+        f.controller->close();
+    else if (how == "window")
+        f.controller->window()->close();
+    else
+        QTest::keyClick(f.search(), Qt::Key_Escape);
+    QVERIFY(!f.controller->isVisible());
+    QVERIFY(!f.controller->isMonitoringClicks());
+    QCOMPARE(closed.count(), 1);
+    f.controller->close();
+    QCoreApplication::processEvents();
+    QCOMPARE(closed.count(), 1);
+}
+
+void TestAllNotesPanel::closedHandlerMayDeleteTheController()
+{
+    Fixture f(fiveNotes());
+    showAndWait(f);
+    QPointer<QWidget> panel = f.controller->window();
+    bool closed = false;
+    QObject::connect(f.controller.get(), &AllNotesWindowController::closed, [&] {
+        closed = true;
+        f.controller.reset();
+    });
+    const QPoint row = rowPoint(f, 1, false);
+    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    QVERIFY(closed);
+    QVERIFY(!f.controller);
+    QCOMPARE(f.registry.kinds(), QStringList{"select"});
+    QTRY_VERIFY(!panel);
+}
+
+void TestAllNotesPanel::keyboard_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("chosen"); // empty: nothing chosen
+
+    using K = QList<int>;
+    QTest::newRow("return opens the first") << "" << K{Qt::Key_Return} << "Alpha plan";
+    QTest::newRow("return opens the first match") << "beta" << K{Qt::Key_Return} << "beta test";
+    QTest::newRow("enter on the keypad") << "beta" << K{Qt::Key_Enter} << "beta test";
+    QTest::newRow("down moves") << "beta" << K{Qt::Key_Down, Qt::Key_Return} << "beta blocker";
+    QTest::newRow("down stops at the end") << "beta" << K{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
+                                           << "beta blocker";
+    QTest::newRow("up comes back") << "" << K{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}
+                                   << "beta test";
+    QTest::newRow("up stops at the top") << "" << K{Qt::Key_Up, Qt::Key_Return} << "Alpha plan";
+    QTest::newRow("typing starts at the top again")
+        << "a" << K{Qt::Key_Down, Qt::Key_Down, Qt::Key_T, Qt::Key_Return} << "beta test";
+    QTest::newRow("return with no match") << "zzz" << K{Qt::Key_Return} << "";
+}
+
+void TestAllNotesPanel::keyboard()
+{
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, chosen);
+
+    Fixture f(fiveNotes());
+    f.controller->showWithSearchFocused();
+    QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
+    QTRY_VERIFY(f.search()->hasFocus());
+    QTest::keyClicks(f.search(), typed);
+    for (int key : keys)
+        QTest::keyClick(f.search(), Qt::Key(key));
+
+    if (chosen.isEmpty()) {
+        QVERIFY(f.registry.calls.isEmpty());
+        QVERIFY(f.controller->isVisible());
+        return;
+    }
+    QCOMPARE(f.registry.kinds(), QStringList{"select"});
+    const auto note = f.store->note(f.registry.calls.first().id);
+    QVERIFY(note);
+    QCOMPARE(note->content, chosen);
+    QCOMPARE(f.registry.calls.first().source, f.source);
+}
+
+void TestAllNotesPanel::rowClickSelects()
+{
+    Fixture f(fiveNotes());
+    showAndWait(f);
+    const QPoint row = rowPoint(f, 2, false);
+    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    QCOMPARE(f.registry.kinds(), QStringList{"select"});
+    QCOMPARE(f.registry.calls.first().id, f.store->notes().at(2).id);
+    QCOMPARE(f.registry.calls.first().source, f.source);
+    QVERIFY(!f.controller->isVisible());
+    QCOMPARE(f.store->notes().size(), 5);
+}
+
+void TestAllNotesPanel::trashDeletes_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("another note") << 2 << QStringList{"close"}
+                                  << QStringList{"Alpha plan", "beta test", "beta blocker", "delta"};
+    QTest::newRow("the source note") << 0 << QStringList{"frameFor", "close", "open"}
+                                     << QStringList{"New Note", "beta test", "Gamma ray", "beta blocker", "delta"};
+}
+
+void TestAllNotesPanel::trashDeletes()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, listed);
+
+    Fixture f(fiveNotes());
+    f.registry.frames.insert(f.source, geo::Rect{40, 400, 320, 250});
+    showAndWait(f);
+    const QUuid deleted = f.store->notes().at(row).id;
+    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(f, row, true));
+
+    QCOMPARE(f.registry.kinds(), calls);
+    QVERIFY(!f.store->note(deleted));
+    QStringList titles;
+    for (int i = 0; i < f.view()->model()->rowCount(); ++i)
+        titles.append(f.view()->model()->index(i).data().toString());
+    QCOMPARE(titles, listed);
+    if (calls.contains("open"))
+        QCOMPARE(f.registry.calls.last().frame, std::optional(geo::Rect{40, 470, 320, 180}));
+    // The panel stays open; still five or four rows: 240 either way.
+    QVERIFY(f.controller->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.panel().height(), 240);
+}
+
+QTEST_MAIN(TestAllNotesPanel)
+#include "tst_AllNotesPanel.moc"

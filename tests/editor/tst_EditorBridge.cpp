@@ -1,0 +1,182 @@
+#include "editor/EditorBridge.h"
+#include "support/FakeEditorPage.h"
+
+#include <QMetaProperty>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using BridgeCall = std::function<void(EditorBridge &)>;
+Q_DECLARE_METATYPE(BridgeCall)
+
+class EditorBridgeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freshBridge()
+    {
+        EditorBridge bridge;
+        QCOMPARE(bridge.pendingAccent(), QStringLiteral("CanvasText"));
+        QCOMPARE(bridge.state(), FormatState{});
+        QCOMPARE(bridge.state().visible, false);
+        QCOMPARE(bridge.state().heading, 0);
+        QCOMPARE(bridge.state().selectionRect, QRectF());
+        QCOMPARE(bridge.scrollTop(), 0.0);
+        QCOMPARE(bridge.scrollBottom(), 0.0);
+        QCOMPARE(bridge.visibleCharCount(), 0);
+        QCOMPARE(bridge.isPinned(), false);
+        QCOMPARE(bridge.isWindowHovered(), false);
+        QCOMPARE(bridge.webView(), nullptr);
+    }
+
+    // Observers must hear every assignment, also one that repeats the value,
+    // including a first one equal to the initial value.
+    void everyAssignmentIsAnnounced_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("isWindowHovered initial") << QByteArray("isWindowHovered") << QVariant(false);
+        QTest::newRow("isWindowHovered") << QByteArray("isWindowHovered") << QVariant(true);
+        QTest::newRow("isPinned initial") << QByteArray("isPinned") << QVariant(false);
+        QTest::newRow("isPinned") << QByteArray("isPinned") << QVariant(true);
+        QTest::newRow("scrollTop initial") << QByteArray("scrollTop") << QVariant(0.0);
+        QTest::newRow("scrollTop") << QByteArray("scrollTop") << QVariant(12.5);
+        QTest::newRow("scrollBottom") << QByteArray("scrollBottom") << QVariant(300.25);
+        QTest::newRow("visibleCharCount initial") << QByteArray("visibleCharCount") << QVariant(0);
+        QTest::newRow("visibleCharCount") << QByteArray("visibleCharCount") << QVariant(42);
+    }
+
+    void everyAssignmentIsAnnounced()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, value);
+        EditorBridge bridge;
+        const QMetaObject *mo = bridge.metaObject();
+        const QMetaProperty prop = mo->property(mo->indexOfProperty(property.constData()));
+        QVERIFY(prop.isValid());
+        QVERIFY(prop.hasNotifySignal());
+        QSignalSpy spy(&bridge, prop.notifySignal());
+        QVERIFY(spy.isValid());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(prop.write(&bridge, value));
+        QCOMPARE(spy.count(), 3);
+        for (const QList<QVariant> &args : std::as_const(spy))
+            QCOMPARE(args.at(0), value);
+        QCOMPARE(prop.read(&bridge), value);
+    }
+
+    void stateAnnouncesEveryAssignment()
+    {
+        EditorBridge bridge;
+        QSignalSpy spy(&bridge, &EditorBridge::stateChanged);
+        FormatState state;
+        state.visible = true;
+        state.heading = 2;
+        state.selectionRect = QRectF(1, 2, 3, 4);
+        bridge.setState(FormatState{});
+        bridge.setState(state);
+        bridge.setState(state);
+        QCOMPARE(spy.count(), 3);
+        QCOMPARE(spy.at(0).at(0).value<FormatState>(), FormatState{});
+        QCOMPARE(spy.at(2).at(0).value<FormatState>(), state);
+        QCOMPARE(bridge.state(), state);
+    }
+
+    void scripts_data()
+    {
+        QTest::addColumn<BridgeCall>("call");
+        QTest::addColumn<QString>("script");
+        QTest::newRow("exec passes text unchanged")
+            << BridgeCall([](EditorBridge &b) { b.exec(QStringLiteral("window.editorAPI.toggleBold()")); })
+            << QStringLiteral("window.editorAPI.toggleBold()");
+        QTest::newRow("blur") << BridgeCall([](EditorBridge &b) { b.blurEditor(); })
+                              << QStringLiteral("document.activeElement?.blur()");
+        QTest::newRow("focus") << BridgeCall([](EditorBridge &b) { b.focusEditor(); })
+                               << QStringLiteral("window.editorAPI?.focus()");
+        QTest::newRow("heading 0 is a digit, not empty")
+            << BridgeCall([](EditorBridge &b) { b.setHeading(0); })
+            << QStringLiteral("window.editorAPI.setHeading(0)");
+        QTest::newRow("heading 2") << BridgeCall([](EditorBridge &b) { b.setHeading(2); })
+                                   << QStringLiteral("window.editorAPI.setHeading(2)");
+        QTest::newRow("heading 3") << BridgeCall([](EditorBridge &b) { b.setHeading(3); })
+                                   << QStringLiteral("window.editorAPI.setHeading(3)");
+    }
+
+    void scripts()
+    {
+        QFETCH(BridgeCall, call);
+        QFETCH(QString, script);
+        EditorBridge bridge;
+        FakeEditorPage page;
+        bridge.setWebView(&page);
+        call(bridge);
+        QCOMPARE(page.scripts, QStringList{script});
+    }
+
+    // Without a page the commands are lost, not queued for a later page.
+    void scriptsWithoutPageAreDropped()
+    {
+        QFETCH(BridgeCall, call);
+        EditorBridge bridge;
+        call(bridge);
+        FakeEditorPage page;
+        bridge.setWebView(&page);
+        QVERIFY(page.scripts.isEmpty());
+        // And once the page is set, the same command does reach it.
+        call(bridge);
+        QCOMPARE(page.scripts.size(), 1);
+    }
+    void scriptsWithoutPageAreDropped_data() { scripts_data(); }
+
+    void pageIsHeldWeakly()
+    {
+        QFETCH(BridgeCall, call);
+        EditorBridge bridge;
+        auto page = std::make_unique<FakeEditorPage>();
+        bridge.setWebView(page.get());
+        QCOMPARE(bridge.webView(), page.get());
+        page.reset();
+        QCOMPARE(bridge.webView(), nullptr);
+        call(bridge); // must not touch the deleted page
+        QCOMPARE(bridge.webView(), nullptr);
+    }
+    void pageIsHeldWeakly_data() { scripts_data(); }
+
+    void accentScript_data()
+    {
+        QTest::addColumn<QString>("accent");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("system colour") << QStringLiteral("CanvasText") << true;
+        QTest::newRow("rgb") << QStringLiteral("rgb(255,209,0)") << true;
+        QTest::newRow("grey") << QStringLiteral("rgb(115,115,115)") << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("quote breaks out") << QStringLiteral("red');alert(1);('") << false;
+        QTest::newRow("trailing newline") << QStringLiteral("red\n") << false;
+        QTest::newRow("rgb trailing newline") << QStringLiteral("rgb(1,2,3)\n") << false;
+        QTest::newRow("rgb four digits") << QStringLiteral("rgb(1000,2,3)") << false;
+        QTest::newRow("rgb with call inside") << QStringLiteral("rgb(1,2,3),x()") << false;
+        QTest::newRow("non-ASCII letters") << QStringLiteral("r\u00e9d") << false;
+        QTest::newRow("backslash") << QStringLiteral("red\\") << false;
+    }
+
+    void accentScript()
+    {
+        QFETCH(QString, accent);
+        QFETCH(bool, accepted);
+        QCOMPARE(EditorBridge::isPlausibleAccent(accent), accepted);
+        const QString script = EditorBridge::accentScript(accent);
+        if (accepted) {
+            QCOMPARE(script,
+                     QStringLiteral("document.documentElement.style.setProperty('--accent','") + accent
+                         + QStringLiteral("')"));
+        } else {
+            QVERIFY(script.isEmpty());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(EditorBridgeTest)
+#include "tst_EditorBridge.moc"

@@ -1,0 +1,262 @@
+#include "editor/EditorBridge.h"
+#include "editor/TiptapEditor.h"
+#include "support/FakeEditorPage.h"
+
+#include "EditorTestUtil.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+
+using namespace editortest;
+
+namespace {
+
+bool finiteRect(const QRectF &r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+// Every script the host may send: a push whose literal reads back as JSON, or
+// a plain accent.
+bool wellFormedScript(const QString &script)
+{
+    if (script.startsWith(kInit))
+        return pushedText(script, kInit).has_value();
+    if (script.startsWith(kSetMarkdown))
+        return pushedText(script, kSetMarkdown).has_value();
+    if (script.startsWith(kAccent))
+        return EditorBridge::isPlausibleAccent(script.mid(kAccent.size()).chopped(2));
+    return false;
+}
+
+// Random message bodies: trees of the kinds a decoded message can hold, with
+// keys mostly taken from the ones the host reads so that deep paths get hit.
+class BodyGenerator
+{
+public:
+    explicit BodyGenerator(quint32 seed)
+        : m_rng(seed)
+    {
+    }
+
+    QVariant body() { return value(0, true); }
+
+    QString text()
+    {
+        const int length = pick(0, 12);
+        QString out;
+        for (int i = 0; i < length; ++i) {
+            switch (pick(0, 6)) {
+            case 0: out += QChar(char16_t(pick(0, 0x1f))); break;
+            case 1: out += QChar(char16_t(pick(0xd800, 0xdfff))); break; // surrogate halves, often lone
+            case 2: out += QChar(char16_t(pick(0x2020, 0x2030))); break;
+            case 3: out += QLatin1String(pick(0, 1) ? "\\\"'" : "</script>"); break;
+            case 4: out += QChar(char16_t(pick(0x80, 0xfffd))); break;
+            default: out += QChar(char16_t(pick(0x20, 0x7e))); break;
+            }
+        }
+        return out;
+    }
+
+private:
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+
+    QString key()
+    {
+        static const char *const keys[] = {"toolbar", "scroll", "content", "height", "textLength", "rect",
+                                           "x", "y", "w", "h", "top", "bottom", "visible", "bold", "heading",
+                                           "codeBlock", "openLink", "blockquote"};
+        if (pick(0, 5) == 0)
+            return text();
+        return QLatin1String(keys[pick(0, int(std::size(keys)) - 1)]);
+    }
+
+    QVariant number()
+    {
+        switch (pick(0, 9)) {
+        case 0: return std::numeric_limits<double>::quiet_NaN();
+        case 1: return pick(0, 1) ? qInf() : -qInf();
+        case 2: return pick(0, 1) ? 1e308 : -1e308;
+        case 3: return std::numeric_limits<double>::denorm_min();
+        case 4: return qlonglong(std::numeric_limits<qlonglong>::min());
+        case 5: return qulonglong(std::numeric_limits<qulonglong>::max());
+        case 6: return double(pick(-3, 3)) + 0.5;
+        case 7: return double(std::numeric_limits<int>::max()) + 1.0;
+        default: return pick(-1000, 1000);
+        }
+    }
+
+    QVariant value(int depth, bool top = false)
+    {
+        const int kind = top ? (pick(0, 9) == 0 ? pick(0, 5) : 6) : pick(0, depth >= 4 ? 5 : 7);
+        switch (kind) {
+        case 0: return QVariant();
+        case 1: return bool(pick(0, 1));
+        case 2:
+        case 3: return number();
+        case 4: return text();
+        case 5: {
+            if (pick(0, 3) == 0)
+                return QStringLiteral("https://example.com/") + text();
+            return pick(0, 1) ? QVariant(QStringLiteral("mailto:a@b.c")) : QVariant(QStringLiteral("javascript:x"));
+        }
+        case 6: {
+            QVariantMap map;
+            const int n = pick(0, 5);
+            for (int i = 0; i < n; ++i)
+                map.insert(key(), value(depth + 1));
+            return map;
+        }
+        default: {
+            QVariantList list;
+            const int n = pick(0, 4);
+            for (int i = 0; i < n; ++i)
+                list.append(value(depth + 1));
+            return list;
+        }
+        }
+    }
+
+    std::mt19937 m_rng;
+};
+
+struct Host
+{
+    EditorBridge bridge;
+    FakeEditorPage *page = new FakeEditorPage;
+    TiptapEditor editor{page, &bridge};
+};
+
+} // namespace
+
+class EditorHostInputTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void survivesBadBodies_data()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::addColumn<QVariant>("body");
+        QTest::addColumn<QString>("text");   // the note's text afterwards
+        QTest::addColumn<double>("height"); // the editor height afterwards
+        QTest::addColumn<int>("count");     // the character count afterwards
+        const QString start = QStringLiteral("start");
+        QTest::newRow("invalid variant") << QVariant() << start << 56.0 << 0;
+        QTest::newRow("string body") << QVariant(QStringLiteral("{\"content\":\"x\"}")) << start << 56.0 << 0;
+        QTest::newRow("number body") << QVariant(42) << start << 56.0 << 0;
+        QTest::newRow("array body") << QVariant(QVariantList{QVariantMap{{QStringLiteral("content"), QStringLiteral("x")}}})
+                                    << start << 56.0 << 0;
+        QTest::newRow("empty object") << QVariant(QVariantMap{}) << start << 56.0 << 0;
+        QTest::newRow("unknown keys") << QVariant(QVariantMap{{QStringLiteral("contents"), QStringLiteral("x")},
+                                                              {QStringLiteral("Height"), 300}})
+                                      << start << 56.0 << 0;
+        QTest::newRow("wrong types") << QVariant(QVariantMap{{QStringLiteral("content"), 12},
+                                                             {QStringLiteral("height"), QStringLiteral("300")},
+                                                             {QStringLiteral("textLength"), QVariantList{1}}})
+                                     << start << 56.0 << 0;
+        QTest::newRow("nested garbage")
+            << QVariant(QVariantMap{{QStringLiteral("content"), QVariantMap{{QStringLiteral("content"), QStringLiteral("x")}}},
+                                    {QStringLiteral("scroll"), QVariantList{QVariantMap{}}},
+                                    {QStringLiteral("height"), QVariantMap{{QStringLiteral("h"), 300}}}})
+            << start << 56.0 << 0;
+        QTest::newRow("NaN and infinities")
+            << QVariant(QVariantMap{{QStringLiteral("height"), nan}, {QStringLiteral("textLength"), qInf()},
+                                    {QStringLiteral("scroll"), QVariantMap{{QStringLiteral("top"), -qInf()}}}})
+            << start << 56.0 << 0;
+        QTest::newRow("huge numbers")
+            << QVariant(QVariantMap{{QStringLiteral("height"), 1e308}, {QStringLiteral("textLength"), 1e300}})
+            << start << 1e308 << 0;
+        QTest::newRow("huge integers")
+            << QVariant(QVariantMap{{QStringLiteral("textLength"), std::numeric_limits<qulonglong>::max()},
+                                    {QStringLiteral("height"), std::numeric_limits<qlonglong>::min()}})
+            << start << 56.0 << 0;
+        QTest::newRow("10 MB content")
+            << QVariant(QVariantMap{{QStringLiteral("content"), QString(10 * 1024 * 1024, QLatin1Char('x'))},
+                                    {QStringLiteral("textLength"), 10 * 1024 * 1024}})
+            << QString(10 * 1024 * 1024, QLatin1Char('x')) << 56.0 << 10 * 1024 * 1024;
+        QTest::newRow("toolbar and content")
+            << QVariant(QVariantMap{{QStringLiteral("toolbar"), QVariantMap{{QStringLiteral("visible"), true}}},
+                                    {QStringLiteral("content"), QStringLiteral("lost")},
+                                    {QStringLiteral("height"), 300},
+                                    {QStringLiteral("textLength"), 4}})
+            << start << 56.0 << 0;
+        QTest::newRow("toolbar full of garbage")
+            << QVariant(QVariantMap{{QStringLiteral("toolbar"),
+                                     QVariantMap{{QStringLiteral("heading"), nan},
+                                                 {QStringLiteral("rect"), QVariantMap{{QStringLiteral("x"), qInf()}}},
+                                                 {QStringLiteral("bold"), QVariantList{true}}}}})
+            << start << 56.0 << 0;
+    }
+
+    void survivesBadBodies()
+    {
+        QFETCH(QVariant, body);
+        QFETCH(QString, text);
+        QFETCH(double, height);
+        QFETCH(int, count);
+        Host host;
+        host.editor.setText(QStringLiteral("start"));
+        host.page->finishLoad(true);
+        host.page->scripts.clear();
+        host.page->post(body);
+        QVERIFY(drainQueued(&host.editor));
+        QCOMPARE(host.editor.text(), text);
+        QCOMPARE(host.editor.editorHeight(), height);
+        QCOMPARE(host.bridge.visibleCharCount(), count);
+        QVERIFY(std::isfinite(host.bridge.scrollTop()) && std::isfinite(host.bridge.scrollBottom()));
+        QVERIFY(finiteRect(host.bridge.state().selectionRect));
+        QCOMPARE(host.bridge.state().heading, 0);
+        QVERIFY(host.page->scripts.isEmpty());
+        QVERIFY(!host.editor.isUpdatingFromJS());
+    }
+
+    // Thousands of random bodies mixed with native changes and reloads: the
+    // host must not crash (run under the sanitizers), and whatever it keeps or
+    // sends must stay well formed.
+    void randomBodies()
+    {
+        BodyGenerator gen(20240611u);
+        Host host;
+        QSignalSpy links(&host.editor, &TiptapEditor::linkActivated);
+        host.editor.setText(QStringLiteral("seed text"));
+        host.page->finishLoad(true);
+        std::mt19937 rng(7u);
+        for (int i = 0; i < 4000; ++i) {
+            const int what = std::uniform_int_distribution<int>(0, 19)(rng);
+            if (what == 0) {
+                host.editor.setText(gen.text());
+            } else if (what == 1) {
+                host.page->finishLoad(std::uniform_int_distribution<int>(0, 1)(rng) == 1);
+            } else {
+                host.page->post(gen.body());
+            }
+            QVERIFY(std::isfinite(host.editor.editorHeight()));
+            QVERIFY(host.editor.editorHeight() >= 56);
+            QVERIFY(!host.editor.isUpdatingFromJS());
+            if (i % 100 == 0)
+                QVERIFY(drainQueued(&host.editor));
+            QVERIFY(std::isfinite(host.bridge.scrollTop()) && std::isfinite(host.bridge.scrollBottom()));
+            QVERIFY(finiteRect(host.bridge.state().selectionRect));
+        }
+        QVERIFY(drainQueued(&host.editor));
+        for (const QString &script : std::as_const(host.page->scripts))
+            QVERIFY2(wellFormedScript(script), qPrintable(script.left(200)));
+        for (const QList<QVariant> &args : std::as_const(links)) {
+            const QString scheme = QUrl(args.at(0).toString()).scheme();
+            QVERIFY2(scheme == QLatin1String("https") || scheme == QLatin1String("mailto"), qPrintable(scheme));
+        }
+        // The generator does reach the deep paths: pushes, accents and links happened.
+        QVERIFY(!host.page->scriptsStartingWith(kInit).isEmpty());
+        QVERIFY(!host.page->scriptsStartingWith(kAccent).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(EditorHostInputTest)
+#include "tst_EditorHostInput.moc"

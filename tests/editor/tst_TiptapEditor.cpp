@@ -1,0 +1,602 @@
+#include "editor/EditorBridge.h"
+#include "editor/TiptapEditor.h"
+#include "support/FakeEditorPage.h"
+
+#include "EditorTestUtil.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace editortest;
+
+namespace {
+
+// One host with its bridge and a fake page, as a note view builds them.
+struct Host
+{
+    EditorBridge bridge;
+    QPointer<FakeEditorPage> page = new FakeEditorPage;
+    std::unique_ptr<TiptapEditor> editor = std::make_unique<TiptapEditor>(page.data(), &bridge);
+
+    // Opens the note: the native side sets the text, then the page loads.
+    explicit Host(const QString &text = {}, bool load = true)
+    {
+        editor->setText(text);
+        if (load)
+            page->finishLoad(true);
+    }
+    QStringList pushes() const
+    {
+        QStringList out = page->scriptsStartingWith(kInit);
+        out += page->scriptsStartingWith(kSetMarkdown);
+        return out;
+    }
+};
+
+QVariantMap content(const QString &text)
+{
+    return {{QStringLiteral("content"), text}};
+}
+
+} // namespace
+
+class TiptapEditorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void constructionLoadsPageAndLinksBridge()
+    {
+        Host host({}, false);
+        QCOMPARE(host.page->loadCount, 1);
+        QCOMPARE(host.bridge.webView(), host.page.data());
+        QCOMPARE(host.editor->page(), host.page.data());
+        QVERIFY(host.page->scripts.isEmpty());
+        QVERIFY(!host.editor->isLoaded());
+        QCOMPARE(host.editor->editorHeight(), 56.0);
+    }
+
+    void loadPushesTextThenAccent_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("expectingEcho");
+        QTest::newRow("empty note") << QString() << false;
+        QTest::newRow("text") << QStringLiteral("# Title\n\nbody") << true;
+    }
+
+    void loadPushesTextThenAccent()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, expectingEcho);
+        Host host(text);
+        QVERIFY(host.editor->isLoaded());
+        QCOMPARE(host.page->scripts.size(), 2);
+        QCOMPARE(pushedText(host.page->scripts.at(0), kInit), std::optional<QString>(text));
+        QCOMPARE(host.page->scripts.at(1), kAccent + QStringLiteral("CanvasText')"));
+        QCOMPARE(host.editor->expectingInitEcho(), expectingEcho);
+        QCOMPARE(host.editor->lastSyncedText(), text);
+    }
+
+    // What the page posts right after a load, and what the note ends up with.
+    void initEcho_data()
+    {
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<QStringList>("posted");
+        QTest::addColumn<QString>("finalText");
+        QTest::addColumn<QStringList>("announced");
+        QTest::newRow("empty note accepts empty content")
+            << QString() << QStringList{QString()} << QString() << QStringList{QString()};
+        QTest::newRow("empty echo dropped once") << QStringLiteral("abc") << QStringList{QString()}
+                                                 << QStringLiteral("abc") << QStringList{};
+        QTest::newRow("second empty content empties")
+            << QStringLiteral("abc") << QStringList{QString(), QString()} << QString() << QStringList{QString()};
+        QTest::newRow("identical content written again")
+            << QStringLiteral("abc") << QStringList{QStringLiteral("abc")} << QStringLiteral("abc")
+            << QStringList{QStringLiteral("abc")};
+        QTest::newRow("real content clears the echo, then empty is accepted")
+            << QStringLiteral("abc") << QStringList{QStringLiteral("abcd"), QString()} << QString()
+            << QStringList{QStringLiteral("abcd"), QString()};
+    }
+
+    void initEcho()
+    {
+        QFETCH(QString, initial);
+        QFETCH(QStringList, posted);
+        QFETCH(QString, finalText);
+        QFETCH(QStringList, announced);
+        Host host(initial);
+        const QStringList scriptsAfterLoad = host.page->scripts;
+        QSignalSpy spy(host.editor.get(), &TiptapEditor::textChanged);
+        for (const QString &text : posted)
+            host.page->post(content(text));
+        QCOMPARE(host.editor->text(), finalText);
+        QStringList heard;
+        for (const QList<QVariant> &args : std::as_const(spy))
+            heard << args.at(0).toString();
+        QCOMPARE(heard, announced);
+        QVERIFY(!host.editor->expectingInitEcho());
+        QVERIFY(!host.editor->isUpdatingFromJS());
+        // Nothing the page sent comes back to it.
+        QCOMPARE(host.page->scripts, scriptsAfterLoad);
+    }
+
+    // The note view writes the page's text to the store, which hands it back
+    // through setText; that must not be pushed again, nor a canonically equal form.
+    void nativeChangeAfterPageUpdate_data()
+    {
+        QTest::addColumn<QString>("fromPage");
+        QTest::addColumn<QString>("native");
+        QTest::addColumn<bool>("pushed");
+        QTest::newRow("same text") << QStringLiteral("abc") << QStringLiteral("abc") << false;
+        QTest::newRow("decomposed form of composed text")
+            << QStringLiteral("caf\u00e9") << QStringLiteral("cafe\u0301") << false;
+        QTest::newRow("composed form of decomposed text")
+            << QStringLiteral("cafe\u0301") << QStringLiteral("caf\u00e9") << false;
+        QTest::newRow("different text") << QStringLiteral("abc") << QStringLiteral("abd") << true;
+        QTest::newRow("emptied natively") << QStringLiteral("abc") << QString() << true;
+    }
+
+    void nativeChangeAfterPageUpdate()
+    {
+        QFETCH(QString, fromPage);
+        QFETCH(QString, native);
+        QFETCH(bool, pushed);
+        Host host(QStringLiteral("start"));
+        host.page->post(content(fromPage));
+        host.page->scripts.clear();
+        host.editor->setText(native);
+        QCOMPARE(host.editor->text(), native);
+        if (pushed) {
+            QCOMPARE(host.page->scripts.size(), 1);
+            QCOMPARE(pushedText(host.page->scripts.at(0), kSetMarkdown), std::optional<QString>(native));
+            QCOMPARE(host.editor->lastSyncedText(), native);
+            QCOMPARE(host.editor->expectingInitEcho(), !native.isEmpty());
+        } else {
+            QVERIFY(host.page->scripts.isEmpty());
+        }
+    }
+
+    // A native write made while the page's update is being applied is the
+    // page's own text coming back; it is not pushed.
+    void noPushWhileApplyingPageUpdate()
+    {
+        Host host(QStringLiteral("start"));
+        host.page->scripts.clear();
+        bool updatingSeen = false;
+        connect(host.editor.get(), &TiptapEditor::textChanged, host.editor.get(), [&](const QString &) {
+            updatingSeen = host.editor->isUpdatingFromJS();
+            host.editor->setText(QStringLiteral("rewritten by a listener"));
+        });
+        host.page->post(content(QStringLiteral("typed")));
+        QVERIFY(updatingSeen);
+        QVERIFY(!host.editor->isUpdatingFromJS());
+        QVERIFY(host.page->scripts.isEmpty());
+        QCOMPARE(host.editor->lastSyncedText(), QStringLiteral("typed"));
+    }
+
+    void textBeforeLoadIsSentByLoad()
+    {
+        Host host(QStringLiteral("first"), false);
+        host.editor->setText(QStringLiteral("second"));
+        host.editor->setText(QStringLiteral("latest"));
+        QVERIFY(host.page->scripts.isEmpty());
+        host.page->finishLoad(true);
+        QCOMPARE(host.pushes().size(), 1);
+        QCOMPARE(pushedText(host.pushes().at(0), kInit), std::optional<QString>(QStringLiteral("latest")));
+    }
+
+    void failedLoadSendsNothing()
+    {
+        Host host(QStringLiteral("text"), false);
+        host.page->finishLoad(false);
+        host.editor->setText(QStringLiteral("more"));
+        QVERIFY(!host.editor->isLoaded());
+        QVERIFY(host.page->scripts.isEmpty());
+    }
+
+    void reloadResendsTextAndAccent()
+    {
+        Host host(QStringLiteral("one"));
+        host.page->post(content(QStringLiteral("edited in page")));
+        host.bridge.setPendingAccent(QStringLiteral("rgb(20,122,255)"));
+        host.page->scripts.clear();
+        host.page->finishLoad(true);
+        QCOMPARE(host.page->scripts.size(), 2);
+        QCOMPARE(pushedText(host.page->scripts.at(0), kInit),
+                 std::optional<QString>(QStringLiteral("edited in page")));
+        QCOMPARE(host.page->scripts.at(1), kAccent + QStringLiteral("rgb(20,122,255)')"));
+        QVERIFY(host.editor->isLoaded());
+    }
+
+    void accentSetWhileLoadingLandsAfterLoad_data()
+    {
+        QTest::addColumn<QString>("accent");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("rgb") << QStringLiteral("rgb(255,209,0)") << true;
+        QTest::newRow("keyword") << QStringLiteral("CanvasText") << true;
+        QTest::newRow("script injection refused") << QStringLiteral("red');fetch('x');('") << false;
+    }
+
+    void accentSetWhileLoadingLandsAfterLoad()
+    {
+        QFETCH(QString, accent);
+        QFETCH(bool, sent);
+        Host host(QStringLiteral("note"), false);
+        // The note view sets the accent and tries to send it before the page is ready.
+        host.bridge.setPendingAccent(accent);
+        host.bridge.exec(EditorBridge::accentScript(accent));
+        host.page->scripts.clear();
+        host.page->finishLoad(true);
+        const QStringList accents = host.page->scriptsStartingWith(kAccent);
+        if (sent) {
+            QCOMPARE(accents, QStringList{kAccent + accent + QStringLiteral("')")});
+            QCOMPARE(host.page->scripts.last(), accents.last());
+        } else {
+            QVERIFY(accents.isEmpty());
+            QVERIFY(!host.page->scripts.join(QString()).contains(QStringLiteral("fetch")));
+        }
+        QCOMPARE(host.pushes().size(), 1); // the text still goes out
+    }
+
+    void textReachesPageIntact_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quotes") << QStringLiteral("say \"hi\" and 'bye'");
+        QTest::newRow("backslashes") << QStringLiteral("C:\\path\\n \\\" \\u2028");
+        QTest::newRow("line breaks") << QStringLiteral("a\nb\r\nc\rd\te");
+        QTest::newRow("non-ASCII") << QStringLiteral("Gr\u00fc\u00dfe \u65e5\u672c \U0001F600 \u00e9");
+        QTest::newRow("line separators") << QStringLiteral("a\u2028b\u2029c");
+        QTest::newRow("control characters") << QStringLiteral("a\x01b\x1f\x7f\b\f") + QChar(0) + QStringLiteral("z");
+        QTest::newRow("script closers") << QStringLiteral("</script><!-- ')\"); alert(1); //");
+        QTest::newRow("BOM and noncharacters") << QStringLiteral("\ufeffx\ufffe\uffff");
+    }
+
+    void textReachesPageIntact()
+    {
+        QFETCH(QString, text);
+        Host host(text);
+        QCOMPARE(pushedText(host.page->scripts.value(0), kInit), std::optional<QString>(text));
+        host.page->post(content(QStringLiteral("other")));
+        host.page->scripts.clear();
+        host.editor->setText(text);
+        QCOMPARE(host.page->scripts.size(), 1);
+        QCOMPARE(pushedText(host.page->scripts.at(0), kSetMarkdown), std::optional<QString>(text));
+    }
+
+    // Lone surrogates have no UTF-8 form: such a text is not pushed and the
+    // host keeps what it last agreed on with the page.
+    void unencodableTextIsNotPushed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("lone high") << QStringLiteral("ab") + QChar(0xd83d) + QStringLiteral("c");
+        QTest::newRow("lone low") << QChar(0xde00) + QStringLiteral("x");
+        QTest::newRow("high at end") << QStringLiteral("x") + QChar(0xd800);
+        QTest::newRow("swapped pair") << QString(QChar(0xde00)) + QChar(0xd83d);
+    }
+
+    void unencodableTextIsNotPushed()
+    {
+        QFETCH(QString, text);
+        Host host(QStringLiteral("good"));
+        host.page->scripts.clear();
+        host.editor->setText(text);
+        QVERIFY(host.page->scripts.isEmpty());
+        QCOMPARE(host.editor->lastSyncedText(), QStringLiteral("good"));
+        QVERIFY(host.editor->expectingInitEcho());
+        QCOMPARE(host.editor->text(), text);
+        // A later valid text goes out as usual.
+        host.editor->setText(QStringLiteral("fixed"));
+        QCOMPARE(pushedText(host.page->scripts.value(0), kSetMarkdown),
+                 std::optional<QString>(QStringLiteral("fixed")));
+
+        // On load: no initEditor, the accent still applies.
+        Host loading(text);
+        QVERIFY(loading.editor->isLoaded());
+        QVERIFY(loading.pushes().isEmpty());
+        QCOMPARE(loading.page->scriptsStartingWith(kAccent).size(), 1);
+        QCOMPARE(loading.editor->lastSyncedText(), QString());
+    }
+
+    void heightReports_data()
+    {
+        QTest::addColumn<QVariant>("report");
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("20 counts as 56") << QVariant(20) << 56.0 << true;
+        QTest::newRow("100.5 is within a point") << QVariant(100.5) << 100.0 << false;
+        QTest::newRow("99 is within a point") << QVariant(99.0) << 100.0 << false;
+        QTest::newRow("101.5 passes") << QVariant(101.5) << 101.5 << true;
+        QTest::newRow("integer 300") << QVariant(qlonglong(300)) << 300.0 << true;
+        QTest::newRow("string") << QVariant(QStringLiteral("300")) << 100.0 << false;
+        QTest::newRow("bool") << QVariant(true) << 100.0 << false;
+        QTest::newRow("NaN") << QVariant(qQNaN()) << 100.0 << false;
+        QTest::newRow("infinity") << QVariant(qInf()) << 100.0 << false;
+        QTest::newRow("negative") << QVariant(-500) << 56.0 << true;
+    }
+
+    void heightReports()
+    {
+        QFETCH(QVariant, report);
+        QFETCH(double, expected);
+        QFETCH(bool, announced);
+        Host host(QStringLiteral("text"));
+        host.page->post(QVariantMap{{QStringLiteral("height"), 100}});
+        QCOMPARE(host.editor->editorHeight(), 100.0);
+        QSignalSpy spy(host.editor.get(), &TiptapEditor::editorHeightChanged);
+        host.page->post(QVariantMap{{QStringLiteral("height"), report}});
+        QCOMPARE(host.editor->editorHeight(), expected);
+        QCOMPARE(spy.count(), announced ? 1 : 0);
+        if (announced)
+            QCOMPARE(spy.at(0).at(0).toDouble(), expected);
+        QCOMPARE(host.editor->text(), QStringLiteral("text"));
+    }
+
+    void textLengthReports_data()
+    {
+        QTest::addColumn<QVariant>("report");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("int") << QVariant(42) << 42 << true;
+        QTest::newRow("integral double") << QVariant(2.0) << 2 << true;
+        QTest::newRow("long long") << QVariant(qlonglong(7)) << 7 << true;
+        QTest::newRow("zero") << QVariant(0) << 0 << true;
+        QTest::newRow("fraction") << QVariant(2.5) << 5 << false;
+        QTest::newRow("string") << QVariant(QStringLiteral("9")) << 5 << false;
+        QTest::newRow("bool") << QVariant(true) << 5 << false;
+        QTest::newRow("beyond int") << QVariant(1e20) << 5 << false;
+        QTest::newRow("NaN") << QVariant(qQNaN()) << 5 << false;
+    }
+
+    void textLengthReports()
+    {
+        QFETCH(QVariant, report);
+        QFETCH(int, expected);
+        QFETCH(bool, announced);
+        Host host(QStringLiteral("text"));
+        host.page->post(QVariantMap{{QStringLiteral("textLength"), 5}});
+        QSignalSpy spy(&host.bridge, &EditorBridge::visibleCharCountChanged);
+        host.page->post(QVariantMap{{QStringLiteral("textLength"), report}});
+        QCOMPARE(host.bridge.visibleCharCount(), expected);
+        QCOMPARE(spy.count(), announced ? 1 : 0);
+    }
+
+    // Each field is its own announced assignment, in a fixed order; the
+    // emissions show the fields turning on one by one.
+    void toolbarAssignsFieldByField()
+    {
+        Host host(QStringLiteral("text"));
+        QSignalSpy spy(&host.bridge, &EditorBridge::stateChanged);
+        const QByteArray json = R"({"toolbar":{"visible":true,"bold":true,"italic":true,"underline":true,
+            "strike":true,"heading":3,"bulletList":true,"orderedList":true,"taskList":true,"code":true,
+            "codeBlock":true,"blockquote":true,"rect":{"x":10,"y":20.5,"w":30,"h":14}}})";
+        QVERIFY(host.page->postJson(json));
+        QCOMPARE(spy.count(), 0); // queued, not applied within the delivery
+        QTRY_COMPARE(spy.count(), 13);
+
+        using Check = bool (*)(const FormatState &);
+        const Check fields[] = {
+            [](const FormatState &s) { return s.visible; },
+            [](const FormatState &s) { return s.bold; },
+            [](const FormatState &s) { return s.italic; },
+            [](const FormatState &s) { return s.underline; },
+            [](const FormatState &s) { return s.strike; },
+            [](const FormatState &s) { return s.heading == 3; },
+            [](const FormatState &s) { return s.bulletList; },
+            [](const FormatState &s) { return s.orderedList; },
+            [](const FormatState &s) { return s.taskList; },
+            [](const FormatState &s) { return s.code; },
+            [](const FormatState &s) { return s.codeBlock; },
+            [](const FormatState &s) { return s.blockquote; },
+            [](const FormatState &s) { return s.selectionRect == QRectF(10, 20.5, 30, 14); },
+        };
+        for (int emission = 0; emission < 13; ++emission) {
+            const FormatState s = spy.at(emission).at(0).value<FormatState>();
+            for (int field = 0; field < 13; ++field)
+                QVERIFY2(fields[field](s) == (field <= emission),
+                         qPrintable(QStringLiteral("emission %1, field %2").arg(emission).arg(field)));
+        }
+    }
+
+    void toolbarReadsLeniently_data()
+    {
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("heading");
+        QTest::addColumn<QRectF>("rect");
+        const QRectF first(1, 2, 3, 4);
+        QTest::newRow("no rect keeps rect, resets flags") << QByteArray(R"({"toolbar":{"bold":true}})") << false
+                                                          << true << 0 << first;
+        QTest::newRow("malformed rect keeps rect")
+            << QByteArray(R"({"toolbar":{"visible":true,"rect":{"x":5,"y":"6"}}})") << true << false << 0 << first;
+        QTest::newRow("rect not an object keeps rect")
+            << QByteArray(R"({"toolbar":{"rect":[1,2,3,4]}})") << false << false << 0 << first;
+        QTest::newRow("partial rect fills zeros")
+            << QByteArray(R"({"toolbar":{"rect":{"x":5,"h":7}}})") << false << false << 0 << QRectF(5, 0, 0, 7);
+        QTest::newRow("integral double heading") << QByteArray(R"({"toolbar":{"heading":2.0}})") << false << false
+                                                 << 2 << first;
+        QTest::newRow("fractional heading") << QByteArray(R"({"toolbar":{"heading":2.5}})") << false << false << 0
+                                            << first;
+        QTest::newRow("string heading") << QByteArray(R"({"toolbar":{"heading":"2"}})") << false << false << 0
+                                        << first;
+        QTest::newRow("numbers are not booleans")
+            << QByteArray(R"({"toolbar":{"visible":1,"bold":"true"}})") << false << false << 0 << first;
+        QTest::newRow("toolbar wins over content")
+            << QByteArray(R"({"toolbar":{"visible":true},"content":"gone","height":400})") << true << false << 0
+            << first;
+    }
+
+    void toolbarReadsLeniently()
+    {
+        QFETCH(QByteArray, second);
+        QFETCH(bool, visible);
+        QFETCH(bool, bold);
+        QFETCH(int, heading);
+        QFETCH(QRectF, rect);
+        Host host(QStringLiteral("text"));
+        QVERIFY(host.page->postJson(
+            R"({"toolbar":{"visible":true,"bold":true,"italic":true,"heading":1,"rect":{"x":1,"y":2,"w":3,"h":4}}})"));
+        QVERIFY(host.page->postJson(second));
+        QVERIFY(drainQueued(host.editor.get()));
+        const FormatState s = host.bridge.state();
+        QCOMPARE(s.visible, visible);
+        QCOMPARE(s.bold, bold);
+        QCOMPARE(s.italic, false);
+        QCOMPARE(s.heading, heading);
+        QCOMPARE(s.selectionRect, rect);
+        QCOMPARE(host.editor->text(), QStringLiteral("text"));
+        QCOMPARE(host.editor->editorHeight(), 56.0);
+    }
+
+    void scrollReports_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<double>("bottom");
+        QTest::newRow("both") << QByteArray(R"({"scroll":{"top":10,"bottom":20.5}})") << 10.0 << 20.5;
+        QTest::newRow("missing bottom is zero") << QByteArray(R"({"scroll":{"top":10}})") << 10.0 << 0.0;
+        QTest::newRow("non-numeric top is no scroll report")
+            << QByteArray(R"({"scroll":{"top":"x","bottom":5}})") << 1.0 << 2.0;
+        QTest::newRow("scroll not an object") << QByteArray(R"({"scroll":7})") << 1.0 << 2.0;
+    }
+
+    void scrollReports()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(double, top);
+        QFETCH(double, bottom);
+        Host host(QStringLiteral("text"));
+        QVERIFY(host.page->postJson(R"({"scroll":{"top":1,"bottom":2}})"));
+        QVERIFY(drainQueued(host.editor.get()));
+        QCOMPARE(host.bridge.scrollTop(), 1.0);
+        QSignalSpy textSpy(host.editor.get(), &TiptapEditor::textChanged);
+        QVERIFY(host.page->postJson(body));
+        QVERIFY(drainQueued(host.editor.get()));
+        QCOMPARE(host.bridge.scrollTop(), top);
+        QCOMPARE(host.bridge.scrollBottom(), bottom);
+        QCOMPARE(textSpy.count(), 0);
+        QCOMPARE(host.editor->text(), QStringLiteral("text"));
+        QCOMPARE(host.editor->editorHeight(), 56.0);
+    }
+
+    // Content is applied within the delivery; toolbar and scroll reports after
+    // it, in the order they arrived.
+    void reportsKeepArrivalOrder()
+    {
+        Host host(QStringLiteral("text"));
+        QList<QByteArray> seen;
+        connect(&host.bridge, &EditorBridge::stateChanged, this, [&](const FormatState &s) {
+            if (seen.isEmpty() || seen.last() != "state")
+                seen << "state";
+            Q_UNUSED(s);
+        });
+        connect(&host.bridge, &EditorBridge::scrollTopChanged, this, [&] { seen << "scroll"; });
+        QVERIFY(host.page->postJson(R"({"toolbar":{"visible":true}})"));
+        QVERIFY(host.page->postJson(R"({"scroll":{"top":3,"bottom":4}})"));
+        QVERIFY(host.page->postJson(R"({"toolbar":{"visible":false}})"));
+        QVERIFY(host.page->postJson(R"({"content":"typed","height":200})"));
+        QCOMPARE(host.editor->text(), QStringLiteral("typed"));
+        QCOMPARE(host.editor->editorHeight(), 200.0);
+        QVERIFY(seen.isEmpty());
+        QTRY_COMPARE(seen, (QList<QByteArray>{"state", "scroll", "state"}));
+        QCOMPARE(host.bridge.state().visible, false);
+    }
+
+    void links_data()
+    {
+        QTest::addColumn<QVariant>("url");
+        QTest::addColumn<QString>("emitted");
+        QTest::newRow("https") << QVariant(QStringLiteral("https://example.com/a?b=c"))
+                               << QStringLiteral("https://example.com/a?b=c");
+        QTest::newRow("http") << QVariant(QStringLiteral("http://example.org")) << QStringLiteral("http://example.org");
+        QTest::newRow("mailto") << QVariant(QStringLiteral("mailto:someone@example.com"))
+                                << QStringLiteral("mailto:someone@example.com");
+        QTest::newRow("upper-case scheme") << QVariant(QStringLiteral("HTTPS://example.com"))
+                                           << QStringLiteral("https://example.com");
+        QTest::newRow("javascript") << QVariant(QStringLiteral("javascript:alert(1)")) << QString();
+        QTest::newRow("file") << QVariant(QStringLiteral("file:///etc/passwd")) << QString();
+        QTest::newRow("relative") << QVariant(QStringLiteral("/etc/passwd")) << QString();
+        QTest::newRow("http without host") << QVariant(QStringLiteral("http:foo")) << QString();
+        QTest::newRow("empty mailto") << QVariant(QStringLiteral("mailto:")) << QString();
+        QTest::newRow("empty") << QVariant(QString()) << QString();
+        QTest::newRow("not a string") << QVariant(42) << QString();
+    }
+
+    void links()
+    {
+        QFETCH(QVariant, url);
+        QFETCH(QString, emitted);
+        Host host(QStringLiteral("text"));
+        QSignalSpy linkSpy(host.editor.get(), &TiptapEditor::linkActivated);
+        QSignalSpy textSpy(host.editor.get(), &TiptapEditor::textChanged);
+        host.page->post(QVariantMap{{QStringLiteral("openLink"), url},
+                                    {QStringLiteral("content"), QStringLiteral("not content")},
+                                    {QStringLiteral("height"), 500}});
+        if (emitted.isEmpty()) {
+            QCOMPARE(linkSpy.count(), 0);
+        } else {
+            QCOMPARE(linkSpy.count(), 1);
+            QCOMPARE(linkSpy.at(0).at(0).toString(), emitted);
+        }
+        QCOMPARE(textSpy.count(), 0);
+        QCOMPARE(host.editor->text(), QStringLiteral("text"));
+        QCOMPARE(host.editor->editorHeight(), 56.0);
+    }
+
+    void bridgeGetsPageBackOnNativeChange()
+    {
+        Host host(QStringLiteral("text"));
+        host.bridge.setWebView(nullptr);
+        host.editor->setText(QStringLiteral("text"));
+        QCOMPARE(host.bridge.webView(), host.page.data());
+    }
+
+    void pageDeletedElsewhere()
+    {
+        Host host(QStringLiteral("text"));
+        delete host.page.data();
+        QVERIFY(host.page.isNull());
+        QCOMPARE(host.bridge.webView(), nullptr);
+        QCOMPARE(host.editor->page(), nullptr);
+        host.editor->setText(QStringLiteral("changed")); // must not touch the deleted page
+        QCOMPARE(host.editor->text(), QStringLiteral("changed"));
+        QCOMPARE(host.editor->lastSyncedText(), QStringLiteral("text"));
+    }
+
+    // A listener may close the note (and so the host) while a page update is
+    // being applied, and reports queued before may still be pending.
+    void hostDeletedByListener()
+    {
+        Host host(QStringLiteral("text"));
+        TiptapEditor *editor = host.editor.get();
+        connect(editor, &TiptapEditor::textChanged, this, [&host] { host.editor.reset(); });
+        QVERIFY(host.page->postJson(R"({"toolbar":{"visible":true}})"));
+        QVERIFY(host.page->postJson(R"({"content":"bye","height":300,"textLength":3})"));
+        QVERIFY(!host.editor);
+        QVERIFY(host.page.isNull()); // the host owned the page
+        QVERIFY(drainQueued(this));
+        QCOMPARE(host.bridge.state().visible, false); // the queued report died with the host
+        QCOMPARE(host.bridge.visibleCharCount(), 0);
+    }
+
+    void bridgeDeletedBeforeQueuedReport()
+    {
+        auto bridge = std::make_unique<EditorBridge>();
+        auto *page = new FakeEditorPage;
+        TiptapEditor editor(page, bridge.get());
+        page->finishLoad(true);
+        QVERIFY(page->postJson(R"({"toolbar":{"visible":true},"scroll":{"top":1}})"));
+        QVERIFY(page->postJson(R"({"scroll":{"top":1}})"));
+        bridge.reset();
+        QVERIFY(page->postJson(R"({"content":"still works","textLength":11})"));
+        QVERIFY(drainQueued(&editor));
+        QCOMPARE(editor.text(), QStringLiteral("still works"));
+        QVERIFY(!page->scriptsStartingWith(kAccent).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TiptapEditorTest)
+#include "tst_TiptapEditor.moc"

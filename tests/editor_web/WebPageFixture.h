@@ -1,0 +1,159 @@
+#pragma once
+
+// A real editor page in a shown QWebEngineView, with everything it posts
+// recorded, and helpers to drive it the way a user and the host do.
+
+#include "editor/WebEngineEditorPage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+#include <optional>
+
+namespace webtest {
+
+constexpr int kTimeout = 15000;
+
+// A JSON string literal, as the host sends text to the page.
+inline QString jsonLiteral(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+class PageFixture
+{
+public:
+    explicit PageFixture(QSize size = QSize(288, 400))
+        : page(std::make_unique<WebEngineEditorPage>())
+        , messages(page.get(), &EditorPage::messageReceived)
+        , loads(page.get(), &EditorPage::loadFinished)
+    {
+        page->view()->resize(size);
+        page->view()->show();
+    }
+
+    bool load()
+    {
+        page->load();
+        return loads.wait(kTimeout) && loads.last().at(0).toBool();
+    }
+
+    // Runs a script and waits for its result.
+    QVariant eval(const QString &script)
+    {
+        bool done = false;
+        QVariant result;
+        page->view()->page()->runJavaScript(script, [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+        QTest::qWaitFor([&] { return done; }, kTimeout);
+        return result;
+    }
+
+    // Every recorded body from index `from` on that is a map holding `key`.
+    QList<QVariantMap> bodiesWith(const QString &key, qsizetype from = 0) const
+    {
+        QList<QVariantMap> out;
+        for (qsizetype i = from; i < messages.size(); ++i) {
+            const QVariantMap map = messages.at(i).at(0).toMap();
+            if (map.contains(key))
+                out.append(map);
+        }
+        return out;
+    }
+
+    // Waits for a body holding `key` posted after index `from`.
+    std::optional<QVariantMap> waitFor(const QString &key, qsizetype from)
+    {
+        QTest::qWaitFor([&] { return !bodiesWith(key, from).isEmpty(); }, kTimeout);
+        const auto found = bodiesWith(key, from);
+        if (found.isEmpty())
+            return std::nullopt;
+        return found.first();
+    }
+
+    // Waits for the first content update after `from` whose content differs from `not`.
+    std::optional<QString> waitForContentOtherThan(const QString &previous, qsizetype from)
+    {
+        std::optional<QString> found;
+        QTest::qWaitFor([&] {
+            for (const QVariantMap &m : bodiesWith(QStringLiteral("content"), from)) {
+                if (m.value(QStringLiteral("content")).toString() != previous) {
+                    found = m.value(QStringLiteral("content")).toString();
+                    return true;
+                }
+            }
+            return false;
+        }, kTimeout);
+        return found;
+    }
+
+    // Sends the note's text as the host does after a load; returns the echo.
+    std::optional<QVariantMap> init(const QString &markdown)
+    {
+        const qsizetype from = messages.size();
+        page->runJavaScript(QStringLiteral("window.editorAPI.initEditor(%1)").arg(jsonLiteral(markdown)));
+        return waitFor(QStringLiteral("content"), from);
+    }
+
+    // Gives the editor keyboard focus the way the app does on activation.
+    bool focusEditor()
+    {
+        page->view()->activateWindow();
+        page->view()->setFocus();
+        page->runJavaScript(QStringLiteral("window.editorAPI.focus()"));
+        return QTest::qWaitFor([&] {
+            return eval(QStringLiteral("document.activeElement && document.activeElement.classList.contains('ProseMirror')"))
+                .toBool();
+        }, kTimeout);
+    }
+
+    // The widget that takes Chromium's input events.
+    QWidget *inputWidget() const
+    {
+        QWidget *proxy = page->view()->focusProxy();
+        return proxy ? proxy : page->view();
+    }
+
+    // Puts the caret at the end of the text of the index-th top-level block.
+    bool placeCaretAtEndOfBlock(int index)
+    {
+        return eval(QStringLiteral(R"JS((function () {
+              var block = document.querySelector('.ProseMirror').children[%1];
+              if (!block) return false;
+              var walker = document.createTreeWalker(block, NodeFilter.SHOW_TEXT);
+              var last = null, n;
+              while ((n = walker.nextNode())) last = n;
+              var range = document.createRange();
+              if (last) range.setStart(last, last.length); else range.setStart(block, 0);
+              range.collapse(true);
+              var sel = window.getSelection();
+              sel.removeAllRanges();
+              sel.addRange(range);
+              return true;
+            })())JS").arg(index)).toBool();
+    }
+
+    // Types one character with real key events; returns the new content.
+    std::optional<QString> typeKey(Qt::Key key, const QString &text, const QString &before)
+    {
+        const qsizetype from = messages.size();
+        QTest::keyClick(inputWidget(), key, Qt::NoModifier);
+        Q_UNUSED(text)
+        return waitForContentOtherThan(before, from);
+    }
+
+    std::unique_ptr<WebEngineEditorPage> page;
+    QSignalSpy messages;
+    QSignalSpy loads;
+};
+
+} // namespace webtest

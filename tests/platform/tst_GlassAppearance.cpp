@@ -1,0 +1,113 @@
+#include "platform/Appearance.h"
+#include "platform/Glass.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QTest>
+
+namespace {
+
+QImage paintedCard(const QColor &background, Glass::Style style)
+{
+    QImage img(200, 120, QImage::Format_ARGB32_Premultiplied);
+    img.fill(background);
+    QPainter p(&img);
+    Glass::paint(p, Glass::roundedRectPath(QRectF(0, 0, 200, 120), 24), style);
+    return img;
+}
+
+} // namespace
+
+class TestGlassAppearance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void glassOverNothingAndOverBlack_data();
+    void glassOverNothingAndOverBlack();
+    void capsuleAndCircleStayInTheirRect();
+    void darkAppearanceWhateverTheDesktopSays();
+};
+
+void TestGlassAppearance::glassOverNothingAndOverBlack_data()
+{
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<int>("style");
+    QTest::newRow("compositor, regular") << QColor(Qt::transparent) << int(Glass::Regular);
+    QTest::newRow("no compositor, regular") << QColor(Qt::black) << int(Glass::Regular);
+    QTest::newRow("compositor, clear") << QColor(Qt::transparent) << int(Glass::Clear);
+    QTest::newRow("no compositor, clear") << QColor(Qt::black) << int(Glass::Clear);
+}
+
+void TestGlassAppearance::glassOverNothingAndOverBlack()
+{
+    QFETCH(QColor, background);
+    QFETCH(int, style);
+    const QImage img = paintedCard(background, Glass::Style(style)).convertToFormat(QImage::Format_ARGB32);
+
+    const QColor centre = img.pixelColor(100, 90);
+    if (background.alpha() == 0) {
+        // See-through but clearly a card.
+        QVERIFY2(centre.alpha() > 100 && centre.alpha() < 240, qPrintable(QString::number(centre.alpha())));
+    } else {
+        QCOMPARE(centre.alpha(), 255);
+    }
+    // Dark either way, and not a dead black hole over black.
+    QVERIFY(centre.lightness() < 80);
+    QVERIFY2(qGray(img.pixel(100, 90)) > 12 || background.alpha() == 0, qPrintable(QString::number(qGray(img.pixel(100, 90)))));
+
+    // The rounded corner is left alone.
+    QCOMPARE(img.pixelColor(1, 1), background.alpha() == 0 ? QColor(0, 0, 0, 0) : background);
+
+    // Light falls on the top: the upper band is lighter than the lower part.
+    QVERIFY(img.pixelColor(100, 6).lightness() > img.pixelColor(100, 90).lightness());
+    // A hairline along the inside of the edge, lighter than just inside it.
+    QVERIFY(img.pixelColor(0, 60).lightness() > img.pixelColor(4, 60).lightness());
+    QVERIFY(img.pixelColor(199, 60).lightness() > img.pixelColor(195, 60).lightness());
+    QVERIFY(img.pixelColor(0, 60).alpha() > 0);
+}
+
+void TestGlassAppearance::capsuleAndCircleStayInTheirRect()
+{
+    QImage img(100, 60, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        Glass::paintCapsule(p, QRectF(10, 10, 80, 30));
+        Glass::paintCircle(p, QRectF(0, 44, 16, 16));
+    }
+    QVERIFY(qAlpha(img.pixel(50, 25)) > 0);
+    QCOMPARE(qAlpha(img.pixel(11, 11)), 0);  // capsule ends are round
+    QCOMPARE(qAlpha(img.pixel(50, 8)), 0);   // nothing outside the rect
+    QCOMPARE(qAlpha(img.pixel(50, 42)), 0);
+    QVERIFY(qAlpha(img.pixel(8, 52)) > 0);   // circle centre
+    QCOMPARE(qAlpha(img.pixel(0, 44)), 0);   // circle corner
+}
+
+void TestGlassAppearance::darkAppearanceWhateverTheDesktopSays()
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    QVERIFY(app);
+    QPalette light;
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
+    QApplication::setPalette(light);
+
+    applyDarkAppearance(*app);
+    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    const QPalette pal = QApplication::palette();
+    for (auto [bg, fg] : {std::pair{QPalette::Window, QPalette::WindowText}, std::pair{QPalette::Base, QPalette::Text},
+                          std::pair{QPalette::Button, QPalette::ButtonText},
+                          std::pair{QPalette::ToolTipBase, QPalette::ToolTipText}}) {
+        QVERIFY(pal.color(bg).lightness() < 70);
+        QVERIFY(pal.color(fg).lightness() > 200);
+    }
+    // The label hierarchy fades from primary to tertiary.
+    QVERIFY(ui::labelColor().alphaF() > ui::secondaryLabelColor().alphaF());
+    QVERIFY(ui::secondaryLabelColor().alphaF() > ui::tertiaryLabelColor().alphaF());
+    QVERIFY(qAbs(ui::primary(0.1).alphaF() - 0.1f) < 0.005f);
+    QCOMPARE(ui::systemFont(14, QFont::DemiBold).pixelSize(), 14);
+}
+
+QTEST_MAIN(TestGlassAppearance)
+#include "tst_GlassAppearance.moc"

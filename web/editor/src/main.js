@@ -1,0 +1,262 @@
+// The note editor page: a rich-text editor over the note's Markdown. The host
+// drives it through window.editorAPI and hears back through the "update"
+// message handler.
+
+import { Editor } from '@tiptap/core'
+import StarterKit from '@tiptap/starter-kit'
+import { TaskItem, TaskList } from '@tiptap/extension-list'
+import { Markdown } from '@tiptap/markdown'
+import { marked } from 'marked'
+
+import { PlainLink, SafeCodeBlock, escapeModes, installMarkdownRules, setEscapeMode } from './markdownRules.js'
+import { buildItems, writeBack } from './sourceModel.js'
+
+function post(body) {
+  try {
+    window.webkit.messageHandlers.update.postMessage(body)
+  } catch (e) {
+    // no host (opened on its own): nothing to tell
+  }
+}
+
+const root = document.getElementById('editor')
+
+const editor = new Editor({
+  element: root,
+  injectCSS: false, // our stylesheet carries the editor's rules; no inline <style>
+  extensions: [
+    StarterKit.configure({ codeBlock: false, link: false }),
+    SafeCodeBlock,
+    PlainLink.configure({ openOnClick: false, autolink: true, linkOnPaste: true }),
+    TaskList,
+    TaskItem.configure({ nested: true }),
+    Markdown,
+  ],
+  content: '',
+})
+
+const manager = editor.markdown
+installMarkdownRules(manager)
+const schema = editor.schema
+
+function parseBlock(text) {
+  return manager.parse(text).content || []
+}
+
+// Writes one changed top-level node, escaping no more than it must: the
+// lightest form that reads back as the same node wins.
+function serializeBlock(node) {
+  const json = { type: 'doc', content: [node.toJSON()] }
+  let text = ''
+  for (const mode of escapeModes) {
+    setEscapeMode(mode)
+    try {
+      text = manager.serialize(json)
+      const back = manager.parse(text).content || []
+      if (back.length === 1 && schema.nodeFromJSON(back[0]).eq(node)) break
+    } catch (e) {
+      // try the next, more careful form
+    }
+  }
+  setEscapeMode('safe')
+  return text
+}
+
+// The source as last loaded, cut into blocks with their editor nodes.
+let model = { lead: '', items: [], trail: '', eol: '\n' }
+
+function loadMarkdown(md) {
+  const text = typeof md === 'string' ? md : ''
+  let built
+  try {
+    built = buildItems(text, src => marked.lexer(src), parseBlock)
+    for (const item of built.items) item.pmNode = schema.nodeFromJSON(item.node)
+  } catch (e) {
+    built = { lead: '', items: [], trail: '', eol: '\n' }
+  }
+  const content = built.items.map(it => it.pmNode)
+  try {
+    editor.commands.setContent(
+      { type: 'doc', content: content.length ? content.map(n => n.toJSON()) : [{ type: 'paragraph' }] },
+      { emitUpdate: false },
+    )
+  } catch (e) {
+    editor.commands.setContent('', { emitUpdate: false })
+    built = { lead: '', items: [], trail: '', eol: '\n' }
+  }
+  model = built
+  // the editor's loaded nodes are the originals each later version is compared with
+  const doc = editor.state.doc
+  if (doc.childCount === model.items.length) {
+    model.items.forEach((item, i) => {
+      item.pmNode = doc.child(i)
+    })
+  }
+  lastMarkdown = text
+}
+
+let lastMarkdown = ''
+
+function currentMarkdown() {
+  const nodes = []
+  editor.state.doc.forEach(n => nodes.push(n))
+  return writeBack(model, nodes, serializeBlock, n => n.type.name === 'paragraph' && n.childCount === 0)
+}
+
+const segmenter = typeof Intl.Segmenter === 'function' ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null
+
+function textLength() {
+  const doc = editor.state.doc
+  const text = doc.textBetween(0, doc.content.size, undefined, ' ')
+  if (!segmenter) return [...text].length
+  let count = 0
+  for (const _ of segmenter.segment(text)) count += 1
+  return count
+}
+
+function contentHeight() {
+  return Math.ceil(root.getBoundingClientRect().height)
+}
+
+let lastHeight = -1
+function reportContent(content) {
+  const body = { height: contentHeight(), textLength: textLength() }
+  if (content !== undefined) body.content = content
+  lastHeight = body.height
+  post(body)
+}
+
+function reportScroll() {
+  const el = document.scrollingElement || document.documentElement
+  const top = Math.max(0, el.scrollTop)
+  const bottom = Math.max(0, el.scrollHeight - el.clientHeight - el.scrollTop)
+  post({ scroll: { top, bottom } })
+}
+
+function selectionRect() {
+  const { from, to } = editor.state.selection
+  const sel = window.getSelection()
+  if (sel && sel.rangeCount > 0 && !sel.isCollapsed) {
+    const r = sel.getRangeAt(0).getBoundingClientRect()
+    if (r.width > 0 || r.height > 0) return { x: r.left, y: r.top, w: r.width, h: r.height }
+  }
+  try {
+    const a = editor.view.coordsAtPos(from)
+    const b = editor.view.coordsAtPos(to)
+    const left = Math.min(a.left, b.left)
+    const right = Math.max(a.right, b.right)
+    const top = Math.min(a.top, b.top)
+    const bottom = Math.max(a.bottom, b.bottom)
+    return { x: left, y: top, w: right - left, h: bottom - top }
+  } catch (e) {
+    return { x: 0, y: 0, w: 0, h: 0 }
+  }
+}
+
+function toolbarState() {
+  const { empty } = editor.state.selection
+  const level = [1, 2, 3, 4, 5, 6].find(l => editor.isActive('heading', { level: l })) || 0
+  return {
+    visible: editor.isFocused && !empty,
+    bold: editor.isActive('bold'),
+    italic: editor.isActive('italic'),
+    underline: editor.isActive('underline'),
+    strike: editor.isActive('strike'),
+    heading: level,
+    bulletList: editor.isActive('bulletList'),
+    orderedList: editor.isActive('orderedList'),
+    taskList: editor.isActive('taskList'),
+    code: editor.isActive('code'),
+    codeBlock: editor.isActive('codeBlock'),
+    blockquote: editor.isActive('blockquote'),
+    rect: selectionRect(),
+  }
+}
+
+let lastToolbar = ''
+function reportToolbar(always) {
+  const state = toolbarState()
+  const key = JSON.stringify(state)
+  if (!always && key === lastToolbar) return
+  lastToolbar = key
+  post({ toolbar: state })
+}
+
+editor.on('update', () => {
+  const md = currentMarkdown()
+  lastMarkdown = md
+  reportContent(md)
+  reportScroll()
+})
+editor.on('selectionUpdate', () => reportToolbar(true))
+editor.on('focus', () => reportToolbar(true))
+editor.on('blur', () => reportToolbar(true))
+editor.on('transaction', ({ transaction }) => {
+  if (!transaction.selectionSet) reportToolbar(false)
+})
+
+window.addEventListener('scroll', reportScroll, { passive: true })
+window.addEventListener('resize', () => {
+  reportScroll()
+  if (editor.isFocused) reportToolbar(false)
+})
+new ResizeObserver(() => {
+  const h = contentHeight()
+  if (h !== lastHeight) {
+    reportContent()
+    reportScroll()
+  }
+}).observe(root)
+
+// Links open in the user's browser, never in this page: a Ctrl- (or
+// Command-) click asks the host; any other activation only places the caret.
+function linkAt(target) {
+  return target instanceof Element ? target.closest('a[href]') : null
+}
+document.addEventListener('click', event => {
+  const a = linkAt(event.target)
+  if (!a) return
+  event.preventDefault()
+  if (event.ctrlKey || event.metaKey) post({ openLink: a.getAttribute('href') })
+}, true)
+document.addEventListener('auxclick', event => {
+  if (linkAt(event.target)) event.preventDefault()
+}, true)
+// nothing may be dropped or submitted into navigation either
+document.addEventListener('submit', event => event.preventDefault(), true)
+
+function run(fn) {
+  try {
+    fn(editor.chain().focus()).run()
+  } catch (e) {
+    // a command that does not apply here changes nothing
+  }
+}
+
+function setText(md) {
+  loadMarkdown(md)
+  reportContent(lastMarkdown)
+  reportScroll()
+  reportToolbar(false)
+}
+
+window.editorAPI = {
+  initEditor: md => setText(md),
+  setMarkdown: md => setText(md),
+  setHeading: n => {
+    const level = Number(n)
+    if (level >= 1 && level <= 6) run(c => c.setHeading({ level }))
+    else run(c => c.setParagraph())
+  },
+  toggleBold: () => run(c => c.toggleBold()),
+  toggleItalic: () => run(c => c.toggleItalic()),
+  toggleUnderline: () => run(c => c.toggleUnderline()),
+  toggleStrike: () => run(c => c.toggleStrike()),
+  toggleBullet: () => run(c => c.toggleBulletList()),
+  toggleOrdered: () => run(c => c.toggleOrderedList()),
+  toggleTask: () => run(c => c.toggleTaskList()),
+  toggleCode: () => run(c => c.toggleCode()),
+  toggleCodeBlock: () => run(c => c.toggleCodeBlock()),
+  toggleBlockquote: () => run(c => c.toggleBlockquote()),
+  focus: () => editor.commands.focus(),
+}

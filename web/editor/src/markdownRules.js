@@ -1,0 +1,129 @@
+// Our own Markdown rules on top of the editor's converter, so that a note's
+// meaning survives being edited: raw HTML and images stay visible text, code
+// fences never break, and text that only looks like markup stays text.
+
+import CodeBlock from '@tiptap/extension-code-block'
+import Link from '@tiptap/extension-link'
+
+// How hard text is escaped when a changed block is written. The block writer
+// tries each in turn and keeps the first that reads back as the same block.
+export const escapeModes = ['verbatim', 'careful', 'safe']
+let escapeMode = 'safe'
+export function setEscapeMode(mode) {
+  escapeMode = mode
+}
+
+function longestRun(text, ch) {
+  let best = 0
+  let run = 0
+  for (const c of text) {
+    run = c === ch ? run + 1 : 0
+    if (run > best) best = run
+  }
+  return best
+}
+
+// A fence longer than any run of backticks inside, so code holding a fence
+// stays one block.
+export const SafeCodeBlock = CodeBlock.extend({
+  renderMarkdown: (node, h) => {
+    const language = node.attrs?.language || ''
+    const body = node.content ? h.renderChildren(node.content) : ''
+    const fence = '`'.repeat(Math.max(3, longestRun(body, '`') + 1))
+    const info = language.includes('`') ? '' : language
+    return `${fence}${info}\n${body}\n${fence}`
+  },
+})
+
+// A link whose text is its own address is written bare, as it was typed.
+export const PlainLink = Link.extend({
+  renderMarkdown: (node, h, ctx) => {
+    const href = node.attrs?.href ?? ''
+    const title = node.attrs?.title ?? ''
+    const text = ctx?.meta?.markText
+    const bare = escapeMode !== 'safe' && !title && typeof text === 'string' && text &&
+      (text === href || href === `mailto:${text}` || href === `http://${text}`) &&
+      !/[\s<>()[\]]/.test(href)
+    const inner = h.renderChildren(node)
+    if (bare) return inner
+    const dest = /[\s()<>]/.test(href) ? `<${href.replace(/[<>]/g, c => encodeURIComponent(c))}>` : href
+    return title ? `[${inner}](${dest} "${title.replace(/"/g, '\\"')}")` : `[${inner}](${dest})`
+  },
+})
+
+const lineStartMarker = /^( {0,3})(#{1,6}(?=[ \t]|$)|[-+*](?=[ \t]|$)|\d{1,9}(?=[.)](?:[ \t]|$))|>|=+[ \t]*$|-+[ \t]*$|`{3,}|~{3,})/
+
+function escapeLineStarts(text) {
+  return text
+    .split('\n')
+    .map(line =>
+      line.replace(lineStartMarker, (all, indent, marker) => {
+        if (/^\d/.test(marker)) return `${indent}${marker}\\`
+        return `${indent}\\${marker}`
+      }),
+    )
+    .join('\n')
+}
+
+const entityLike = /&(?=#\d{1,7};|#[xX][0-9a-fA-F]{1,6};|[A-Za-z][A-Za-z0-9]{1,31};)/g
+
+function escapeCareful(text) {
+  let out = text
+    .replace(/\\(?=[!-/:-@[-`{-~])/g, '\\\\')
+    .replace(/[`[\]]/g, '\\$&')
+    .replace(/<(?=[A-Za-z/!?])/g, '\\<')
+    .replace(entityLike, '\\&')
+    // emphasis delimiters only where they could open or close emphasis
+    .replace(/\*+(?! )|(?<! )\*+/g, m => m.replace(/\*/g, '\\*'))
+    .replace(/~+(?! )|(?<! )~+/g, m => m.replace(/~/g, '\\~'))
+    .replace(/(?<![A-Za-z0-9])_+|_+(?![A-Za-z0-9])/g, m => m.replace(/_/g, '\\_'))
+  out = escapeLineStarts(out)
+  return out
+}
+
+function escapeSafe(text) {
+  const out = text
+    .replace(/[\\`*_[\]~<>#!|]/g, '\\$&')
+    .replace(/&/g, '&amp;')
+  return escapeLineStarts(out)
+}
+
+function isInsideCode(manager, node, parentNode) {
+  const codeTypes = manager.codeTypes || new Set(['code', 'codeBlock'])
+  return (parentNode?.type != null && codeTypes.has(parentNode.type)) ||
+    (node.marks || []).some(m => codeTypes.has(typeof m === 'string' ? m : m.type))
+}
+
+const inlineKinds = new Set(['text', 'escape', 'html', 'strong', 'em', 'codespan', 'br', 'del', 'link', 'underline'])
+const blockKinds = new Set(['paragraph', 'heading', 'code', 'blockquote', 'list', 'hr', 'space', 'text', 'html'])
+
+// Anything the editor has no node for is kept as visible literal text.
+function literalInline(token) {
+  if (token.type === 'image' || (!inlineKinds.has(token.type) && !token.tokens)) {
+    return { type: 'escape', raw: token.raw, text: token.raw ?? '' }
+  }
+  return token
+}
+
+function literalBlock(token) {
+  if (blockKinds.has(token.type)) return token
+  return { type: 'html', block: true, raw: token.raw, text: token.raw ?? '', pre: false }
+}
+
+export function installMarkdownRules(manager) {
+  // raw HTML is never rendered: it is shown as the text it is
+  manager.isUnrecognizedHtml = () => true
+
+  const parseInline = manager.parseInlineTokens.bind(manager)
+  manager.parseInlineTokens = tokens => parseInline((tokens || []).map(literalInline))
+
+  const parseTokens = manager.parseTokens.bind(manager)
+  manager.parseTokens = (tokens, implicit) => parseTokens((tokens || []).map(literalBlock), implicit)
+
+  manager.encodeTextForMarkdown = (text, node, parentNode) => {
+    if (isInsideCode(manager, node, parentNode)) return text
+    if (escapeMode === 'verbatim') return text
+    if (escapeMode === 'careful') return escapeCareful(text)
+    return escapeSafe(text)
+  }
+}
