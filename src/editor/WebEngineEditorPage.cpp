@@ -79,12 +79,18 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
     {
-        if (!isMainFrame)
-            return false;
-        return url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == m_owner->pageUrl();
+        const bool allowed = isMainFrame
+            && url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == m_owner->pageUrl();
+        if (!allowed)
+            emit m_owner->navigationBlocked(url);
+        return allowed;
     }
 
-    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+    QWebEnginePage *createWindow(WebWindowType) override
+    {
+        emit m_owner->navigationBlocked(QUrl());
+        return nullptr;
+    }
 
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int lineNumber, const QString &sourceID) override

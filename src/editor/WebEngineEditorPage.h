@@ -48,6 +48,8 @@ public:
 signals:
     // A console message of the page (for tests and diagnostics; the app logs nothing).
     void consoleMessage(int level, const QString &message, int line, const QString &sourceId);
+    // The page tried to leave the editor page (or open a window); refused.
+    void navigationBlocked(const QUrl &url);
     // The renderer of this page went away; the page is being reloaded.
     void rendererTerminated(bool abnormal);
 

@@ -85,7 +85,7 @@ public:
     bool isRunning() const;
     HoverBlurState currentState() const { return m_current; }
     QPointF anchor() const { return m_anchor; }
-    // The widget's effect while a transition is under way, else null.
+    // The effect set on the widget; null while the widget rests fully shown.
     HoverBlurEffect *effect() const { return m_effect; }
 
     static HoverBlurState insertionFrom() { return {0.0, 1.0, 12.0}; }

@@ -1,5 +1,6 @@
 #include "views/AnimatedValue.h"
 
+#include <QPointF>
 #include <QVariantAnimation>
 
 QEasingCurve easeInOutCurve()

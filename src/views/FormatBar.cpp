@@ -85,6 +85,11 @@ FormatBar::FormatBar(EditorBridge *bridge, QWidget *parent)
     }
 }
 
+EditorBridge *FormatBar::bridge() const
+{
+    return m_bridge;
+}
+
 QRectF FormatBar::capsuleRect() const
 {
     return {QPointF((width() - kBarSize.width()) / 2, (height() - kBarSize.height()) / 2), QSizeF(kBarSize)};

@@ -33,7 +33,7 @@ public:
 
     explicit FormatBar(EditorBridge *bridge, QWidget *parent = nullptr);
 
-    EditorBridge *bridge() const { return m_bridge; }
+    EditorBridge *bridge() const;
     QRectF capsuleRect() const;
 
     FormatMenuButton *button(int index) const;

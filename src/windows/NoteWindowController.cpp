@@ -1,5 +1,6 @@
 #include "windows/NoteWindowController.h"
 
+#include "allnotes/AllNotesWindowController.h"
 #include "editor/EditorBridge.h"
 #include "editor/EditorPage.h"
 #include "models/NoteStore.h"

@@ -3,6 +3,7 @@
 #include "editor/FormatState.h"
 #include "models/Note.h"
 #include "platform/Geometry.h"
+#include "windows/FormatPanel.h"
 #include "windows/Placement.h"
 
 #include <QList>
@@ -16,7 +17,6 @@
 
 class EditorBridge;
 class EditorPage;
-class FormatPanel;
 class NoteStore;
 class NoteView;
 class QTimer;

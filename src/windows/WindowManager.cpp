@@ -1,6 +1,7 @@
 #include "windows/WindowManager.h"
 
 #include "allnotes/AllNotesWindowController.h"
+#include "editor/WebEngineEditorPage.h"
 #include "models/NoteStore.h"
 #include "windows/NoteWindowController.h"
 #include "windows/Placement.h"
@@ -11,10 +12,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#if __has_include("editor/WebEngineEditorPage.h")
-#include "editor/WebEngineEditorPage.h"
-#define VELTROP_HAVE_WEB_PAGE 1
-#endif
 
 namespace {
 
@@ -30,9 +27,7 @@ WindowManager::WindowManager(NoteStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
-#ifdef VELTROP_HAVE_WEB_PAGE
     m_pageFactory = [](QWidget *parent) -> EditorPage * { return new WebEngineEditorPage(parent); };
-#endif
 }
 
 WindowManager::~WindowManager()

@@ -116,6 +116,8 @@ void TestAllNotesModel::randomChangesKeepRowsInStep()
         if (step % 50 == 0)
             model.setSearchText(searches.at(random.bounded(int(searches.size()))));
         const int size = int(store->notes().size());
+        if (step == 68) { for (const Note &n : store->notes()) qDebug() << n.id << n.content; for (int r = 0; r < model.rowCount(); ++r) qDebug() << "row" << model.index(r).data(AllNotesModel::IdRole) << model.index(r).data().toString(); }
+        if (step == 68) { connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, [](const QModelIndex&, int a, int b){ qDebug() << "removing" << a << b; }); connect(&model, &QAbstractItemModel::modelAboutToBeReset, []{ qDebug() << "reset"; }); connect(store.get(), &NoteStore::notesRemoved, [](const QUuid &id){ qDebug() << "removed" << id; }); }
         switch (random.bounded(3)) {
         case 0: {
             const Note note = store->createNote();
@@ -132,6 +134,10 @@ void TestAllNotesModel::randomChangesKeepRowsInStep()
             if (size > 0)
                 store->deleteNote(store->notes().at(random.bounded(size)).id);
             break;
+        }
+        if (listedIDs(model) != expectedIDs(*store, model.searchText())) {
+            qDebug() << "DEBUG step" << step << model.searchText() << contentsOf(*store);
+            for (int r = 0; r < model.rowCount(); ++r) qDebug() << model.index(r).data().toString();
         }
         QCOMPARE(listedIDs(model), expectedIDs(*store, model.searchText()));
     }

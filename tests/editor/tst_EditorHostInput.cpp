@@ -255,6 +255,8 @@ private slots:
         // The generator does reach the deep paths: pushes, accents and links happened.
         QVERIFY(!host.page->scriptsStartingWith(kInit).isEmpty());
         QVERIFY(!host.page->scriptsStartingWith(kAccent).isEmpty());
+        QVERIFY(!host.page->scriptsStartingWith(kSetMarkdown).isEmpty());
+        QVERIFY(!links.isEmpty());
     }
 };
 

@@ -54,7 +54,8 @@ public:
             result = v;
             done = true;
         });
-        QTest::qWaitFor([&] { return done; }, kTimeout);
+        if (!QTest::qWaitFor([&] { return done; }, kTimeout))
+            return {};
         return result;
     }
 
@@ -73,7 +74,7 @@ public:
     // Waits for a body holding `key` posted after index `from`.
     std::optional<QVariantMap> waitFor(const QString &key, qsizetype from)
     {
-        QTest::qWaitFor([&] { return !bodiesWith(key, from).isEmpty(); }, kTimeout);
+        (void)QTest::qWaitFor([&] { return !bodiesWith(key, from).isEmpty(); }, kTimeout);
         const auto found = bodiesWith(key, from);
         if (found.isEmpty())
             return std::nullopt;
@@ -84,7 +85,7 @@ public:
     std::optional<QString> waitForContentOtherThan(const QString &previous, qsizetype from)
     {
         std::optional<QString> found;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (const QVariantMap &m : bodiesWith(QStringLiteral("content"), from)) {
                 if (m.value(QStringLiteral("content")).toString() != previous) {
                     found = m.value(QStringLiteral("content")).toString();
@@ -143,11 +144,10 @@ public:
     }
 
     // Types one character with real key events; returns the new content.
-    std::optional<QString> typeKey(Qt::Key key, const QString &text, const QString &before)
+    std::optional<QString> typeKey(Qt::Key key, const QString &before)
     {
         const qsizetype from = messages.size();
         QTest::keyClick(inputWidget(), key, Qt::NoModifier);
-        Q_UNUSED(text)
         return waitForContentOtherThan(before, from);
     }
 

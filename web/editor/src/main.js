@@ -3,12 +3,15 @@
 // message handler.
 
 import { Editor } from '@tiptap/core'
+import Paragraph from '@tiptap/extension-paragraph'
 import StarterKit from '@tiptap/starter-kit'
 import { TaskItem, TaskList } from '@tiptap/extension-list'
 import { Markdown } from '@tiptap/markdown'
 import { marked } from 'marked'
 
-import { PlainLink, SafeCodeBlock, escapeModes, installMarkdownRules, setEscapeMode } from './markdownRules.js'
+import {
+  PlainLink, SafeCodeBlock, escapeModes, installMarkdownRules, keepWritingStyle, setEscapeMode,
+} from './markdownRules.js'
 import { buildItems, writeBack } from './sourceModel.js'
 
 function post(body) {
@@ -25,7 +28,10 @@ const editor = new Editor({
   element: root,
   injectCSS: false, // our stylesheet carries the editor's rules; no inline <style>
   extensions: [
-    StarterKit.configure({ codeBlock: false, link: false }),
+    StarterKit.configure({ codeBlock: false, link: false, paragraph: false }),
+    // A line break inside a paragraph is part of the user's text: keep it when
+    // the editor reads an edited paragraph back from the page.
+    Paragraph.extend({ whitespace: 'pre' }),
     SafeCodeBlock,
     PlainLink.configure({ openOnClick: false, autolink: true, linkOnPaste: true }),
     TaskList,
@@ -44,24 +50,40 @@ function parseBlock(text) {
 }
 
 // Writes one changed top-level node, escaping no more than it must: the
-// lightest form that reads back as the same node wins.
-function serializeBlock(node) {
-  const json = { type: 'doc', content: [node.toJSON()] }
-  let text = ''
-  for (const mode of escapeModes) {
-    setEscapeMode(mode)
-    try {
-      text = manager.serialize(json)
-      const back = manager.parse(text).content || []
-      if (back.length === 1 && schema.nodeFromJSON(back[0]).eq(node)) break
-    } catch (e) {
-      // try the next, more careful form
-    }
+// lightest form that reads back as the same node wins. Where the block
+// replaced one the user wrote, its way of writing markers is kept when that
+// reads back the same too.
+function readsBackAs(text, node) {
+  try {
+    const back = manager.parse(text).content || []
+    return back.length === 1 && schema.nodeFromJSON(back[0]).eq(node)
+  } catch (e) {
+    return false
   }
-  setEscapeMode('safe')
-  return text
 }
 
+function serializeBlock(node, original) {
+  const json = { type: 'doc', content: [node.toJSON()] }
+  let fallback = ''
+  try {
+    for (const mode of escapeModes) {
+      setEscapeMode(mode)
+      let text
+      try {
+        text = manager.serialize(json)
+      } catch (e) {
+        continue
+      }
+      fallback = text
+      const styled = original ? keepWritingStyle(text, original, node) : text
+      if (styled !== text && readsBackAs(styled, node)) return styled
+      if (readsBackAs(text, node)) return text
+    }
+  } finally {
+    setEscapeMode('safe')
+  }
+  return fallback
+}
 // The source as last loaded, cut into blocks with their editor nodes.
 let model = { lead: '', items: [], trail: '', eol: '\n' }
 

@@ -94,31 +94,33 @@ function isInsideCode(manager, node, parentNode) {
     (node.marks || []).some(m => codeTypes.has(typeof m === 'string' ? m : m.type))
 }
 
-const inlineKinds = new Set(['text', 'escape', 'html', 'strong', 'em', 'codespan', 'br', 'del', 'link', 'underline'])
-const blockKinds = new Set(['paragraph', 'heading', 'code', 'blockquote', 'list', 'hr', 'space', 'text', 'html'])
+// Token kinds the converter handles without an extension of its own.
+const builtIn = new Set(['text', 'escape', 'html', 'paragraph', 'heading', 'space', 'list'])
 
 // Anything the editor has no node for is kept as visible literal text.
-function literalInline(token) {
-  if (token.type === 'image' || (!inlineKinds.has(token.type) && !token.tokens)) {
+function literalInline(known, token) {
+  if (token.type === 'image' || (!known(token.type) && !token.tokens)) {
     return { type: 'escape', raw: token.raw, text: token.raw ?? '' }
   }
   return token
 }
 
-function literalBlock(token) {
-  if (blockKinds.has(token.type)) return token
-  return { type: 'html', block: true, raw: token.raw, text: token.raw ?? '', pre: false }
+function literalBlock(known, token) {
+  if (known(token.type) || typeof token.raw !== 'string') return token
+  return { type: 'html', block: true, raw: token.raw, text: token.raw, pre: false }
 }
 
 export function installMarkdownRules(manager) {
   // raw HTML is never rendered: it is shown as the text it is
   manager.isUnrecognizedHtml = () => true
 
+  const known = type => builtIn.has(type) || (manager.registry && manager.registry.has(type))
+
   const parseInline = manager.parseInlineTokens.bind(manager)
-  manager.parseInlineTokens = tokens => parseInline((tokens || []).map(literalInline))
+  manager.parseInlineTokens = tokens => parseInline((tokens || []).map(t => literalInline(known, t)))
 
   const parseTokens = manager.parseTokens.bind(manager)
-  manager.parseTokens = (tokens, implicit) => parseTokens((tokens || []).map(literalBlock), implicit)
+  manager.parseTokens = (tokens, implicit) => parseTokens((tokens || []).map(t => literalBlock(known, t)), implicit)
 
   manager.encodeTextForMarkdown = (text, node, parentNode) => {
     if (isInsideCode(manager, node, parentNode)) return text
@@ -126,4 +128,35 @@ export function installMarkdownRules(manager) {
     if (escapeMode === 'careful') return escapeCareful(text)
     return escapeSafe(text)
   }
+}
+
+// Rewrites a freshly written block in the style of the text it replaced:
+// bullet character, numbered-list delimiter, setext headings, and the
+// characters used for bold and italic. The caller keeps the result only when
+// it reads back as the same block.
+export function keepWritingStyle(text, original, node) {
+  let out = text
+  const type = node.type.name
+  if (type === 'bulletList' || type === 'taskList' || type === 'orderedList') {
+    const bullet = /^[ \t]*([*+-])[ \t]/m.exec(original)?.[1]
+    if (bullet && bullet !== '-') out = out.replace(/^([ \t]*)-(?=[ \t])/gm, `$1${bullet}`)
+    const delimiter = /^[ \t]*\d{1,9}([.)])[ \t]/m.exec(original)?.[1]
+    if (delimiter === ')') out = out.replace(/^([ \t]*\d{1,9})\.(?=[ \t])/gm, '$1)')
+  }
+  if (type === 'heading' && node.attrs.level <= 2) {
+    const setext = /^[^\n]+\n {0,3}(=+|-+)[ \t]*$/.exec(original)
+    const atx = /^#{1,2} ([^\n]*)$/.exec(out)
+    if (setext && atx && atx[1].trim()) {
+      const ch = node.attrs.level === 1 ? '=' : '-'
+      const line = setext[1][0] === ch ? setext[1] : ch.repeat(setext[1].length)
+      out = `${atx[1]}\n${line}`
+    }
+  }
+  if (/(^|[^\\_])__[^_\s]/.test(original) && !/(^|[^\\*])\*\*[^*\s]/.test(original)) {
+    out = out.replace(/(?<![\\*])\*\*(?!\*)/g, '__')
+  }
+  if (/(^|[^\\_\w])_[^_\s]/.test(original) && !/(^|[^\\*])\*[^*\s]/.test(original)) {
+    out = out.replace(/(?<![\\*])\*(?![*\s])|(?<![\\*\s])\*(?!\*)/g, '_')
+  }
+  return out
 }

@@ -24,8 +24,8 @@ function lineBreakEnds(text) {
 function offsetMap(original) {
   const map = []
   for (let i = 0; i < original.length; i += 1) {
-    if (original[i] === '\r' && original[i + 1] === '\n') continue // dropped by normalising
     map.push(i)
+    if (original[i] === '\r' && original[i + 1] === '\n') i += 1 // one LF in the normalised text
   }
   map.push(original.length)
   return map
@@ -212,7 +212,8 @@ export function alignNodes(orig, cur, same) {
 
 // Writes the document back. `model` comes from buildItems with `nodes` set to
 // the editor's own nodes of the loaded document; `current` is the editor's
-// top-level nodes now; `serialize(node)` writes one changed block (LF only).
+// top-level nodes now; `serialize(node, originalText)` writes one changed
+// block (LF only), given the source text of the block it replaced, if any.
 export function writeBack(model, current, serialize, isEmptyParagraph) {
   const { items } = model
   const pairs = alignNodes(items.map(it => it.pmNode), current, (a, b) => a === b || a.eq(b))
@@ -255,8 +256,8 @@ export function writeBack(model, current, serialize, isEmptyParagraph) {
   while (end > 0 && matched[end - 1] < 0 && origin[end - 1] < 0 && isEmptyParagraph(current[end - 1])) end -= 1
 
   const eol = model.eol
-  const fresh = node => {
-    const text = serialize(node).replace(/\n+$/, '')
+  const fresh = (node, o) => {
+    const text = serialize(node, o >= 0 ? items[o].raw.replace(/\r\n?/g, '\n') : null).replace(/\n+$/, '')
     return eol === '\n' ? text : text.replace(/\n/g, eol)
   }
   const defaultSep = eol + eol
@@ -273,7 +274,7 @@ export function writeBack(model, current, serialize, isEmptyParagraph) {
       piece = it.raw
       span = it.groupLen
     } else {
-      piece = fresh(current[c])
+      piece = fresh(current[c], firstO)
     }
     const lastO = firstO >= 0 ? firstO + span - 1 : -1
     if (any) {

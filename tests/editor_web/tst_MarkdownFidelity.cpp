@@ -1,0 +1,156 @@
+// The note's Markdown is the user's data: opening a note and making an edit
+// that undoes itself must give back the very same bytes, and an edit in one
+// block must leave every other block exactly as it was written.
+
+#include "WebPageFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using webtest::PageFixture;
+
+namespace {
+
+QString readCorpus(const QString &name)
+{
+    QFile file(QStringLiteral(VELTROP_CORPUS_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<unreadable %1>").arg(name);
+    return QString::fromUtf8(file.readAll());
+}
+
+// Indexes of the first and last top-level blocks that hold editable text.
+const char kTextBlocks[] = R"JS((function () {
+    var out = [];
+    var kids = document.querySelector('.ProseMirror').children;
+    for (var i = 0; i < kids.length; i++) {
+      var k = kids[i];
+      if (k.tagName === 'HR') continue;
+      if (k.textContent.length > 0 || k.tagName === 'P') out.push(i);
+    }
+    return out.length ? [out[0], out[out.length - 1]] : [];
+  })())JS";
+
+} // namespace
+
+class MarkdownFidelity : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        WebEngineEditorPage::prepareEngine();
+        m_fixture = std::make_unique<PageFixture>();
+        QVERIFY(m_fixture->load());
+    }
+    void cleanupTestCase() { m_fixture.reset(); }
+
+    void noOpEditKeepsEveryByte_data()
+    {
+        QTest::addColumn<QString>("note");
+        const QStringList names = QDir(QStringLiteral(VELTROP_CORPUS_DIR)).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
+        QVERIFY(names.size() >= 20);
+        for (const QString &name : names)
+            QTest::newRow(qPrintable(name)) << readCorpus(name);
+    }
+
+    // Type a letter and delete it again, at the start of the note and at its
+    // end, through real key events.
+    void noOpEditKeepsEveryByte()
+    {
+        QFETCH(QString, note);
+        PageFixture &f = *m_fixture;
+        const auto echo = f.init(note);
+        QVERIFY(echo);
+        QCOMPARE(echo->value(QStringLiteral("content")).toString(), note);
+        QVERIFY(f.focusEditor());
+
+        QVariantList blocks = f.eval(QString::fromLatin1(kTextBlocks)).toList();
+        if (blocks.isEmpty())
+            blocks = {0};
+        QString current = note;
+        for (const QVariant &block : blocks) {
+            QVERIFY(f.placeCaretAtEndOfBlock(block.toInt()));
+            const auto typed = f.typeKey(Qt::Key_Q, current);
+            QVERIFY2(typed, "typing reached no content update");
+            QVERIFY(typed->contains(QLatin1Char('q')));
+            const auto erased = f.typeKey(Qt::Key_Backspace, *typed);
+            QVERIFY2(erased, "deleting reached no content update");
+            QCOMPARE(*erased, note);
+            current = *erased;
+        }
+    }
+
+    void typingChangesOnlyThatBlock_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<int>("block");
+        QTest::addColumn<QString>("expected");
+
+        const QString mixed = QStringLiteral(
+            "Setext title\n============\n\n* star bullet\n* second\n\n__bold__ untouched\n\na_b_c and 2 * 3\n\n"
+            "Tom & Jerry\n\n\\# escaped hash\n\n<b>raw</b> html\n\n1) paren list\n");
+        auto withZ = [&](const QString &after) {
+            QString out = mixed;
+            out.insert(out.indexOf(after) + after.size(), QLatin1Char('z'));
+            return out;
+        };
+        QTest::newRow("setext heading") << mixed << 0 << QStringLiteral(
+            "# Setext titlez\n\n* star bullet\n* second\n\n__bold__ untouched\n\na_b_c and 2 * 3\n\n"
+            "Tom & Jerry\n\n\\# escaped hash\n\n<b>raw</b> html\n\n1) paren list\n");
+        QTest::newRow("plain paragraph with lookalikes") << mixed << 3 << withZ(QStringLiteral("2 * 3"));
+        QTest::newRow("ampersand") << mixed << 4 << withZ(QStringLiteral("Tom & Jerry"));
+        QTest::newRow("escaped hash stays text") << mixed << 5 << withZ(QStringLiteral("escaped hash"));
+        QTest::newRow("raw html stays text") << mixed << 6 << withZ(QStringLiteral("<b>raw</b> html"));
+
+        const QString crlf = QStringLiteral("One\r\n\r\nTwo\r\nlines\r\n\r\nThree\r\n");
+        QTest::newRow("crlf kept in edited block") << crlf << 1
+            << QStringLiteral("One\r\n\r\nTwo\r\nlinesz\r\n\r\nThree\r\n");
+
+        const QString fence = QStringLiteral("Intro\n\n````\n```\nnot the end\n```\n````\n\nOutro\n");
+        QTest::newRow("code holding a fence") << fence << 1
+            << QStringLiteral("Intro\n\n````\n```\nnot the end\n```z\n````\n\nOutro\n");
+
+        QTest::newRow("star bullets keep their marker") << mixed << 1 << withZ(QStringLiteral("* second"));
+        QTest::newRow("paren numbers keep their marker") << mixed << 7 << withZ(QStringLiteral("1) paren list"));
+
+        const QString blanks = QStringLiteral("A\n\n\n\nB\n\n\nC\n");
+        QTest::newRow("blank lines around an edit") << blanks << 2
+            << QStringLiteral("A\n\n\n\nBz\n\n\nC\n");
+    }
+
+    void typingChangesOnlyThatBlock()
+    {
+        QFETCH(QString, note);
+        QFETCH(int, block);
+        QFETCH(QString, expected);
+        PageFixture &f = *m_fixture;
+        QVERIFY(f.init(note));
+        QVERIFY(f.focusEditor());
+        QVERIFY(f.placeCaretAtEndOfBlock(block));
+        const auto typed = f.typeKey(Qt::Key_Z, note);
+        QVERIFY(typed);
+        QCOMPARE(*typed, expected);
+    }
+
+    // Raw HTML in a note is text on screen, never elements in the page.
+    void rawHtmlIsShownAsText()
+    {
+        PageFixture &f = *m_fixture;
+        QVERIFY(f.init(readCorpus(QStringLiteral("raw_html.md"))));
+        const QString tags = f.eval(QStringLiteral(
+            "Array.from(document.querySelectorAll('.ProseMirror *')).map(e => e.tagName.toLowerCase())"
+            ".filter(t => !['p','br'].includes(t)).join(',')")).toString();
+        QCOMPARE(tags, QString());
+        const QString text = f.eval(QStringLiteral("document.querySelector('.ProseMirror').textContent")).toString();
+        QVERIFY2(text.contains(QStringLiteral("<script>alert(1)</script>")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("<img src=x onerror=alert(2)>")));
+    }
+
+private:
+    std::unique_ptr<PageFixture> m_fixture;
+};
+
+QTEST_MAIN(MarkdownFidelity)
+#include "tst_MarkdownFidelity.moc"

@@ -1,0 +1,396 @@
+// The editor page in the real engine: what the host sends, what the page
+// reports back, and what the page must refuse.
+
+#include "WebPageFixture.h"
+
+#include "editor/EditorBridge.h"
+#include "editor/TiptapEditor.h"
+
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+using webtest::PageFixture;
+using webtest::jsonLiteral;
+
+namespace {
+
+// Selects all text of the index-th top-level block (or the whole word `word`
+// in it when given).
+QString selectScript(int block, const QString &word = QString())
+{
+    return QStringLiteral(R"JS((function () {
+        var el = document.querySelector('.ProseMirror').children[%1];
+        var word = %2;
+        var walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+        var first = null, last = null, n;
+        while ((n = walker.nextNode())) {
+          if (word && n.data.indexOf(word) >= 0) { first = last = n; break; }
+          if (!first) first = n;
+          last = n;
+        }
+        if (!first) return false;
+        var range = document.createRange();
+        if (word && first === last && first.data.indexOf(word) >= 0) {
+          var at = first.data.indexOf(word);
+          range.setStart(first, at);
+          range.setEnd(first, at + word.length);
+        } else {
+          range.setStart(first, 0);
+          range.setEnd(last, last.length);
+        }
+        var sel = window.getSelection();
+        sel.removeAllRanges();
+        sel.addRange(range);
+        return true;
+      })())JS").arg(block).arg(jsonLiteral(word));
+}
+
+} // namespace
+
+class WebEngineEditorPageTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { WebEngineEditorPage::prepareEngine(); }
+
+    // The first content update after initEditor/setMarkdown is the text exactly
+    // as sent, with its height and its length in grapheme clusters.
+    void pushedTextIsEchoedExactly_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("length");
+        QTest::newRow("empty") << "initEditor" << QString() << 0;
+        QTest::newRow("markup is not counted") << "initEditor" << QStringLiteral("# Title\n\n**bold**\n") << 9;
+        QTest::newRow("quotes, backslashes, breaks") << "setMarkdown"
+            << QStringLiteral("say \"hi\" \\ 'there'\n\nnext") << 22;
+        QTest::newRow("graphemes, not code units") << "setMarkdown"
+            << QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467 e\u0301 \U0001F1F5\U0001F1F9") << 5;
+        QTest::newRow("line and paragraph separators") << "initEditor"
+            << QStringLiteral("a\u2028b\u2029c") << 5;
+        QTest::newRow("crlf and trailing blanks") << "setMarkdown" << QStringLiteral("x\r\n\r\ny\r\n\r\n\r\n") << 2;
+    }
+    void pushedTextIsEchoedExactly()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, text);
+        QFETCH(int, length);
+        PageFixture f;
+        QVERIFY(f.load());
+        const qsizetype from = f.messages.size();
+        f.page->runJavaScript(QStringLiteral("window.editorAPI.%1(%2)").arg(function, jsonLiteral(text)));
+        const auto echo = f.waitFor(QStringLiteral("content"), from);
+        QVERIFY(echo);
+        QCOMPARE(echo->value(QStringLiteral("content")).toString(), text);
+        QCOMPARE(echo->value(QStringLiteral("textLength")).toInt(), length);
+        QVERIFY(echo->value(QStringLiteral("height")).toDouble() > 0);
+        QCOMPARE(f.bodiesWith(QStringLiteral("content"), from).size(), 1);
+    }
+
+    // With the host from the editor layer: typing in the page changes the
+    // host's text, and the host sends nothing back for it.
+    void typedEditReachesTheHost()
+    {
+        auto *page = new WebEngineEditorPage;
+        page->view()->resize(288, 300);
+        page->view()->show();
+        QSignalSpy loads(page, &EditorPage::loadFinished);
+        EditorBridge bridge;
+        TiptapEditor host(page, &bridge);
+        host.setText(QStringLiteral("Shopping\n\n- milk\n"));
+        QVERIFY(loads.wait(webtest::kTimeout));
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.visibleCharCount(), 12, webtest::kTimeout);
+
+        page->view()->setFocus();
+        page->runJavaScript(QStringLiteral("window.editorAPI.focus()"));
+        QVERIFY(QTest::qWaitFor([&] {
+            bool done = false, focused = false;
+            page->view()->page()->runJavaScript(QStringLiteral("document.activeElement.classList.contains('ProseMirror')"),
+                                                [&](const QVariant &v) { focused = v.toBool(); done = true; });
+            return QTest::qWaitFor([&] { return done; }, 5000) && focused;
+        }, webtest::kTimeout));
+        page->view()->page()->runJavaScript(QStringLiteral(R"JS((function () {
+            var t = document.querySelector('.ProseMirror p').firstChild;
+            var r = document.createRange(); r.setStart(t, t.length); r.collapse(true);
+            var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); })())JS"));
+        QWidget *input = page->view()->focusProxy() ? page->view()->focusProxy() : page->view();
+        QTest::keyClicks(input, QStringLiteral("!"));
+        QTRY_COMPARE_WITH_TIMEOUT(host.text(), QStringLiteral("Shopping!\n\n- milk\n"), webtest::kTimeout);
+        QCOMPARE(host.lastSyncedText(), host.text());
+        QCOMPARE(bridge.visibleCharCount(), 13);
+    }
+
+    // The format bar's commands change the Markdown of the selection.
+    void commandsChangeTheMarkdown_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("expected");
+        const QString note = QStringLiteral("first\n\nhello\n");
+        QTest::newRow("bold") << note << "toggleBold()" << "first\n\n**hello**\n";
+        QTest::newRow("italic") << note << "toggleItalic()" << "first\n\n*hello*\n";
+        QTest::newRow("underline") << note << "toggleUnderline()" << "first\n\n<u>hello</u>\n";
+        QTest::newRow("strike") << note << "toggleStrike()" << "first\n\n~~hello~~\n";
+        QTest::newRow("inline code") << note << "toggleCode()" << "first\n\n`hello`\n";
+        QTest::newRow("heading 2") << note << "setHeading(2)" << "first\n\n## hello\n";
+        QTest::newRow("bullet list") << note << "toggleBullet()" << "first\n\n- hello\n";
+        QTest::newRow("numbered list") << note << "toggleOrdered()" << "first\n\n1. hello\n";
+        QTest::newRow("task list") << note << "toggleTask()" << "first\n\n- [ ] hello\n";
+        QTest::newRow("code block") << note << "toggleCodeBlock()" << "first\n\n```\nhello\n```\n";
+        QTest::newRow("quote") << note << "toggleBlockquote()" << "first\n\n> hello\n";
+        QTest::newRow("heading 0 makes a paragraph") << QStringLiteral("first\n\n### hello\n") << "setHeading(0)"
+                                                     << "first\n\nhello\n";
+        QTest::newRow("bold off again") << QStringLiteral("first\n\n**hello**\n") << "toggleBold()"
+                                        << "first\n\nhello\n";
+    }
+    void commandsChangeTheMarkdown()
+    {
+        QFETCH(QString, note);
+        QFETCH(QString, command);
+        QFETCH(QString, expected);
+        PageFixture f;
+        QVERIFY(f.load());
+        QVERIFY(f.init(note));
+        QVERIFY(f.focusEditor());
+        QVERIFY(f.eval(selectScript(1)).toBool());
+        const qsizetype from = f.messages.size();
+        f.page->runJavaScript(QStringLiteral("window.editorAPI.") + command);
+        const auto changed = f.waitForContentOtherThan(note, from);
+        QVERIFY(changed);
+        QCOMPARE(*changed, expected);
+    }
+
+    // A selection in the focused editor shows the format bar at the
+    // selection's box; losing focus hides it.
+    void toolbarReportsFlagsAndRect()
+    {
+        PageFixture f;
+        QVERIFY(f.load());
+        QVERIFY(f.init(QStringLiteral("intro line\n\nsome **bold word** here\n")));
+        QVERIFY(f.focusEditor());
+        const qsizetype from = f.messages.size();
+        QVERIFY(f.eval(selectScript(1, QStringLiteral("bold"))).toBool());
+        std::optional<QVariantMap> shown;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const QVariantMap &m : f.bodiesWith(QStringLiteral("toolbar"), from)) {
+                if (m.value(QStringLiteral("toolbar")).toMap().value(QStringLiteral("visible")).toBool())
+                    shown = m.value(QStringLiteral("toolbar")).toMap();
+            }
+            return shown.has_value();
+        }, webtest::kTimeout));
+        QCOMPARE(shown->value(QStringLiteral("bold")).toBool(), true);
+        QCOMPARE(shown->value(QStringLiteral("italic")).toBool(), false);
+        QCOMPARE(shown->value(QStringLiteral("heading")).toInt(), 0);
+
+        const QVariantMap rect = shown->value(QStringLiteral("rect")).toMap();
+        const QVariantMap dom = f.eval(QStringLiteral(
+            "(function(){var r=window.getSelection().getRangeAt(0).getBoundingClientRect();"
+            "return {x:r.left,y:r.top,w:r.width,h:r.height};})()")).toMap();
+        for (const char *key : {"x", "y", "w", "h"})
+            QVERIFY2(qAbs(rect.value(QLatin1String(key)).toDouble() - dom.value(QLatin1String(key)).toDouble()) < 1.0, key);
+        QVERIFY(rect.value(QStringLiteral("w")).toDouble() > 10);
+        QVERIFY(rect.value(QStringLiteral("h")).toDouble() > 5);
+        // the second line of text sits below the first paragraph
+        QVERIFY(rect.value(QStringLiteral("y")).toDouble() > 10);
+        QVERIFY(rect.value(QStringLiteral("x")).toDouble() > 0);
+
+        const qsizetype beforeBlur = f.messages.size();
+        f.page->runJavaScript(QStringLiteral("document.activeElement?.blur()"));
+        const auto hidden = f.waitFor(QStringLiteral("toolbar"), beforeBlur);
+        QVERIFY(hidden);
+        QCOMPARE(hidden->value(QStringLiteral("toolbar")).toMap().value(QStringLiteral("visible")).toBool(), false);
+    }
+
+    // A note taller than the view scrolls inside the page and says how much is
+    // hidden above and below.
+    void scrollReportsHiddenExtents()
+    {
+        PageFixture f(QSize(288, 160));
+        QVERIFY(f.load());
+        QStringList paragraphs;
+        for (int i = 0; i < 40; ++i)
+            paragraphs << QStringLiteral("Paragraph number %1").arg(i);
+        const qsizetype from = f.messages.size();
+        QVERIFY(f.init(paragraphs.join(QStringLiteral("\n\n"))));
+        const auto first = f.waitFor(QStringLiteral("scroll"), from);
+        QVERIFY(first);
+        const QVariantMap top = first->value(QStringLiteral("scroll")).toMap();
+        QCOMPARE(top.value(QStringLiteral("top")).toDouble(), 0.0);
+        QVERIFY(top.value(QStringLiteral("bottom")).toDouble() > 500);
+
+        const qsizetype beforeScroll = f.messages.size();
+        f.page->runJavaScript(QStringLiteral("window.scrollTo(0, 1e6)"));
+        std::optional<QVariantMap> end;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const QVariantMap &m : f.bodiesWith(QStringLiteral("scroll"), beforeScroll)) {
+                const QVariantMap s = m.value(QStringLiteral("scroll")).toMap();
+                if (s.value(QStringLiteral("bottom")).toDouble() < 1)
+                    end = s;
+            }
+            return end.has_value();
+        }, webtest::kTimeout));
+        QVERIFY(end->value(QStringLiteral("top")).toDouble() > 500);
+    }
+
+    // The height is what the content needs, and it is told again when the
+    // width changes the wrapping.
+    void heightFollowsContentAndWidth()
+    {
+        PageFixture f(QSize(400, 600));
+        QVERIFY(f.load());
+        const auto one = f.init(QStringLiteral("one line"));
+        QVERIFY(one);
+        const QString longText = QStringLiteral("word ").repeated(120).trimmed();
+        const auto many = f.init(longText);
+        QVERIFY(many);
+        const double oneHeight = one->value(QStringLiteral("height")).toDouble();
+        const double wide = many->value(QStringLiteral("height")).toDouble();
+        QVERIFY2(oneHeight >= 14 && oneHeight <= 30, qPrintable(QString::number(oneHeight)));
+        QVERIFY(wide > 3 * oneHeight);
+        // the page does not stretch to the view: its content height is its own
+        QVERIFY(wide < 600);
+
+        const qsizetype from = f.messages.size();
+        f.page->view()->resize(200, 600);
+        std::optional<double> narrow;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const QVariantMap &m : f.bodiesWith(QStringLiteral("height"), from)) {
+                if (!m.contains(QStringLiteral("content")))
+                    narrow = m.value(QStringLiteral("height")).toDouble();
+            }
+            return narrow && *narrow > wide * 1.5;
+        }, webtest::kTimeout));
+    }
+
+    // Only the page's own files: a remote image and an inline script are
+    // refused by the page's Content-Security-Policy.
+    void contentSecurityPolicyRefusesForeignContent_data()
+    {
+        QTest::addColumn<QString>("inject");
+        QTest::addColumn<QString>("directive");
+        QTest::newRow("remote image")
+            << "var i = document.createElement('img'); i.src = 'https://example.com/pixel.png'; document.body.appendChild(i);"
+            << "img-src";
+        QTest::newRow("inline script")
+            << "var s = document.createElement('script'); s.textContent = 'window.__ran = true'; document.body.appendChild(s);"
+            << "script-src";
+        QTest::newRow("fetch")
+            << "fetch('https://example.com/data').catch(function () {});"
+            << "connect-src";
+        QTest::newRow("remote stylesheet")
+            << "var l = document.createElement('link'); l.rel = 'stylesheet'; l.href = 'https://example.com/x.css'; document.head.appendChild(l);"
+            << "style-src";
+    }
+    void contentSecurityPolicyRefusesForeignContent()
+    {
+        QFETCH(QString, inject);
+        QFETCH(QString, directive);
+        PageFixture f;
+        QVERIFY(f.load());
+        f.eval(QStringLiteral("window.__violations = [];"
+                              "document.addEventListener('securitypolicyviolation', function (e) {"
+                              "  window.__violations.push(e.effectiveDirective); });"
+                              "true"));
+        f.eval(inject + QStringLiteral(";true"));
+        QVERIFY(QTest::qWaitFor([&] {
+            return f.eval(QStringLiteral("window.__violations.join(',')")).toString().contains(directive);
+        }, webtest::kTimeout));
+        QCOMPARE(f.eval(QStringLiteral("window.__ran === true")).toBool(), false);
+    }
+
+    // The page never leaves editor.html, and opens no windows.
+    void navigationAwayIsRefused_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("location") << "location.href = 'https://example.com/'";
+        QTest::newRow("other local file") << "location.href = 'file:///etc/hostname'";
+        QTest::newRow("window.open") << "window.open('https://example.com/')";
+    }
+    void navigationAwayIsRefused()
+    {
+        QFETCH(QString, script);
+        PageFixture f;
+        QVERIFY(f.load());
+        QSignalSpy blocked(f.page.get(), &WebEngineEditorPage::navigationBlocked);
+        f.page->runJavaScript(script);
+        QVERIFY(blocked.wait(webtest::kTimeout));
+        QCOMPARE(f.page->view()->page()->url(), f.page->pageUrl());
+        QCOMPARE(f.eval(QStringLiteral("typeof window.editorAPI.initEditor")).toString(), QStringLiteral("function"));
+    }
+
+    // Ctrl-click on a link asks the host to open it; a plain click does not.
+    void ctrlClickOnLinkAsksTheHost()
+    {
+        PageFixture f;
+        QVERIFY(f.load());
+        QVERIFY(f.init(QStringLiteral("go to [the site](https://example.com/page) now")));
+        QVERIFY(f.focusEditor());
+        const QVariantMap box = f.eval(QStringLiteral(
+            "(function(){var r=document.querySelector('.ProseMirror a').getBoundingClientRect();"
+            "return {x:r.left+r.width/2,y:r.top+r.height/2};})()")).toMap();
+        const QPoint at(int(box.value(QStringLiteral("x")).toDouble()), int(box.value(QStringLiteral("y")).toDouble()));
+
+        const qsizetype from = f.messages.size();
+        QTest::mouseClick(f.inputWidget(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseClick(f.inputWidget(), Qt::LeftButton, Qt::ControlModifier, at);
+        const auto open = f.waitFor(QStringLiteral("openLink"), from);
+        QVERIFY(open);
+        QCOMPARE(open->value(QStringLiteral("openLink")).toString(), QStringLiteral("https://example.com/page"));
+        QCOMPARE(f.bodiesWith(QStringLiteral("openLink"), from).size(), 1);
+        QCOMPARE(f.page->view()->page()->url(), f.page->pageUrl());
+    }
+
+    // Bodies posted while the page is still being created wait for the
+    // channel and then arrive in order.
+    void earlyMessagesAreQueued()
+    {
+        PageFixture f;
+        QWebEngineScript early;
+        early.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        early.setWorldId(QWebEngineScript::MainWorld);
+        early.setSourceCode(QStringLiteral(
+            "window.webkit.messageHandlers.update.postMessage({early: 1});"
+            "window.webkit.messageHandlers.update.postMessage({early: 2});"));
+        f.page->view()->page()->scripts().insert(early);
+        QVERIFY(f.load());
+        QTRY_COMPARE_WITH_TIMEOUT(f.bodiesWith(QStringLiteral("early")).size(), 2, webtest::kTimeout);
+        QCOMPARE(f.bodiesWith(QStringLiteral("early")).at(0).value(QStringLiteral("early")).toInt(), 1);
+        QCOMPARE(f.bodiesWith(QStringLiteral("early")).at(1).value(QStringLiteral("early")).toInt(), 2);
+    }
+
+    // Any JSON value the page posts arrives decoded.
+    void bodiesArriveDecoded_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("object") << "{content: 'a\"b', height: 12.5, nested: {ok: true}}"
+                                << QVariant(QVariantMap{{"content", "a\"b"}, {"height", 12.5},
+                                                        {"nested", QVariantMap{{"ok", true}}}});
+        QTest::newRow("string") << "'just text'" << QVariant(QStringLiteral("just text"));
+        QTest::newRow("number") << "42" << QVariant(42.0);
+        QTest::newRow("array") << "[1, 'two']" << QVariant(QVariantList{1.0, QStringLiteral("two")});
+        QTest::newRow("null") << "null" << QVariant::fromValue(nullptr);
+    }
+    void bodiesArriveDecoded()
+    {
+        QFETCH(QString, body);
+        QFETCH(QVariant, expected);
+        PageFixture f;
+        QVERIFY(f.load());
+        const qsizetype from = f.messages.size();
+        f.page->runJavaScript(QStringLiteral("window.webkit.messageHandlers.update.postMessage(%1)").arg(body));
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.size() > from, webtest::kTimeout);
+        const QVariant got = f.messages.at(from).at(0);
+        if (expected.typeId() == QMetaType::Double || expected.typeId() == QMetaType::QVariantList
+            || expected.typeId() == QMetaType::QVariantMap) {
+            QCOMPARE(QJsonValue::fromVariant(got), QJsonValue::fromVariant(expected));
+        } else if (expected.typeId() == QMetaType::Nullptr) {
+            QVERIFY(got.isNull());
+        } else {
+            QCOMPARE(got, expected);
+        }
+    }
+};
+
+QTEST_MAIN(WebEngineEditorPageTest)
+#include "tst_WebEngineEditorPage.moc"

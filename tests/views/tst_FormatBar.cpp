@@ -1,0 +1,206 @@
+#include "editor/EditorBridge.h"
+#include "support/FakeEditorPage.h"
+#include "views/FormatBar.h"
+
+#include <QMenu>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<int>)
+
+// The format bar: its menus, the script each item sends, and its hover.
+class FormatBarTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void itemsSendTheirScripts_data();
+    void itemsSendTheirScripts();
+    void menusHoldExactlyTheirItems_data();
+    void menusHoldExactlyTheirItems();
+    void withoutAPageNothingIsSent();
+    void hoverOrder_data();
+    void hoverOrder();
+    void pressOpensTheMenu();
+    void looksTheSameWhateverTheFormatting();
+    void geometry();
+};
+
+void FormatBarTest::itemsSendTheirScripts_data()
+{
+    QTest::addColumn<int>("menu");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("script");
+    const auto row = [](int menu, const char *title, const char *script) {
+        QTest::addRow("%s", title) << menu << QString::fromLatin1(title) << QString::fromLatin1(script);
+    };
+    row(0, "Bold", "window.editorAPI.toggleBold()");
+    row(0, "Italic", "window.editorAPI.toggleItalic()");
+    row(0, "Underline", "window.editorAPI.toggleUnderline()");
+    row(0, "Strikethrough", "window.editorAPI.toggleStrike()");
+    row(1, "Paragraph", "window.editorAPI.setHeading(0)");
+    row(1, "Heading 1", "window.editorAPI.setHeading(1)");
+    row(1, "Heading 2", "window.editorAPI.setHeading(2)");
+    row(1, "Heading 3", "window.editorAPI.setHeading(3)");
+    row(2, "Bullet List", "window.editorAPI.toggleBullet()");
+    row(2, "Numbered List", "window.editorAPI.toggleOrdered()");
+    row(2, "Task List", "window.editorAPI.toggleTask()");
+    row(3, "Inline Code", "window.editorAPI.toggleCode()");
+    row(3, "Code Block", "window.editorAPI.toggleCodeBlock()");
+    row(3, "Blockquote", "window.editorAPI.toggleBlockquote()");
+}
+
+void FormatBarTest::itemsSendTheirScripts()
+{
+    QFETCH(int, menu);
+    QFETCH(QString, title);
+    QFETCH(QString, script);
+    EditorBridge bridge;
+    FakeEditorPage page;
+    bridge.setWebView(&page);
+    FormatBar bar(&bridge);
+
+    QAction *item = nullptr;
+    for (QAction *a : bar.menu(menu)->actions()) {
+        if (a->text() == title)
+            item = a;
+    }
+    QVERIFY(item);
+    item->trigger();
+    QCOMPARE(page.scripts, QStringList{script});
+}
+
+void FormatBarTest::menusHoldExactlyTheirItems_data()
+{
+    QTest::addColumn<int>("menu");
+    QTest::addColumn<QString>("buttonIcon");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<bool>("itemIcons");
+    QTest::newRow("text style") << 0 << QStringLiteral("character.cursor.ibeam")
+                                << QStringList{"Bold", "Italic", "Underline", "Strikethrough"} << true;
+    QTest::newRow("headings") << 1 << QStringLiteral("textformat.size")
+                              << QStringList{"Paragraph", "Heading 1", "Heading 2", "Heading 3"} << false;
+    QTest::newRow("lists") << 2 << QStringLiteral("list.bullet")
+                           << QStringList{"Bullet List", "Numbered List", "Task List"} << true;
+    QTest::newRow("code") << 3 << QStringLiteral("chevron.left.forwardslash.chevron.right")
+                          << QStringList{"Inline Code", "Code Block", "Blockquote"} << true;
+}
+
+void FormatBarTest::menusHoldExactlyTheirItems()
+{
+    QFETCH(int, menu);
+    QFETCH(QString, buttonIcon);
+    QFETCH(QStringList, titles);
+    QFETCH(bool, itemIcons);
+    EditorBridge bridge;
+    FormatBar bar(&bridge);
+    QCOMPARE(bar.button(menu)->icon(), buttonIcon);
+    QStringList got;
+    for (QAction *a : bar.menu(menu)->actions()) {
+        got << a->text();
+        QCOMPARE(!a->icon().isNull(), itemIcons);
+    }
+    QCOMPARE(got, titles);
+    QVERIFY(bar.button(menu)->toolTip().isEmpty());
+}
+
+void FormatBarTest::withoutAPageNothingIsSent()
+{
+    EditorBridge bridge;
+    FakeEditorPage page;
+    bridge.setWebView(&page);
+    FormatBar bar(&bridge);
+    bar.menu(0)->actions().at(0)->trigger();
+    QCOMPARE(page.scripts.size(), 1);
+
+    // The note's web view is gone: no item reaches any page.
+    bridge.setWebView(nullptr);
+    for (int m = 0; m < 4; ++m) {
+        for (QAction *a : bar.menu(m)->actions())
+            a->trigger();
+    }
+    QCOMPARE(page.scripts.size(), 1);
+
+    // A bar whose bridge is gone does nothing either.
+    auto shortLived = std::make_unique<EditorBridge>();
+    shortLived->setWebView(&page);
+    FormatBar orphan(shortLived.get());
+    shortLived.reset();
+    QVERIFY(!orphan.bridge());
+    orphan.menu(1)->actions().at(0)->trigger();
+    QCOMPARE(page.scripts.size(), 1);
+}
+
+void FormatBarTest::hoverOrder_data()
+{
+    QTest::addColumn<QList<int>>("events"); // +i enters button i, -i-1 leaves it
+    QTest::addColumn<std::optional<int>>("hovered");
+    QTest::newRow("enter 0") << QList<int>{0} << std::optional<int>(0);
+    QTest::newRow("enter and leave 0") << QList<int>{0, -1} << std::optional<int>();
+    QTest::newRow("0 to 1, exit first") << QList<int>{0, -1, 1} << std::optional<int>(1);
+    QTest::newRow("0 to 1, entry first") << QList<int>{0, 1, -1} << std::optional<int>();
+    QTest::newRow("3 to 2 to 1") << QList<int>{3, -4, 2, -3, 1} << std::optional<int>(1);
+}
+
+void FormatBarTest::hoverOrder()
+{
+    QFETCH(QList<int>, events);
+    QFETCH(std::optional<int>, hovered);
+    EditorBridge bridge;
+    FormatBar bar(&bridge);
+    bar.show();
+    for (int e : events) {
+        QWidget *button = bar.button(e >= 0 ? e : -e - 1);
+        if (e >= 0) {
+            QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+            QCoreApplication::sendEvent(button, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(button, &leave);
+        }
+    }
+    QCOMPARE(bar.hovered(), hovered);
+    for (int i = 0; i < 4; ++i)
+        QTRY_COMPARE(bar.highlight(i), hovered == i ? 1.0 : 0.0);
+}
+
+void FormatBarTest::pressOpensTheMenu()
+{
+    EditorBridge bridge;
+    FormatBar bar(&bridge);
+    bar.show();
+    QTest::mousePress(bar.button(2), Qt::LeftButton, {}, QPoint(16, 16));
+    QTRY_VERIFY(bar.menu(2)->isVisible());
+    QVERIFY(!bar.menu(0)->isVisible());
+    bar.menu(2)->close();
+}
+
+void FormatBarTest::looksTheSameWhateverTheFormatting()
+{
+    EditorBridge bridge;
+    FormatBar bar(&bridge);
+    const QImage plain = bar.grab().toImage();
+    FormatState s;
+    s.visible = true;
+    s.bold = s.italic = s.bulletList = s.code = s.codeBlock = true;
+    s.heading = 2;
+    bridge.setState(s);
+    QCOMPARE(bar.grab().toImage(), plain);
+}
+
+void FormatBarTest::geometry()
+{
+    EditorBridge bridge;
+    FormatBar bar(&bridge);
+    QCOMPARE(bar.size(), QSize(160, 40));
+    QCOMPARE(bar.capsuleRect(), QRectF(11, 2, 138, 36));
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(bar.button(i)->size(), QSize(32, 32));
+        QCOMPARE(bar.button(i)->pos(), QPoint(11 + 2 + i * 34, 4));
+    }
+}
+
+QTEST_MAIN(FormatBarTest)
+#include "tst_FormatBar.moc"

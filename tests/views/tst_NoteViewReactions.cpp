@@ -1,0 +1,422 @@
+#include "ViewTestUtil.h"
+
+#include "editor/TiptapEditor.h"
+#include "views/NoteColorPicker.h"
+#include "views/NoteToolbar.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kAccentPrefix = QStringLiteral("document.documentElement.style.setProperty('--accent',");
+
+QString accentScript(const QString &accent)
+{
+    return QStringLiteral("document.documentElement.style.setProperty('--accent','%1')").arg(accent);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<NoteColor>)
+
+// How the note view reacts to its appearance, the page, the store and the bridge.
+class NoteViewReactionsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void appearanceLoadsTextAndAccent_data();
+    void appearanceLoadsTextAndAccent();
+    void openingANoteLeavesItUntouched();
+    void pageEditsReachTheStore();
+    void textBeforeAppearanceIsNotWritten();
+    void colorChangesMoveAccentAndWash_data();
+    void colorChangesMoveAccentAndWash();
+    void missingNote();
+    void heightReports_data();
+    void heightReports();
+    void hoverShowsControlsAndHidesTitle();
+    void formatBarHidesTitle();
+    void pointerLeavingClosesPicker();
+    void clickAwayClosesPickerAndEatsTheClick();
+    void characterCount();
+    void toolbarActionsReachTheView_data();
+    void toolbarActionsReachTheView();
+    void backgroundPressesGoToTheWindow();
+};
+
+void NoteViewReactionsTest::appearanceLoadsTextAndAccent_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<NoteColor>("color");
+    QTest::addColumn<QString>("accent");
+    QTest::newRow("default colour") << QStringLiteral("# Groceries\nmilk") << NoteColor::Default
+                                    << QStringLiteral("CanvasText");
+    QTest::newRow("teal") << QStringLiteral("Plain") << NoteColor::Teal << QStringLiteral("rgb(38,209,194)");
+    QTest::newRow("empty text, yellow") << QString() << NoteColor::Yellow << QStringLiteral("rgb(255,209,0)");
+}
+
+void NoteViewReactionsTest::appearanceLoadsTextAndAccent()
+{
+    QFETCH(QString, content);
+    QFETCH(NoteColor, color);
+    QFETCH(QString, accent);
+
+    ViewFixture f(content, color);
+    NoteView &view = f.makeView();
+    QVERIFY(!view.didLoadContent());
+    QCOMPARE(view.content(), QString());
+
+    view.show();
+    QVERIFY(view.didLoadContent());
+    QCOMPARE(view.content(), content);
+    QCOMPARE(view.editor()->text(), content);
+    QCOMPARE(f.bridge.pendingAccent(), accent);
+    QCOMPARE(f.page->scriptsStartingWith(kAccentPrefix), QStringList{accentScript(accent)});
+
+    // Once the page has loaded, it receives the text and the same accent.
+    f.page->finishLoad();
+    const QStringList init = f.page->scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor("));
+    QCOMPARE(init.size(), 1);
+    QCOMPARE(init.first(), QStringLiteral("window.editorAPI.initEditor(%1)")
+                               .arg(QString::fromUtf8(QJsonDocument(QJsonArray{content}).toJson(QJsonDocument::Compact)
+                                                          .mid(1)
+                                                          .chopped(1))));
+    QCOMPARE(f.page->scriptsStartingWith(kAccentPrefix).last(), accentScript(accent));
+}
+
+void NoteViewReactionsTest::openingANoteLeavesItUntouched()
+{
+    ViewFixture f(QStringLiteral("Keep me\nexactly"), NoteColor::Rose);
+    f.store->flush();
+    const Note before = *f.store->note(f.id);
+    QSignalSpy updates(f.store.get(), &NoteStore::noteUpdated);
+
+    NoteView &view = f.makeView();
+    view.show();
+    f.page->finishLoad();
+    // The page echoes the text it was given.
+    f.page->post(QVariantMap{{QStringLiteral("content"), before.content},
+                             {QStringLiteral("height"), 80.0},
+                             {QStringLiteral("textLength"), 14}});
+
+    QCOMPARE(updates.count(), 0);
+    QCOMPARE(*f.store->note(f.id), before);
+    QVERIFY(!f.store->hasPendingSave());
+}
+
+void NoteViewReactionsTest::pageEditsReachTheStore()
+{
+    ViewFixture f(QStringLiteral("Draft"));
+    const double updatedBefore = f.store->note(f.id)->updatedAt;
+    NoteView &view = f.makeView();
+    view.show();
+    f.page->finishLoad();
+
+    f.page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("Draft, edited")}});
+    QCOMPARE(view.content(), QStringLiteral("Draft, edited"));
+    QCOMPARE(f.store->note(f.id)->content, QStringLiteral("Draft, edited"));
+    QVERIFY(f.store->note(f.id)->updatedAt > updatedBefore);
+
+    // Emptying the note is an edit like any other.
+    f.page->post(QVariantMap{{QStringLiteral("content"), QString()}});
+    QCOMPARE(f.store->note(f.id)->content, QString());
+}
+
+void NoteViewReactionsTest::textBeforeAppearanceIsNotWritten()
+{
+    ViewFixture f(QStringLiteral("Stored"));
+    NoteView &view = f.makeView();
+    QSignalSpy updates(f.store.get(), &NoteStore::noteUpdated);
+    // A page report before the view has loaded the stored text.
+    f.page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("Too early")}});
+    QCOMPARE(updates.count(), 0);
+    view.show();
+    QCOMPARE(view.content(), QStringLiteral("Stored"));
+    QCOMPARE(f.store->note(f.id)->content, QStringLiteral("Stored"));
+}
+
+void NoteViewReactionsTest::colorChangesMoveAccentAndWash_data()
+{
+    QTest::addColumn<QList<NoteColor>>("colors");
+    QTest::addColumn<QStringList>("accents");
+    QTest::newRow("default, yellow, blue, default")
+        << QList<NoteColor>{NoteColor::Yellow, NoteColor::Blue, NoteColor::Default}
+        << QStringList{QStringLiteral("rgb(255,209,0)"), QStringLiteral("rgb(20,122,255)"),
+                       QStringLiteral("CanvasText")};
+    QTest::newRow("same colour twice sends once")
+        << QList<NoteColor>{NoteColor::Graphite, NoteColor::Graphite}
+        << QStringList{QStringLiteral("rgb(115,115,115)")};
+}
+
+void NoteViewReactionsTest::colorChangesMoveAccentAndWash()
+{
+    QFETCH(QList<NoteColor>, colors);
+    QFETCH(QStringList, accents);
+
+    ViewFixture f(QStringLiteral("Colourful"));
+    NoteView &view = f.makeView();
+    view.show();
+    f.page->finishLoad();
+    QVERIFY(!view.colorWash());
+    f.page->scripts.clear();
+
+    for (NoteColor c : colors) {
+        f.store->update(f.id, c);
+        QCOMPARE(view.colorPicker()->selectedColor(), c);
+        if (c == NoteColor::Default) {
+            QVERIFY(!view.colorWash());
+        } else {
+            QVERIFY(view.colorWash());
+            QTRY_COMPARE(view.colorWash()->rgba(), pickerDisplayColor(c).rgba());
+        }
+        QCOMPARE(f.bridge.pendingAccent(), editorAccent(c));
+    }
+    QStringList expected;
+    for (const QString &a : accents)
+        expected << accentScript(a);
+    QCOMPARE(f.page->scriptsStartingWith(kAccentPrefix), expected);
+}
+
+void NoteViewReactionsTest::missingNote()
+{
+    ViewFixture f(QStringLiteral("Soon gone"), NoteColor::Purple);
+    NoteView &view = f.makeView();
+    view.show();
+    f.page->finishLoad();
+    QVERIFY(view.colorWash());
+
+    f.store->deleteNote(f.id);
+    QCOMPARE(view.titleText(), QStringLiteral("New Note"));
+    QVERIFY(!view.colorWash());
+    QCOMPARE(f.bridge.pendingAccent(), QStringLiteral("CanvasText"));
+    QCOMPARE(view.colorPicker()->selectedColor(), NoteColor::Default);
+
+    // Edits keep flowing to the store, which ignores them.
+    f.page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("typed after")}});
+    QVERIFY(!f.store->note(f.id));
+    QVERIFY(f.store->notes().isEmpty());
+
+    // A view made for a note that is not there at all.
+    NoteView orphan(QUuid::createUuid(), f.store.get(), &f.bridge, new FakeEditorPage);
+    orphan.show();
+    QCOMPARE(orphan.content(), QString());
+    QCOMPARE(orphan.titleText(), QStringLiteral("New Note"));
+    QCOMPARE(f.bridge.pendingAccent(), QStringLiteral("CanvasText"));
+}
+
+void NoteViewReactionsTest::heightReports_data()
+{
+    QTest::addColumn<QList<double>>("reports");
+    QTest::addColumn<QList<double>>("signalled");
+    QTest::newRow("one change") << QList<double>{120} << QList<double>{120};
+    QTest::newRow("equal to the start (56)") << QList<double>{56} << QList<double>{};
+    QTest::newRow("repeat is silent") << QList<double>{120, 120, 200} << QList<double>{120, 200};
+    QTest::newRow("small heights count as 56") << QList<double>{120, 20} << QList<double>{120, 56};
+}
+
+void NoteViewReactionsTest::heightReports()
+{
+    QFETCH(QList<double>, reports);
+    QFETCH(QList<double>, signalled);
+    ViewFixture f(QStringLiteral("Height"));
+    NoteView &view = f.makeView();
+    view.show();
+    f.page->finishLoad();
+    QSignalSpy spy(&view, &NoteView::editorHeightChanged);
+    for (double h : reports)
+        f.page->post(QVariantMap{{QStringLiteral("height"), h}});
+    QList<double> got;
+    for (const auto &args : spy)
+        got << args.at(0).toDouble();
+    QCOMPARE(got, signalled);
+}
+
+void NoteViewReactionsTest::hoverShowsControlsAndHidesTitle()
+{
+    ViewFixture f(QStringLiteral("## Shopping\nmore"));
+    NoteView &view = f.makeView();
+    view.show();
+    QCOMPARE(view.titleText(), QStringLiteral("Shopping"));
+    QVERIFY(view.isTitleShown());
+    QVERIFY(!view.toolbar()->isVisible());
+    QVERIFY(!view.colorPicker()->isVisible());
+
+    f.bridge.setWindowHovered(true);
+    QVERIFY(!view.isTitleShown());
+    QTRY_VERIFY(view.toolbar()->isVisible());
+    QTRY_VERIFY(view.colorPicker()->isVisible());
+    QTRY_COMPARE(view.titleOpacity(), 0.0);
+    QTRY_VERIFY(!view.toolbar()->graphicsEffect()); // at rest: drawn without effect
+
+    // An equal assignment is announced but changes nothing.
+    f.bridge.setWindowHovered(true);
+    QVERIFY(view.toolbar()->isVisible());
+
+    f.bridge.setWindowHovered(false);
+    QVERIFY(view.isTitleShown());
+    QTRY_VERIFY(!view.toolbar()->isVisible());
+    QTRY_VERIFY(!view.colorPicker()->isVisible());
+    QTRY_COMPARE(view.titleOpacity(), 1.0);
+
+    // The title follows the note.
+    f.store->update(f.id, QStringLiteral("Renamed\nbody"));
+    QCOMPARE(view.titleText(), QStringLiteral("Renamed"));
+}
+
+void NoteViewReactionsTest::formatBarHidesTitle()
+{
+    ViewFixture f(QStringLiteral("Title"));
+    NoteView &view = f.makeView();
+    view.show();
+    FormatState s;
+    s.visible = true;
+    f.bridge.setState(s);
+    QVERIFY(!view.isTitleShown());
+    QCOMPARE(view.titleOpacity(), 0.0);
+    s.visible = false;
+    f.bridge.setState(s);
+    QVERIFY(view.isTitleShown());
+}
+
+void NoteViewReactionsTest::pointerLeavingClosesPicker()
+{
+    ViewFixture f(QStringLiteral("Pick"));
+    f.bridge.setWindowHovered(true);
+    NoteView &view = f.makeView();
+    view.show();
+    view.finishAnimations();
+
+    QTest::mouseClick(view.colorPicker(), Qt::LeftButton);
+    QVERIFY(view.isColorPickerOpen());
+    QVERIFY(view.swatchGrid()->isVisible());
+    QVERIFY(view.clickAwayLayer()->isVisible());
+
+    f.bridge.setWindowHovered(false);
+    QVERIFY(!view.isColorPickerOpen());
+    QVERIFY(!view.clickAwayLayer()->isVisible());
+    QTRY_VERIFY(!view.swatchGrid()->isVisible());
+    QTRY_VERIFY(!view.colorPicker()->isVisible());
+
+    // Back again: the picker shows, closed.
+    f.bridge.setWindowHovered(true);
+    QTRY_VERIFY(view.colorPicker()->isVisible());
+    QVERIFY(!view.isColorPickerOpen());
+    QVERIFY(!view.colorPicker()->isExpanded());
+    QVERIFY(!view.swatchGrid()->isVisible());
+}
+
+void NoteViewReactionsTest::clickAwayClosesPickerAndEatsTheClick()
+{
+    ViewFixture f(QStringLiteral("Pick"));
+    f.bridge.setWindowHovered(true);
+    NoteView &view = f.makeView();
+    view.show();
+    view.finishAnimations();
+    QSignalSpy pin(&view, &NoteView::pinRequested);
+
+    view.setColorPickerOpen(true);
+    QVERIFY(view.clickAwayLayer()->isVisible());
+    // A click where the pin button is lands on the click-away layer.
+    const QPoint pinCentre = view.toolbar()->pinButton()->geometry().center() + view.toolbar()->pos();
+    QCOMPARE(view.childAt(pinCentre), view.clickAwayLayer());
+    QTest::mouseClick(view.clickAwayLayer(), Qt::LeftButton, {}, pinCentre);
+    QVERIFY(!view.isColorPickerOpen());
+    QCOMPARE(pin.count(), 0);
+    QVERIFY(!view.toolbar()->pinButton()->isPressed());
+    QTRY_VERIFY(!view.swatchGrid()->isVisible());
+    // Closed, the same place reaches the button again.
+    QCOMPARE(view.childAt(pinCentre), view.toolbar()->pinButton());
+}
+
+void NoteViewReactionsTest::characterCount()
+{
+    ViewFixture f(QStringLiteral("abc"));
+    NoteView &view = f.makeView();
+    view.show();
+    QCOMPARE(view.characterCount(), QStringLiteral("0 characters"));
+    f.page->finishLoad();
+    f.page->post(QVariantMap{{QStringLiteral("textLength"), 1234}});
+    QCOMPARE(view.characterCount(), QStringLiteral("1234 characters"));
+    // Shown whether or not the pointer is over the window.
+    f.bridge.setWindowHovered(true);
+    QCOMPARE(view.characterCount(), QStringLiteral("1234 characters"));
+    QCOMPARE(NoteView::characterCountText(1), QStringLiteral("1 characters"));
+}
+
+void NoteViewReactionsTest::toolbarActionsReachTheView_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("pin");
+    QTest::addColumn<int>("allNotes");
+    QTest::addColumn<int>("newNote");
+    QTest::newRow("pin") << 0 << 1 << 0 << 0;
+    QTest::newRow("all notes") << 1 << 0 << 1 << 0;
+    QTest::newRow("new note") << 2 << 0 << 0 << 1;
+}
+
+void NoteViewReactionsTest::toolbarActionsReachTheView()
+{
+    QFETCH(int, button);
+    QFETCH(int, pin);
+    QFETCH(int, allNotes);
+    QFETCH(int, newNote);
+    ViewFixture f(QStringLiteral("Buttons"));
+    f.bridge.setWindowHovered(true);
+    NoteView &view = f.makeView();
+    view.show();
+    view.finishAnimations();
+    QSignalSpy pinSpy(&view, &NoteView::pinRequested);
+    QSignalSpy allSpy(&view, &NoteView::allNotesRequested);
+    QSignalSpy newSpy(&view, &NoteView::newNoteRequested);
+    QWidget *target = button == 0 ? static_cast<QWidget *>(view.toolbar()->pinButton())
+                    : button == 1 ? view.toolbar()->allNotesButton()
+                                  : view.toolbar()->newNoteButton();
+    QTest::mouseClick(target, Qt::LeftButton);
+    QCOMPARE(pinSpy.count(), pin);
+    QCOMPARE(allSpy.count(), allNotes);
+    QCOMPARE(newSpy.count(), newNote);
+    // The view never toggles the pin itself.
+    QCOMPARE(f.bridge.isPinned(), false);
+}
+
+void NoteViewReactionsTest::backgroundPressesGoToTheWindow()
+{
+    // The window behind the view moves the note from presses the view leaves.
+    class Window : public QWidget
+    {
+    public:
+        int presses = 0;
+
+    protected:
+        void mousePressEvent(QMouseEvent *e) override
+        {
+            ++presses;
+            e->accept();
+        }
+    };
+    ViewFixture f(QStringLiteral("Move me"));
+    f.makeView();
+    Window window;
+    window.resize(320, 400);
+    f.view->setParent(&window);
+    f.view->setGeometry(window.rect());
+    window.show();
+
+    // Header band, footer band (over the character count), a card corner.
+    const QList<QPoint> places{QPoint(100, 20), QPoint(30, 400 - 26), QPoint(4, 200)};
+    for (const QPoint &p : places) {
+        QWidget *hit = f.view->childAt(p);
+        QVERIFY2(!hit, qPrintable(QStringLiteral("a child takes presses at %1,%2").arg(p.x()).arg(p.y())));
+        QTest::mouseClick(f.view.get(), Qt::LeftButton, {}, p);
+    }
+    QCOMPARE(window.presses, places.size());
+
+    // With the colour grid open the same places close it instead.
+    f.bridge.setWindowHovered(true);
+    f.view->setColorPickerOpen(true);
+    QCOMPARE(f.view->childAt(places.first()), f.view->clickAwayLayer());
+}
+
+QTEST_MAIN(NoteViewReactionsTest)
+#include "tst_NoteViewReactions.moc"

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "support/FakeEditorPage.h"
+
+#include "models/NoteStore.h"
+#include "windows/NoteWindowController.h"
+#include "windows/Screens.h"
+#include "windows/WindowManager.h"
+
+#include <QGuiApplication>
+#include <QList>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(geo::Rect)
+
+namespace QTest {
+template<>
+inline char *toString(const geo::Rect &r)
+{
+    return qstrdup(QStringLiteral("Rect(%1, %2, %3 x %4)").arg(r.x).arg(r.y).arg(r.width).arg(r.height).toUtf8());
+}
+} // namespace QTest
+
+// A clock the test sets by hand.
+class ManualClock : public StoreClock
+{
+public:
+    explicit ManualClock(double *now)
+        : m_now(now)
+    {
+    }
+    double now() const override { return *m_now; }
+
+private:
+    double *m_now;
+};
+
+// A store without a file, a window manager that gives every window a fake
+// editor page, and the pages handed out so far.
+struct WindowsFixture
+{
+    explicit WindowsFixture(const QString &path = QString(), std::unique_ptr<StoreClock> clock = nullptr)
+        : store(path, std::move(clock))
+        , manager(&store)
+    {
+        manager.setPageFactory([this](QWidget *) -> EditorPage * {
+            auto *page = new FakeEditorPage;
+            pages.append(page);
+            return page;
+        });
+    }
+
+    NoteWindowController *openNew(std::optional<geo::Rect> frame = std::nullopt)
+    {
+        const Note note = store.createNote();
+        manager.open(note, frame);
+        return manager.controller(note.id);
+    }
+
+    NoteStore store;
+    WindowManager manager;
+    QList<QPointer<FakeEditorPage>> pages;
+};
+
+// The Qt rectangle a frame in our coordinates lands on.
+inline QRect qtRect(const geo::Rect &r)
+{
+    const QRectF q = geo::toQt(r, screens::primaryScreenHeight());
+    return QRect(qRound(q.x()), qRound(q.y()), qRound(q.width()), qRound(q.height()));
+}

@@ -1,0 +1,663 @@
+#include "WindowsTestUtil.h"
+
+#include "allnotes/AllNotesWindowController.h"
+#include "editor/EditorBridge.h"
+#include "views/NoteView.h"
+#include "windows/FormatPanel.h"
+#include "windows/VeltropNoteWindow.h"
+
+#include <QSignalSpy>
+#include <QVariantAnimation>
+#include <QWindow>
+
+using Kind = TrafficLightButton::Kind;
+
+namespace {
+
+// Counts the times a widget is shown.
+class ShowCounter : public QObject
+{
+public:
+    int shows = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
+
+FormatState selection(QRectF rect, bool visible = true)
+{
+    FormatState s;
+    s.visible = visible;
+    s.selectionRect = rect;
+    return s;
+}
+
+} // namespace
+
+class NoteWindowTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void newWindowIsPinnedCentredMinimumSize();
+    void togglePinKeepsWindowInPlace();
+    void resizeToFit_data();
+    void resizeToFit();
+    void editorHeightFromViewResizes();
+    void manualReductionByUserResize();
+    void manualReductionByDraggingTheEdge();
+    void userResizeHeldAtMinimum();
+    void backgroundDragMovesWindow();
+
+    void hoverPollTracksWindowAndPanel();
+    void hoverPollRunsOnItsOwn();
+
+    void buttonsLayout();
+    void reveal_data();
+    void reveal();
+    void revealReplacesRunningAnimation();
+    void closeButtonDimsWhileInactive();
+    void onlyCloseButtonActs();
+    void activationObservers();
+
+    void formatPanelPlacedOnStateAndShownOnce();
+    void formatPanelHiddenWhenNotVisible();
+    void formatPanelFollowsWindow();
+    void formatPanelNeverTakesFocus();
+
+    void newNoteGoesBesideThisOne();
+    void toolbarRequests();
+    void closeCleansUp();
+
+private:
+    std::unique_ptr<WindowsFixture> f;
+    bool appActive = true;
+};
+
+void NoteWindowTest::init()
+{
+    f = std::make_unique<WindowsFixture>();
+    appActive = true;
+}
+
+void NoteWindowTest::cleanup()
+{
+    f.reset();
+}
+
+void NoteWindowTest::newWindowIsPinnedCentredMinimumSize()
+{
+    NoteWindowController *c = f->openNew();
+    QVERIFY(c);
+    VeltropNoteWindow *w = c->window();
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->size(), QSize(320, 180));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(w->geometry().center(), available.center());
+    QVERIFY(c->isPinned());
+    QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(c->bridge()->isPinned());
+    // A frameless, see-through tool window: no taskbar entry, no title bar.
+    QVERIFY(w->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(w->windowType(), Qt::Tool);
+    QVERIFY(w->testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(w->minimumSize(), QSize(320, 180));
+}
+
+void NoteWindowTest::togglePinKeepsWindowInPlace()
+{
+    NoteWindowController *c = f->openNew();
+    VeltropNoteWindow *w = c->window();
+    const QRect before = w->geometry();
+    QWindow *handle = w->windowHandle();
+    QSignalSpy pinned(c->bridge(), &EditorBridge::pinnedChanged);
+
+    c->togglePin();
+    QVERIFY(!c->isPinned());
+    QVERIFY(!c->bridge()->isPinned());
+    QVERIFY(!handle->flags().testFlag(Qt::WindowStaysOnTopHint));
+    // Changed in place: same native window, still shown, same place.
+    QCOMPARE(w->windowHandle(), handle);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->geometry(), before);
+
+    c->togglePin();
+    QVERIFY(c->isPinned());
+    QVERIFY(c->bridge()->isPinned());
+    QVERIFY(handle->flags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(w->geometry(), before);
+    QCOMPARE(pinned.count(), 2);
+}
+
+void NoteWindowTest::resizeToFit_data()
+{
+    QTest::addColumn<double>("startEditorHeight");
+    QTest::addColumn<double>("editorHeight");
+    QTest::addColumn<int>("expectedHeight");
+
+    const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+    QTest::newRow("empty: minimum") << 100.0 << 0.0 << 180;
+    QTest::newRow("100 of content") << 0.0 << 100.0 << 208;
+    QTest::newRow("capped by the screen") << 0.0 << 2000.0 << screenHeight;
+    // From 208: a target of 209 is within 1 point and kept, 209.5 is not.
+    QTest::newRow("1 point: kept") << 100.0 << 101.0 << 208;
+    QTest::newRow("1.5 points: resized") << 100.0 << 101.5 << 210;
+    QTest::newRow("shrinks back") << 300.0 << 100.0 << 208;
+}
+
+void NoteWindowTest::resizeToFit()
+{
+    QFETCH(double, startEditorHeight);
+    QFETCH(double, editorHeight);
+    QFETCH(int, expectedHeight);
+
+    NoteWindowController *c = f->openNew();
+    VeltropNoteWindow *w = c->window();
+    c->resizeToFit(startEditorHeight);
+    const int top = w->geometry().top();
+    const int left = w->geometry().left();
+
+    c->resizeToFit(editorHeight);
+    QCOMPARE(w->height(), expectedHeight);
+    QCOMPARE(w->geometry().top(), top);
+    QCOMPARE(w->geometry().left(), left);
+    QCOMPARE(w->width(), 320);
+    QCOMPARE(c->currentEditorHeight(), editorHeight);
+    // A programmatic fit is never taken for the user's resize.
+    QVERIFY(!c->isHeightManuallyReduced());
+}
+
+void NoteWindowTest::editorHeightFromViewResizes()
+{
+    NoteWindowController *c = f->openNew();
+    emit c->noteView()->editorHeightChanged(100);
+    QCOMPARE(c->window()->height(), 208);
+}
+
+void NoteWindowTest::manualReductionByUserResize()
+{
+    NoteWindowController *c = f->openNew();
+    VeltropNoteWindow *w = c->window();
+    c->resizeToFit(292);
+    QCOMPARE(w->height(), 400);
+    const int top = w->geometry().top();
+
+    w->resize(320, 250); // as the window manager would, for the user
+    QVERIFY(c->isHeightManuallyReduced());
+
+    c->resizeToFit(400);
+    QCOMPARE(w->height(), 250);
+    c->resizeToFit(145); // needs 253
+    QCOMPARE(w->height(), 250);
+    QVERIFY(c->isHeightManuallyReduced());
+
+    c->resizeToFit(144); // needs 252: cleared and fitted in the same call
+    QVERIFY(!c->isHeightManuallyReduced());
+    QCOMPARE(w->height(), 252);
+    QCOMPARE(w->geometry().top(), top);
+
+    // Taller than the content by hand: kept until the next report.
+    w->resize(320, 400);
+    QVERIFY(!c->isHeightManuallyReduced());
+    QCOMPARE(w->height(), 400);
+    c->resizeToFit(144);
+    QCOMPARE(w->height(), 252);
+}
+
+void NoteWindowTest::manualReductionByDraggingTheEdge()
+{
+    NoteWindowController *c = f->openNew();
+    VeltropNoteWindow *w = c->window();
+    c->resizeToFit(292);
+    QCOMPARE(w->height(), 400);
+    const QRect before = w->geometry();
+
+    // The bottom edge band; the platform has no interactive resize here, so
+    // the window follows the pointer itself.
+    const QPoint onEdge(w->width() / 2, w->height() - 2);
+    QCOMPARE(w->edgesAt(onEdge), Qt::Edges(Qt::BottomEdge));
+    QWidget *grip = w->childAt(onEdge);
+    QVERIFY(grip);
+    const QPoint gripPos = grip->mapFrom(w, onEdge);
+    QTest::mousePress(grip, Qt::LeftButton, {}, gripPos);
+    QTest::mouseMove(grip, gripPos + QPoint(0, -150));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, gripPos + QPoint(0, -150));
+
+    QCOMPARE(w->height(), 250);
+    QCOMPARE(w->geometry().top(), before.top());
+    QVERIFY(c->isHeightManuallyReduced());
+}
+
+void NoteWindowTest::userResizeHeldAtMinimum()
+{
+    NoteWindowController *c = f->openNew();
+    VeltropNoteWindow *w = c->window();
+    const int top = w->geometry().top();
+    w->resize(200, 100);
+    QCOMPARE(w->size(), QSize(320, 180));
+
+    // A frame set smaller keeps its top edge.
+    geo::Rect small = w->frame();
+    small.width = 100;
+    small.height = 50;
+    w->setFrame(small);
+    QCOMPARE(w->size(), QSize(320, 180));
+    QCOMPARE(w->geometry().top(), top);
+
+    // Dragging the top-left corner inward stops at the minimum with the
+    // bottom-right corner in place.
+    const QRect before = w->geometry();
+    QWidget *grip = w->childAt(QPoint(1, 1));
+    QVERIFY(grip);
+    QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseMove(grip, QPoint(60, 40));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(60, 40));
+    QCOMPARE(w->geometry(), before);
+}
+
+void NoteWindowTest::backgroundDragMovesWindow()
+{
+    NoteWindowController *c = f->openNew();
+    VeltropNoteWindow *w = c->window();
+    const QPoint start = w->pos();
+    // The header band beside the (hidden) toolbar is the card's background.
+    const QPoint bg(w->width() / 2, 30);
+    QWidget *target = w->childAt(bg);
+    QVERIFY(target);
+    const QPoint at = target->mapFrom(w, bg);
+    QTest::mousePress(target, Qt::LeftButton, {}, at);
+    QTest::mouseMove(w, bg + QPoint(40, 25));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, bg + QPoint(40, 25));
+    QCOMPARE(w->pos(), start + QPoint(40, 25));
+}
+
+void NoteWindowTest::hoverPollTracksWindowAndPanel()
+{
+    NoteWindowController *c = f->openNew();
+    VeltropNoteWindow *w = c->window();
+    w->setApplicationActiveQuery([this] { return appActive; });
+    QPoint pointer(-1000, -1000);
+    c->setCursorPositionSource([&pointer] { return pointer; });
+    EditorBridge *b = c->bridge();
+    QSignalSpy hoverWrites(b, &EditorBridge::windowHoveredChanged);
+
+    c->pollHover();
+    QVERIFY(!b->isWindowHovered());
+    QCOMPARE(hoverWrites.count(), 0); // unchanged: nothing written
+
+    pointer = w->geometry().center();
+    c->pollHover();
+    QVERIFY(b->isWindowHovered());
+    QCOMPARE(f->manager.activeNoteID(), std::optional(c->noteID()));
+    QCOMPARE(w->button(Kind::Close)->modelOpacity(), 1.0);
+    QCOMPARE(w->button(Kind::Zoom)->modelOpacity(), 0.5);
+    c->pollHover();
+    QCOMPARE(hoverWrites.count(), 1);
+
+    // A format bar hanging below the window's bottom edge.
+    c->resizeToFit(0);
+    c->updateFormatPanel(selection(QRectF(40, -10, 40, 130)));
+    FormatPanel *panel = c->formatPanel();
+    QVERIFY(panel->isVisible());
+    QVERIFY(!w->geometry().intersects(panel->geometry()));
+    pointer = panel->geometry().center();
+    c->pollHover();
+    QVERIFY(b->isWindowHovered());
+    QCOMPARE(hoverWrites.count(), 1);
+
+    // Once the bar is hidden, where it was is no longer part of the note.
+    c->updateFormatPanel(selection(QRectF(40, -10, 40, 130), false));
+    c->pollHover();
+    QVERIFY(!b->isWindowHovered());
+    QCOMPARE(w->button(Kind::Close)->modelOpacity(), 0.0);
+    QCOMPARE(w->button(Kind::Close)->modelBlur(), 4.0);
+    // Leaving never clears the active note.
+    QCOMPARE(f->manager.activeNoteID(), std::optional(c->noteID()));
+}
+
+void NoteWindowTest::hoverPollRunsOnItsOwn()
+{
+    NoteWindowController *c = f->openNew();
+    QVERIFY(c->isHoverPollRunning());
+    QPoint pointer = c->window()->geometry().center();
+    c->setCursorPositionSource([&pointer] { return pointer; });
+    QTRY_VERIFY(c->bridge()->isWindowHovered());
+    pointer = QPoint(-1000, -1000);
+    QTRY_VERIFY(!c->bridge()->isWindowHovered());
+}
+
+void NoteWindowTest::buttonsLayout()
+{
+    VeltropNoteWindow w;
+    w.resize(500, 300);
+    w.show();
+    int expectedLeft = 16;
+    for (Kind k : {Kind::Close, Kind::Minimize, Kind::Zoom}) {
+        TrafficLightButton *b = w.button(k);
+        const QRect disc = b->geometry().adjusted(TrafficLightButton::kPad, TrafficLightButton::kPad,
+                                                  -TrafficLightButton::kPad, -TrafficLightButton::kPad);
+        QCOMPARE(disc, QRect(expectedLeft, 16, 14, 14));
+        expectedLeft += 14 + 8;
+        // A freshly shown window's buttons are invisible.
+        QCOMPARE(b->presentedOpacity(), 0.0);
+        QCOMPARE(w.childAt(disc.center()), b);
+    }
+}
+
+void NoteWindowTest::reveal_data()
+{
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<double>("closeEnd");
+    QTest::addColumn<double>("otherEnd");
+    QTest::addColumn<double>("blurStart");
+    QTest::addColumn<double>("blurEnd");
+
+    QTest::newRow("show, app active") << true << true << 220 << 1.0 << 0.5 << 8.0 << 0.0;
+    QTest::newRow("show, app inactive") << true << false << 220 << 0.5 << 0.5 << 8.0 << 0.0;
+    QTest::newRow("hide") << false << true << 150 << 0.0 << 0.0 << 0.0 << 4.0;
+}
+
+void NoteWindowTest::reveal()
+{
+    QFETCH(bool, visible);
+    QFETCH(bool, active);
+    QFETCH(int, duration);
+    QFETCH(double, closeEnd);
+    QFETCH(double, otherEnd);
+    QFETCH(double, blurStart);
+    QFETCH(double, blurEnd);
+
+    VeltropNoteWindow w;
+    w.setApplicationActiveQuery([active] { return active; });
+    w.show();
+    if (!visible)
+        w.setTrafficLightsVisible(true);
+
+    w.setTrafficLightsVisible(visible);
+    QVariantAnimation *anim = w.revealAnimation();
+    QVERIFY(anim);
+    QCOMPARE(anim->duration(), duration);
+    anim->pause();
+
+    const double closeStart = visible ? 0.0 : (active ? 1.0 : 0.5);
+    anim->setCurrentTime(0);
+    QCOMPARE(w.button(Kind::Close)->presentedOpacity(), closeStart);
+    for (Kind k : {Kind::Close, Kind::Minimize, Kind::Zoom})
+        QCOMPARE(w.button(k)->presentedBlur(), blurStart);
+
+    // Eased out: past the halfway mark at half time.
+    anim->setCurrentTime(duration / 2);
+    const double closeMid = w.button(Kind::Close)->presentedOpacity();
+    const double linearMid = (closeStart + closeEnd) / 2;
+    if (closeEnd > closeStart)
+        QVERIFY2(closeMid > linearMid && closeMid < closeEnd, qPrintable(QString::number(closeMid)));
+    else
+        QVERIFY2(closeMid < linearMid && closeMid > closeEnd, qPrintable(QString::number(closeMid)));
+
+    anim->setCurrentTime(duration);
+    QCOMPARE(w.button(Kind::Close)->presentedOpacity(), closeEnd);
+    QCOMPARE(w.button(Kind::Minimize)->presentedOpacity(), otherEnd);
+    QCOMPARE(w.button(Kind::Zoom)->presentedOpacity(), otherEnd);
+    for (Kind k : {Kind::Close, Kind::Minimize, Kind::Zoom}) {
+        QCOMPARE(w.button(k)->presentedBlur(), blurEnd);
+        QCOMPARE(w.button(k)->modelBlur(), blurEnd);
+    }
+    QCOMPARE(w.button(Kind::Close)->modelOpacity(), closeEnd);
+}
+
+void NoteWindowTest::revealReplacesRunningAnimation()
+{
+    VeltropNoteWindow w;
+    w.setApplicationActiveQuery([] { return true; });
+    w.show();
+    w.setTrafficLightsVisible(true);
+    QPointer<QVariantAnimation> first = w.revealAnimation();
+    w.setTrafficLightsVisible(false);
+    QVERIFY(first.isNull() || first->state() == QAbstractAnimation::Stopped);
+    QVERIFY(w.revealAnimation() != first.data());
+
+    int running = 0;
+    for (QVariantAnimation *a : w.findChildren<QVariantAnimation *>()) {
+        if (a->state() == QAbstractAnimation::Running)
+            ++running;
+    }
+    QCOMPARE(running, 1);
+    // The hide runs from the shown state, whatever the reveal had reached.
+    w.revealAnimation()->pause();
+    w.revealAnimation()->setCurrentTime(0);
+    QCOMPARE(w.button(Kind::Close)->presentedOpacity(), 1.0);
+    QTRY_VERIFY(first.isNull());
+}
+
+void NoteWindowTest::closeButtonDimsWhileInactive()
+{
+    VeltropNoteWindow w;
+    w.setApplicationActiveQuery([this] { return appActive; });
+    w.show();
+    w.setTrafficLightsVisible(true);
+    w.revealAnimation()->pause();
+    w.revealAnimation()->setCurrentTime(220);
+    QCOMPARE(w.button(Kind::Close)->presentedOpacity(), 1.0);
+
+    appActive = false;
+    w.updateCloseButtonForActiveState();
+    QVariantAnimation *dim = w.activeStateAnimation();
+    QVERIFY(dim);
+    QCOMPARE(dim->duration(), 200);
+    dim->pause();
+    dim->setCurrentTime(0);
+    QCOMPARE(w.button(Kind::Close)->presentedOpacity(), 1.0);
+    dim->setCurrentTime(200);
+    QCOMPARE(w.button(Kind::Close)->presentedOpacity(), 0.5);
+    QCOMPARE(w.button(Kind::Close)->modelOpacity(), 0.5);
+    QCOMPARE(w.button(Kind::Minimize)->presentedOpacity(), 0.5); // untouched
+
+    // No change of activity: nothing new starts.
+    w.updateCloseButtonForActiveState();
+    QCOMPARE(w.activeStateAnimation(), dim);
+
+    appActive = true;
+    w.updateCloseButtonForActiveState();
+    QVERIFY(w.activeStateAnimation() != dim);
+    w.activeStateAnimation()->pause();
+    w.activeStateAnimation()->setCurrentTime(200);
+    QCOMPARE(w.button(Kind::Close)->presentedOpacity(), 1.0);
+}
+
+void NoteWindowTest::onlyCloseButtonActs()
+{
+    VeltropNoteWindow w;
+    w.show();
+    QSignalSpy closing(&w, &VeltropNoteWindow::willClose);
+    const QPoint start = w.pos();
+    for (Kind k : {Kind::Minimize, Kind::Zoom}) {
+        TrafficLightButton *b = w.button(k);
+        QSignalSpy clicked(b, &TrafficLightButton::clicked);
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        QCOMPARE(clicked.count(), 0);
+    }
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.windowState(), Qt::WindowNoState);
+    QCOMPARE(w.size(), QSize(320, 180));
+    QCOMPARE(w.pos(), start);
+    QCOMPARE(closing.count(), 0);
+
+    TrafficLightButton *close = w.button(Kind::Close);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    QCOMPARE(closing.count(), 1);
+    QVERIFY(!w.isVisible());
+}
+
+void NoteWindowTest::activationObservers()
+{
+    NoteWindowController *c = f->openNew();
+    VeltropNoteWindow *w = c->window();
+    w->setApplicationActiveQuery([this] { return appActive; });
+    FakeEditorPage *page = f->pages.last();
+    QVERIFY(page);
+    QCOMPARE(c->activationObserverCount(), 2);
+
+    // Not hovered: the editor is blurred, the buttons are left alone.
+    page->scripts.clear();
+    appActive = false;
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    QCOMPARE(page->scripts, QStringList{QStringLiteral("document.activeElement?.blur()")});
+    QVERIFY(!w->activeStateAnimation());
+
+    appActive = true;
+    page->scripts.clear();
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    QCOMPARE(page->scripts, QStringList{QStringLiteral("window.editorAPI?.focus()")});
+    QVERIFY(!w->activeStateAnimation());
+
+    // Hovered: the close button follows the activity.
+    QPoint pointer = w->geometry().center();
+    c->setCursorPositionSource([&pointer] { return pointer; });
+    c->pollHover();
+    QVERIFY(c->bridge()->isWindowHovered());
+    appActive = false;
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    QVERIFY(w->activeStateAnimation());
+    QCOMPARE(w->button(Kind::Close)->modelOpacity(), 0.5);
+    appActive = true;
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    QCOMPARE(w->button(Kind::Close)->modelOpacity(), 1.0);
+}
+
+void NoteWindowTest::formatPanelPlacedOnStateAndShownOnce()
+{
+    NoteWindowController *c = f->openNew();
+    VeltropNoteWindow *w = c->window();
+    FormatPanel *panel = c->formatPanel();
+    QVERIFY(panel);
+    QCOMPARE(panel->size(), QSize(160, 40));
+    ShowCounter counter;
+    panel->installEventFilter(&counter);
+
+    const QRectF first(100, 40, 60, 18);
+    c->bridge()->setState(selection(first));
+    // Delivered on the event loop, not inside the report.
+    QVERIFY(!panel->isVisible());
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(panel->geometry(), qtRect(placement::formatPanelFrame(w->frame(), first)));
+    // Above the selection: its bottom 8 points over the selection's top.
+    QCOMPARE(panel->geometry().bottom() + 1, w->geometry().top() + 56 + 40 - 8);
+
+    const QRectF second(10, 120, 20, 18);
+    c->bridge()->setState(selection(second));
+    QTRY_COMPARE(panel->geometry(), qtRect(placement::formatPanelFrame(w->frame(), second)));
+    QCOMPARE(panel->geometry().left(), w->geometry().left()); // flush left
+    QCOMPARE(counter.shows, 1);
+
+    // The bar's own widget sits in the middle of the panel.
+    QCOMPARE(panel->bar()->geometry().center(), panel->rect().center());
+}
+
+void NoteWindowTest::formatPanelHiddenWhenNotVisible()
+{
+    NoteWindowController *c = f->openNew();
+    FormatPanel *panel = c->formatPanel();
+    c->bridge()->setState(selection(QRectF(100, 40, 60, 18)));
+    QTRY_VERIFY(panel->isVisible());
+    const QRect placed = panel->geometry();
+
+    // Whatever the rectangle says.
+    c->bridge()->setState(selection(QRectF(0, 0, 300, 300), false));
+    QTRY_VERIFY(!panel->isVisible());
+    QCOMPARE(panel->geometry(), placed);
+}
+
+void NoteWindowTest::formatPanelFollowsWindow()
+{
+    NoteWindowController *c = f->openNew();
+    VeltropNoteWindow *w = c->window();
+    FormatPanel *panel = c->formatPanel();
+    c->bridge()->setState(selection(QRectF(100, 40, 60, 18)));
+    QTRY_VERIFY(panel->isVisible());
+    const QPoint offset = panel->pos() - w->pos();
+
+    w->move(w->pos() + QPoint(50, -30));
+    QCOMPARE(panel->pos() - w->pos(), offset);
+}
+
+void NoteWindowTest::formatPanelNeverTakesFocus()
+{
+    NoteWindowController *c = f->openNew();
+    FormatPanel *panel = c->formatPanel();
+    c->bridge()->setState(selection(QRectF(100, 40, 60, 18)));
+    QTRY_VERIFY(panel->isVisible());
+    QVERIFY(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    QVERIFY(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    QCOMPARE(panel->windowType(), Qt::Tool);
+    QVERIFY(panel->windowHandle());
+    QCOMPARE(panel->windowHandle()->transientParent(), c->window()->windowHandle());
+    QVERIFY(!panel->isActiveWindow());
+}
+
+void NoteWindowTest::newNoteGoesBesideThisOne()
+{
+    const geo::Rect visible = screens::mainVisibleFrame().value();
+    // Room on the right: 12 to the right, bottoms aligned.
+    NoteWindowController *c = f->openNew(geo::Rect{visible.x + 20, visible.y + 100, 320, 260});
+    const int before = f->store.notes().size();
+    emit c->noteView()->newNoteRequested();
+    QCOMPARE(f->store.notes().size(), before + 1);
+    const Note created = f->store.notes().first();
+    QCOMPARE(f->manager.frameFor(created.id),
+             std::optional(geo::Rect{visible.x + 20 + 320 + 12, visible.y + 100, 320, 180}));
+
+    // Against the right edge: 12 to the left.
+    NoteWindowController *right = f->openNew(geo::Rect{visible.maxX() - 320, visible.y + 50, 320, 200});
+    emit right->noteView()->newNoteRequested();
+    const Note second = f->store.notes().first();
+    QCOMPARE(f->manager.frameFor(second.id),
+             std::optional(geo::Rect{visible.maxX() - 320 - 12 - 320, visible.y + 50, 320, 180}));
+}
+
+void NoteWindowTest::toolbarRequests()
+{
+    NoteWindowController *c = f->openNew();
+    emit c->noteView()->pinRequested();
+    QVERIFY(!c->isPinned());
+    emit c->noteView()->allNotesRequested();
+    QVERIFY(f->manager.allNotesController());
+    QCOMPARE(f->manager.allNotesController()->sourceNoteID(), c->noteID());
+    QVERIFY(f->manager.allNotesController()->isVisible());
+}
+
+void NoteWindowTest::closeCleansUp()
+{
+    NoteWindowController *c = f->openNew();
+    const QUuid id = c->noteID();
+    QPointer<NoteWindowController> controller(c);
+    QPointer<FormatPanel> panel(c->formatPanel());
+    QPointer<VeltropNoteWindow> window(c->window());
+    QPointer<FakeEditorPage> page(f->pages.last());
+    c->bridge()->setState(selection(QRectF(100, 40, 60, 18)));
+    QTRY_VERIFY(panel && panel->isVisible());
+
+    window->close(); // the close button or the window manager
+    QVERIFY(!c->isHoverPollRunning());
+    QVERIFY(panel.isNull());
+    QCOMPARE(c->activationObserverCount(), 0);
+    QVERIFY(!f->manager.controller(id));
+    QVERIFY(!f->manager.openNoteIDs().contains(id));
+    QVERIFY(!f->manager.frameFor(id));
+
+    QTRY_VERIFY(controller.isNull());
+    QVERIFY(window.isNull());
+    QVERIFY(page.isNull());
+    QVERIFY(f->store.note(id)); // closing never deletes the note
+    // Nothing is left listening.
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+}
+
+QTEST_MAIN(NoteWindowTest)
+#include "tst_notewindow.moc"

@@ -1,0 +1,388 @@
+#include "WindowsTestUtil.h"
+
+#include "allnotes/AllNotesWindowController.h"
+#include "windows/VeltropNoteWindow.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWindow>
+
+class WindowManagerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void openTwiceMakesOneWindow();
+    void openExistingWithFrameMovesIt();
+    void closeForgetsWindowKeepsNote();
+    void closeUnknownNoteChangesNothing();
+
+    void openAllExistingNotesStacksThemOldestInFront();
+    void firstLaunchWritesWelcomeNote();
+    void welcomeText_data();
+    void welcomeText();
+
+    void reopenMostRecentNote_data();
+    void reopenMostRecentNote();
+    void reopenWithEmptyStoreCreatesNote();
+
+    void selectNoteCascades_data();
+    void selectNoteCascades();
+    void selectOpenNoteLeavesItInPlace();
+    void selectMissingNoteOnlyClosesPanel();
+
+    void panelRequestsToggle_data();
+    void panelRequestsToggle();
+    void panelNearLeftEdge();
+    void panelWithoutSourceIsCentred();
+
+    void closeAllKeepsNotes();
+
+private:
+    std::unique_ptr<WindowsFixture> f;
+};
+
+void WindowManagerTest::init()
+{
+    f = std::make_unique<WindowsFixture>();
+}
+
+void WindowManagerTest::cleanup()
+{
+    f.reset();
+}
+
+void WindowManagerTest::openTwiceMakesOneWindow()
+{
+    const Note note = f->store.createNote();
+    f->manager.open(note, std::nullopt);
+    NoteWindowController *c = f->manager.controller(note.id);
+    QVERIFY(c);
+    f->manager.open(note, std::nullopt);
+    QCOMPARE(f->manager.controller(note.id), c);
+    QCOMPARE(f->manager.openNoteIDs().size(), 1);
+    QCOMPARE(f->pages.size(), 1);
+    QVERIFY(f->manager.hasVisibleWindow());
+}
+
+void WindowManagerTest::openExistingWithFrameMovesIt()
+{
+    const Note note = f->store.createNote();
+    f->manager.open(note, std::nullopt);
+    const geo::Rect frame{40, 60, 400, 250};
+    f->manager.open(note, frame);
+    QCOMPARE(f->manager.frameFor(note.id), std::optional(frame));
+    QCOMPARE(f->manager.controller(note.id)->window()->geometry(), qtRect(frame));
+
+    // A new window opened at a frame goes there too.
+    const Note other = f->store.createNote();
+    const geo::Rect otherFrame{300, 100, 320, 180};
+    f->manager.open(other, otherFrame);
+    QCOMPARE(f->manager.frameFor(other.id), std::optional(otherFrame));
+}
+
+void WindowManagerTest::closeForgetsWindowKeepsNote()
+{
+    const Note note = f->store.createNote();
+    f->manager.open(note, std::nullopt);
+    QPointer<NoteWindowController> c(f->manager.controller(note.id));
+    f->manager.close(note.id);
+    QVERIFY(!f->manager.controller(note.id));
+    QVERIFY(!f->manager.frameFor(note.id));
+    QVERIFY(!f->manager.hasVisibleWindow());
+    QTRY_VERIFY(c.isNull());
+    QVERIFY(f->store.note(note.id));
+
+    // Opening again builds a fresh window.
+    f->manager.open(note, std::nullopt);
+    QVERIFY(f->manager.controller(note.id));
+    QCOMPARE(f->pages.size(), 2);
+}
+
+void WindowManagerTest::closeUnknownNoteChangesNothing()
+{
+    const Note note = f->store.createNote();
+    f->manager.open(note, std::nullopt);
+    const auto frame = f->manager.frameFor(note.id);
+    f->manager.close(QUuid::createUuid());
+    QCOMPARE(f->manager.openNoteIDs(), QList<QUuid>{note.id});
+    QCOMPARE(f->manager.frameFor(note.id), frame);
+    QVERIFY(!f->manager.controller(QUuid::createUuid()));
+}
+
+void WindowManagerTest::openAllExistingNotesStacksThemOldestInFront()
+{
+    const Note oldest = f->store.createNote();
+    const Note middle = f->store.createNote();
+    const Note newest = f->store.createNote();
+    QCOMPARE(f->store.notes().first().id, newest.id);
+
+    f->manager.openAllExistingNotes();
+    QCOMPARE(f->manager.openNoteIDs().size(), 3);
+    QCOMPARE(f->store.notes().size(), 3); // no welcome note
+    const QRect place = f->manager.controller(newest.id)->window()->geometry();
+    for (const Note &n : {oldest, middle}) {
+        QCOMPARE(f->manager.controller(n.id)->window()->geometry(), place);
+    }
+    QTRY_COMPARE(QGuiApplication::focusWindow(), f->manager.controller(oldest.id)->window()->windowHandle());
+}
+
+void WindowManagerTest::firstLaunchWritesWelcomeNote()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("notes.json"));
+    f = std::make_unique<WindowsFixture>(path);
+    QSignalSpy saved(&f->store, &NoteStore::saved);
+
+    f->manager.openAllExistingNotes();
+    QCOMPARE(f->store.notes().size(), 1);
+    const Note welcome = f->store.notes().first();
+    QCOMPARE(welcome.content, WindowManager::welcomeText());
+    QCOMPARE(welcome.title(), QStringLiteral("Welcome to Veltrop"));
+    QCOMPARE(f->manager.openNoteIDs(), QList<QUuid>{welcome.id});
+
+    QVERIFY(saved.wait(3000));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray stored = QJsonDocument::fromJson(file.readAll()).array();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().toObject().value(QStringLiteral("content")).toString(), WindowManager::welcomeText());
+}
+
+void WindowManagerTest::welcomeText_data()
+{
+    QTest::addColumn<int>("platform");
+    QTest::addColumn<QString>("expected");
+
+    const QString tail = QStringLiteral("\n\n## Tips\n\n"
+                                        "- Hover over a note to reveal the toolbar and color picker\n"
+                                        "- Select text to bring up the format bar\n"
+                                        "- Drag anywhere on the note to reposition it\n"
+                                        "- Click the color dot to change the note theme");
+    QTest::newRow("macOS") << int(WindowManager::Platform::MacOS)
+                           << QString::fromUtf8("# Welcome to Veltrop\n\n"
+                                                "Your lightweight floating notes app for macOS. Notes float above all "
+                                                "other windows so they're always in view.\n\n"
+                                                "## Shortcuts\n\n"
+                                                "\u2318N \u2014 New note\n\n"
+                                                "\u2318F \u2014 Search all notes\n\n"
+                                                "\u2318P \u2014 Pin / unpin above all windows\n\n"
+                                                "\u2318Q \u2014 Close note")
+            + tail;
+    QTest::newRow("Linux") << int(WindowManager::Platform::Linux)
+                           << QString::fromUtf8("# Welcome to Veltrop\n\n"
+                                                "Your lightweight floating notes app for Linux. Notes float above all "
+                                                "other windows so they're always in view.\n\n"
+                                                "## Shortcuts\n\n"
+                                                "Ctrl+N \u2014 New note\n\n"
+                                                "Ctrl+F \u2014 Search all notes\n\n"
+                                                "Ctrl+P \u2014 Pin / unpin above all windows\n\n"
+                                                "Ctrl+Q \u2014 Close note")
+            + tail;
+    QTest::newRow("Windows") << int(WindowManager::Platform::Windows)
+                             << QString::fromUtf8("# Welcome to Veltrop\n\n"
+                                                  "Your lightweight floating notes app for Windows. Notes float above "
+                                                  "all other windows so they're always in view.\n\n"
+                                                  "## Shortcuts\n\n"
+                                                  "Ctrl+N \u2014 New note\n\n"
+                                                  "Ctrl+F \u2014 Search all notes\n\n"
+                                                  "Ctrl+P \u2014 Pin / unpin above all windows\n\n"
+                                                  "Ctrl+Q \u2014 Close note")
+            + tail;
+}
+
+void WindowManagerTest::welcomeText()
+{
+    QFETCH(int, platform);
+    QFETCH(QString, expected);
+    const QString text = WindowManager::welcomeText(WindowManager::Platform(platform));
+    QCOMPARE(text, expected);
+    QCOMPARE(text.split(u'\n').size(), 20);
+    QVERIFY(!text.endsWith(u'\n'));
+}
+
+void WindowManagerTest::reopenMostRecentNote_data()
+{
+    // Store order is newest-created first: index 0, 1, 2.
+    QTest::addColumn<QList<double>>("updatedAt");
+    QTest::addColumn<int>("expectedIndex");
+
+    QTest::newRow("tie: nearer the front") << QList<double>{100, 100, 50} << 0;
+    QTest::newRow("later note further back") << QList<double>{100, 200, 200} << 1;
+    QTest::newRow("last") << QList<double>{1, 2, 3} << 2;
+}
+
+void WindowManagerTest::reopenMostRecentNote()
+{
+    QFETCH(QList<double>, updatedAt);
+    QFETCH(int, expectedIndex);
+
+    double now = 0;
+    f = std::make_unique<WindowsFixture>(QString(), std::make_unique<ManualClock>(&now));
+    QList<QUuid> ids(updatedAt.size());
+    // Created back to front so the store lists them in table order.
+    for (int i = int(updatedAt.size()) - 1; i >= 0; --i)
+        ids[i] = f->store.createNote().id;
+    for (int i = 0; i < updatedAt.size(); ++i) {
+        now = updatedAt[i];
+        f->store.update(ids[i], QStringLiteral("note %1").arg(i));
+    }
+    QCOMPARE(f->store.notes().first().id, ids.first());
+
+    f->manager.reopenMostRecentNote();
+    QCOMPARE(f->manager.openNoteIDs(), QList<QUuid>{ids[expectedIndex]});
+}
+
+void WindowManagerTest::reopenWithEmptyStoreCreatesNote()
+{
+    f->manager.reopenMostRecentNote();
+    QCOMPARE(f->store.notes().size(), 1);
+    QCOMPARE(f->store.notes().first().content, QString());
+    QCOMPARE(f->manager.openNoteIDs(), QList<QUuid>{f->store.notes().first().id});
+}
+
+void WindowManagerTest::selectNoteCascades_data()
+{
+    QTest::addColumn<geo::Rect>("source");
+    QTest::addColumn<geo::Rect>("expected");
+
+    const geo::Rect v = screens::mainVisibleFrame().value();
+    QTest::newRow("28 right, 28 down")
+        << geo::Rect{v.x + 100, v.y + 300, 320, 180} << geo::Rect{v.x + 128, v.y + 272, 320, 180};
+    QTest::newRow("right edge") << geo::Rect{v.maxX() - 320, v.y + 300, 320, 180}
+                                << geo::Rect{v.maxX() - 320, v.y + 272, 320, 180};
+    QTest::newRow("bottom edge") << geo::Rect{v.x + 100, v.y + 10, 320, 200}
+                                 << geo::Rect{v.x + 128, v.y, 320, 200};
+}
+
+void WindowManagerTest::selectNoteCascades()
+{
+    QFETCH(geo::Rect, source);
+    QFETCH(geo::Rect, expected);
+
+    const Note chosen = f->store.createNote();
+    NoteWindowController *src = f->openNew(source);
+    QCOMPARE(f->manager.frameFor(src->noteID()), std::optional(source));
+    f->manager.openAllNotes(src->noteID());
+    QPointer<AllNotesWindowController> panel(f->manager.allNotesController());
+    QVERIFY(panel && panel->isVisible());
+
+    f->manager.selectNote(chosen.id, src->noteID());
+    QVERIFY(!panel || !panel->isVisible());
+    QTRY_VERIFY(!f->manager.allNotesController());
+    QCOMPARE(f->manager.frameFor(chosen.id), std::optional(expected));
+}
+
+void WindowManagerTest::selectOpenNoteLeavesItInPlace()
+{
+    const geo::Rect where{30, 40, 320, 180};
+    NoteWindowController *chosen = f->openNew(where);
+    NoteWindowController *src = f->openNew(geo::Rect{200, 200, 320, 180});
+    f->manager.openAllNotesWithSearch(src->noteID());
+    QVERIFY(f->manager.allNotesController()->isVisible());
+
+    f->manager.selectNote(chosen->noteID(), src->noteID());
+    QCOMPARE(f->manager.frameFor(chosen->noteID()), std::optional(where));
+    QTRY_VERIFY(!f->manager.allNotesController());
+    QCOMPARE(f->manager.openNoteIDs().size(), 2);
+
+    // The source itself, chosen from its own panel: brought forward as it is.
+    f->manager.selectNote(src->noteID(), src->noteID());
+    QCOMPARE(f->manager.frameFor(src->noteID()), std::optional(geo::Rect{200, 200, 320, 180}));
+}
+
+void WindowManagerTest::selectMissingNoteOnlyClosesPanel()
+{
+    NoteWindowController *src = f->openNew();
+    f->manager.openAllNotes(src->noteID());
+    QVERIFY(f->manager.allNotesController()->isVisible());
+    f->manager.selectNote(QUuid::createUuid(), src->noteID());
+    QTRY_VERIFY(!f->manager.allNotesController());
+    QCOMPARE(f->manager.openNoteIDs(), QList<QUuid>{src->noteID()});
+    QCOMPARE(f->store.notes().size(), 1);
+}
+
+void WindowManagerTest::panelRequestsToggle_data()
+{
+    QTest::addColumn<bool>("withSearch");
+    QTest::newRow("toolbar") << false;
+    QTest::newRow("search") << true;
+}
+
+void WindowManagerTest::panelRequestsToggle()
+{
+    QFETCH(bool, withSearch);
+    NoteWindowController *src = f->openNew();
+    const auto request = [&] {
+        if (withSearch)
+            f->manager.openAllNotesWithSearch(src->noteID());
+        else
+            f->manager.openAllNotes(src->noteID());
+    };
+
+    request();
+    AllNotesWindowController *panel = f->manager.allNotesController();
+    QVERIFY(panel);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->sourceNoteID(), src->noteID());
+
+    request();
+    QVERIFY(!panel->window() || !panel->window()->isVisible());
+    // Closed: the manager drops the controller; the next request builds anew.
+    QTRY_VERIFY(!f->manager.allNotesController());
+    request();
+    QVERIFY(f->manager.allNotesController());
+    QVERIFY(f->manager.allNotesController()->isVisible());
+}
+
+void WindowManagerTest::panelNearLeftEdge()
+{
+    const geo::Rect v = screens::mainVisibleFrame().value();
+    // Partly off the left edge: the source's middle is 60 inside it.
+    NoteWindowController *src = f->openNew(geo::Rect{v.x - 100, v.y + 200, 320, 180});
+    f->manager.openAllNotes(src->noteID());
+    AllNotesWindowController *panel = f->manager.allNotesController();
+    QVERIFY(panel);
+    QWidget *w = panel->window();
+    QCOMPARE(w->x(), qRound(v.x + 60 - w->width() / 2.0));
+    QVERIFY(w->x() < v.x);
+
+    panel->close();
+    QTRY_VERIFY(!f->manager.allNotesController());
+    f->manager.openAllNotesWithSearch(src->noteID());
+    QCOMPARE(f->manager.allNotesController()->window()->x(), int(v.x));
+}
+
+void WindowManagerTest::panelWithoutSourceIsCentred()
+{
+    // A source without a window: the panel goes to the middle of the screen.
+    f->manager.openAllNotesWithSearch(QUuid::createUuid());
+    AllNotesWindowController *panel = f->manager.allNotesController();
+    QVERIFY(panel);
+    const QWidget *w = panel->window();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(w->x(), qRound(available.x() + available.width() / 2.0 - w->width() / 2.0));
+}
+
+void WindowManagerTest::closeAllKeepsNotes()
+{
+    NoteWindowController *a = f->openNew();
+    QPointer<VeltropNoteWindow> window(a->window());
+    f->openNew();
+    f->manager.openAllNotes(a->noteID());
+    f->manager.closeAll();
+    QVERIFY(f->manager.openNoteIDs().isEmpty());
+    QVERIFY(!f->manager.allNotesController());
+    QVERIFY(window.isNull());
+    QCOMPARE(f->store.notes().size(), 2);
+}
+
+QTEST_MAIN(WindowManagerTest)
+#include "tst_windowmanager.moc"
