@@ -16,6 +16,9 @@ AllNotesPanel::AllNotesPanel(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The controller sizes the panel, a step behind the content; the layout
+    // must not hold it at the content's last minimum meanwhile.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     resize(allnotes::kPanelWidth, allnotes::kMaxPanelHeight);
 }
 

@@ -2,6 +2,10 @@
 
 #include <QTextBoundaryFinder>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace allnotes {
 
 namespace {
@@ -36,8 +40,59 @@ bool SearchText::isIn(QStringView haystack) const
     if (m_localeLowering)
         return m_locale.toLower(haystack.toString()).contains(m_text);
     // Unicode simple case folding, code point by code point: what case
-    // insensitivity means in every other locale, and fast over long texts.
-    return haystack.contains(m_text, Qt::CaseInsensitive);
+    // insensitivity means in every other locale.
+    return containsIgnoringCase(haystack, m_text);
+}
+
+bool containsIgnoringCase(QStringView haystack, QStringView needle)
+{
+    const qsizetype n = needle.size();
+    if (n == 0)
+        return true;
+    if (haystack.size() < n)
+        return false;
+    const char16_t first = needle.front().unicode();
+    if (first >= 0x80)
+        return haystack.contains(needle, Qt::CaseInsensitive);
+
+    // Candidates for a match start are the units that could fold to the
+    // needle's first: the letter in either case, the unit itself, and any
+    // non-ASCII unit (a few fold to ASCII letters, such as the Kelvin sign).
+    // Each candidate is confirmed by Qt's own case-insensitive comparison.
+    const bool letter = (first | 0x20) >= u'a' && (first | 0x20) <= u'z';
+    const char16_t caseBit = letter ? 0x20 : 0;
+    const char16_t wanted = first | caseBit;
+    const char16_t *data = haystack.utf16();
+    const qsizetype lastStart = haystack.size() - n;
+    const auto matchesAt = [&](qsizetype i) {
+        return haystack.sliced(i, n).compare(needle, Qt::CaseInsensitive) == 0;
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i vWanted = _mm_set1_epi16(short(wanted));
+    const __m128i vCaseBit = _mm_set1_epi16(short(caseBit));
+    const __m128i vAsciiMax = _mm_set1_epi16(0x7f);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= lastStart + 1; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i same = _mm_cmpeq_epi16(_mm_or_si128(units, vCaseBit), vWanted);
+        // Units above 0x7f leave something after an unsigned saturating subtract.
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(units, vAsciiMax), zero);
+        int mask = _mm_movemask_epi8(_mm_or_si128(same, _mm_andnot_si128(ascii, _mm_set1_epi16(-1))));
+        while (mask) {
+            const int bit = __builtin_ctz(unsigned(mask));
+            if (matchesAt(i + bit / 2))
+                return true;
+            mask &= ~(3 << bit);
+        }
+    }
+#endif
+    for (; i <= lastStart; ++i) {
+        const char16_t unit = data[i];
+        if (((unit | caseBit) == wanted || unit >= 0x80) && matchesAt(i))
+            return true;
+    }
+    return false;
 }
 
 bool SearchText::matches(const Note &note) const

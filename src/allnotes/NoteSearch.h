@@ -37,6 +37,11 @@ private:
 // text, otherwise those that match, in store order; no ranking.
 QList<int> filterNotes(const QList<Note> &notes, const QString &text, const QLocale &locale = QLocale());
 
+// Whether haystack holds needle, ignoring case by Unicode simple case folding
+// code point by code point; the same answer as QStringView::contains with
+// Qt::CaseInsensitive, found several times faster on mostly-ASCII text.
+bool containsIgnoringCase(QStringView haystack, QStringView needle);
+
 // The user-visible characters (grapheme clusters) of text.
 int graphemeCount(QStringView text);
 

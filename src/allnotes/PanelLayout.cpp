@@ -39,9 +39,11 @@ geo::Rect replacementFrame(const geo::Rect &oldFrame)
     return {oldFrame.x, oldFrame.maxY() - kNewNoteHeight, kNewNoteWidth, kNewNoteHeight};
 }
 
-void deleteListedNote(NoteStore &store, NoteWindowRegistry &registry, const QUuid &noteID,
+void deleteListedNote(NoteStore &store, NoteWindowRegistry &registry, const QUuid &noteIDRef,
                       const QUuid &sourceNoteID)
 {
+    // A copy: the caller's id may live in the very list the store is about to change.
+    const QUuid noteID = noteIDRef;
     const bool isSource = noteID == sourceNoteID;
     std::optional<geo::Rect> oldFrame;
     if (isSource)

@@ -143,17 +143,15 @@ std::optional<QString> TiptapEditor::jsonStringLiteral(const QString &text)
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = text.at(i);
         const char16_t c = ch.unicode();
-        if (ch.isHighSurrogate()) {
-            if (i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-                out += ch;
-                out += text.at(++i);
-                continue;
-            }
-            return std::nullopt;
+        if (ch.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            out += ch;
+            out += text.at(++i);
+            continue;
         }
-        if (ch.isLowSurrogate())
-            return std::nullopt;
-        switch (c) {
+        // A lone surrogate has no UTF-8 form, but a script literal can carry it
+        // escaped; refusing it would open the note empty and let typing replace it.
+        const bool loneSurrogate = ch.isSurrogate();
+        switch (loneSurrogate ? char16_t(0) : c) {
         case u'"': out += QLatin1String("\\\""); break;
         case u'\\': out += QLatin1String("\\\\"); break;
         case u'\n': out += QLatin1String("\\n"); break;
@@ -165,7 +163,7 @@ std::optional<QString> TiptapEditor::jsonStringLiteral(const QString &text)
             // Control characters are not allowed raw in JSON; the two
             // separators end a line inside a script literal in older engines;
             // a raw byte order mark is dropped by some parsers.
-            if (c < 0x20 || c == 0x7f || c == 0x2028 || c == 0x2029 || c == 0xfeff) {
+            if (loneSurrogate || c < 0x20 || c == 0x7f || c == 0x2028 || c == 0x2029 || c == 0xfeff) {
                 out += QLatin1String("\\u");
                 out += QLatin1Char(hex[(c >> 12) & 0xf]);
                 out += QLatin1Char(hex[(c >> 8) & 0xf]);

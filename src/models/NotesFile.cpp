@@ -36,6 +36,45 @@ bool isSurrogate(char32_t u)
     return u >= 0xD800 && u <= 0xDFFF;
 }
 
+// Word-at-a-time tests, so long runs of plain ASCII cost little.
+constexpr quint64 kOnes8 = 0x0101010101010101ULL;
+constexpr quint64 kHigh8 = 0x8080808080808080ULL;
+constexpr quint64 kOnes16 = 0x0001000100010001ULL;
+constexpr quint64 kHigh16 = 0x8000800080008000ULL;
+
+constexpr quint64 zeroBytes(quint64 w)
+{
+    return (w - kOnes8) & ~w & kHigh8;
+}
+
+constexpr quint64 zeroLanes16(quint64 w)
+{
+    return (w - kOnes16) & ~w & kHigh16;
+}
+
+quint64 load8(const void *p)
+{
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// Any of 8 bytes a quote, a backslash, a control character or not ASCII?
+constexpr bool bytesNeedCare(quint64 w)
+{
+    return ((w - kOnes8 * 0x20) & ~w & kHigh8) | (w & kHigh8) | zeroBytes(w ^ (kOnes8 * '"'))
+        | zeroBytes(w ^ (kOnes8 * '\\'));
+}
+
+// Any of 4 UTF-16 units not plain printable ASCII, or one of " \\ / that are escaped?
+constexpr bool unitsNeedCare(quint64 w)
+{
+    if (w & 0xFF80FF80FF80FF80ULL)
+        return true;
+    return ((w - kOnes16 * 0x20) & ~w & kHigh16) | zeroLanes16(w ^ (kOnes16 * '"'))
+        | zeroLanes16(w ^ (kOnes16 * '\\')) | zeroLanes16(w ^ (kOnes16 * '/'));
+}
+
 class Decoder
 {
 public:
@@ -222,6 +261,8 @@ private:
         const Byte *q = m_p + 1;
         plain = true;
         for (;;) {
+            while (m_end - q >= 8 && !bytesNeedCare(load8(q)))
+                q += 8;
             if (q >= m_end)
                 return fail(DecodeFailure::Syntax, m_end);
             const Byte c = *q;
@@ -331,6 +372,16 @@ private:
         while (s < close) {
             const Byte c = *s;
             if (c < 0x80) {
+                if (close - s >= 8) {
+                    const quint64 w = load8(s);
+                    if (!((w & kHigh8) | zeroBytes(w ^ (kOnes8 * '\\')))) {
+                        for (int k = 0; k < 8; ++k)
+                            d[k] = s[k];
+                        d += 8;
+                        s += 8;
+                        continue;
+                    }
+                }
                 if (c != '\\') {
                     *d++ = c;
                     ++s;
@@ -593,6 +644,13 @@ void writeString(Writer &w, const QString &text)
     // Worst case: six bytes ("\u00XX") per unit.
     char *d = w.reserve(6 * n);
     for (qsizetype i = 0; i < n; ++i) {
+        if (n - i >= 4 && !unitsNeedCare(load8(s + i))) {
+            for (int k = 0; k < 4; ++k)
+                d[k] = char(s[i + k]);
+            d += 4;
+            i += 3;
+            continue;
+        }
         const char16_t c = s[i];
         if (c < 0x80) {
             if (c >= 0x20 && c != u'"' && c != u'\\' && c != u'/') {
@@ -661,7 +719,11 @@ std::optional<QList<Note>> decode(QByteArrayView json, DecodeError *error)
 std::optional<QByteArray> encode(const QList<Note> &notes)
 {
     Writer w;
-    w.reserve(2 + notes.size() * 200);
+    // Room for mostly-ASCII text in one allocation; more grows geometrically.
+    qsizetype estimate = 2;
+    for (const Note &note : notes)
+        estimate += note.content.size() + note.content.size() / 8 + 192;
+    w.reserve(estimate);
     w.append("[");
     bool first = true;
     for (const Note &note : notes) {

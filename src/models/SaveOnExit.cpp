@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -114,5 +115,9 @@ void SaveOnExit::onSignalByte()
         return;
     if (m_store)
         m_store->flush();
+    // exit() only ends a running event loop. Outside one (events pumped during
+    // start-up) end the way the signal would have; its default action is back.
+    if (QThread::currentThread()->loopLevel() == 0)
+        ::raise(sig);
     QCoreApplication::exit(128 + sig);
 }

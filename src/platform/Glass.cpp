@@ -19,7 +19,7 @@ GlassLook lookOf(Glass::Style style)
 {
     switch (style) {
     case Glass::Clear:
-        return {QColor(44, 44, 50, 140), 0.07, 0.10};
+        return {QColor(255, 255, 255, 18), 0.06, 0.10};
     case Glass::Regular:
         break;
     }

@@ -12,8 +12,9 @@ class Glass
 {
 public:
     enum Style {
-        Regular, // the usual card and button glass
-        Clear,   // lighter, more see-through (small overlays)
+        Regular, // cards, panels, and buttons standing on their own
+        Clear,   // controls sitting on a glass card: a light veil that lifts
+                 // them off the card instead of darkening it twice
     };
 
     // Fills shape with the glass: translucent dark fill, a soft highlight over

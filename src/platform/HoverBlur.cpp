@@ -7,13 +7,72 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Box widths whose three passes approximate a Gaussian of deviation sigma.
+std::array<int, 3> boxRadii(double sigma)
+{
+    constexpr int n = 3;
+    const double ideal = std::sqrt(12 * sigma * sigma / n + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double m = (12 * sigma * sigma - n * lower * lower - 4.0 * n * lower - 3.0 * n) / (-4.0 * lower - 4);
+    std::array<int, 3> radii{};
+    for (int i = 0; i < n; ++i)
+        radii[i] = ((i < std::lround(m)) ? lower : upper) / 2;
+    return radii;
+}
+
+// One running-sum box pass over rows (or columns), treating everything
+// beyond the edge as transparent.
+void boxPass(QImage &img, int radius, bool horizontal)
+{
+    if (radius <= 0)
+        return;
+    const int w = img.width();
+    const int h = img.height();
+    const int lines = horizontal ? h : w;
+    const int length = horizontal ? w : h;
+    const int window = 2 * radius + 1;
+    std::vector<QRgb> line(length);
+    auto *bits = reinterpret_cast<QRgb *>(img.bits());
+    const qsizetype stride = img.bytesPerLine() / 4;
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> QRgb & { return horizontal ? bits[l * stride + i] : bits[i * stride + l]; };
+        for (int i = 0; i < length; ++i)
+            line[i] = at(i);
+        int sa = 0, sr = 0, sg = 0, sb = 0;
+        auto add = [&](int i, int sign) {
+            if (i < 0 || i >= length)
+                return;
+            const QRgb c = line[i];
+            sa += sign * qAlpha(c);
+            sr += sign * qRed(c);
+            sg += sign * qGreen(c);
+            sb += sign * qBlue(c);
+        };
+        for (int i = -radius; i <= radius; ++i)
+            add(i, 1);
+        for (int i = 0; i < length; ++i) {
+            at(i) = qRgba((sr + window / 2) / window, (sg + window / 2) / window, (sb + window / 2) / window,
+                          (sa + window / 2) / window);
+            add(i - radius, -1);
+            add(i + radius + 1, 1);
+        }
+    }
+}
+
+} // namespace
 
 HoverBlurEffect::HoverBlurEffect(QObject *parent)
-    : QGraphicsBlurEffect(parent)
+    : QGraphicsEffect(parent)
 {
-    // Quality over speed: the blurred views are small and the blur is short.
-    setBlurHints(QGraphicsBlurEffect::QualityHint);
-    setBlurRadius(0);
 }
 
 void HoverBlurEffect::setOpacity(qreal opacity)
@@ -26,35 +85,64 @@ void HoverBlurEffect::setOpacity(qreal opacity)
     emit opacityChanged(m_opacity);
 }
 
+void HoverBlurEffect::setBlurRadius(qreal radiusPoints)
+{
+    radiusPoints = std::isfinite(radiusPoints) ? std::max(0.0, radiusPoints) : 0.0;
+    if (radiusPoints == m_blurRadius)
+        return;
+    m_blurRadius = radiusPoints;
+    updateBoundingRect();
+    emit blurRadiusChanged(m_blurRadius);
+}
+
 void HoverBlurEffect::setState(const HoverBlurState &state)
 {
     setOpacity(state.opacity);
-    setBlurRadius(std::max(0.0, state.blur));
+    setBlurRadius(state.blur);
+}
+
+QRectF HoverBlurEffect::boundingRectFor(const QRectF &sourceRect) const
+{
+    // Three deviations hold all the visible spread.
+    const qreal pad = std::ceil(m_blurRadius * 1.5);
+    return sourceRect.adjusted(-pad, -pad, pad, pad);
+}
+
+QImage HoverBlurEffect::blurred(const QImage &image, qreal radiusPixels)
+{
+    QImage img = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull() || !(radiusPixels > 0.25))
+        return img;
+    for (int r : boxRadii(radiusPixels / 2)) {
+        boxPass(img, r, true);
+        boxPass(img, r, false);
+    }
+    return img;
 }
 
 void HoverBlurEffect::draw(QPainter *painter)
 {
     if (m_opacity <= 0)
         return;
-    if (m_opacity >= 1) {
-        QGraphicsBlurEffect::draw(painter);
+    if (m_opacity >= 1 && m_blurRadius <= 0) {
+        drawSource(painter);
         return;
     }
+    // Through a pixmap in device pixels: a source painting itself straight
+    // to the device would not honour our opacity.
+    QPoint offset;
+    const PixmapPadMode pad = m_blurRadius > 0 ? PadToEffectiveBoundingRect : NoPad;
+    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, pad);
+    if (source.isNull())
+        return;
+    const qreal dpr = source.devicePixelRatio();
+    QImage image = m_blurRadius > 0 ? blurred(source.toImage(), m_blurRadius * dpr) : source.toImage();
+    image.setDevicePixelRatio(dpr);
+
     painter->save();
     painter->setOpacity(painter->opacity() * m_opacity);
-    if (blurRadius() > 0) {
-        // The blur draws the source as a pixmap, which honours the opacity.
-        QGraphicsBlurEffect::draw(painter);
-    } else {
-        // Unblurred, the source would paint itself straight to the device,
-        // past our opacity: go through a pixmap as well.
-        QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
-        if (!pixmap.isNull()) {
-            painter->setWorldTransform(QTransform());
-            painter->drawPixmap(offset, pixmap);
-        }
-    }
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(offset, image);
     painter->restore();
 }
 

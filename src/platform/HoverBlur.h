@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QGraphicsBlurEffect>
+#include <QGraphicsEffect>
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 
@@ -17,34 +18,47 @@ struct HoverBlurState
     friend bool operator==(const HoverBlurState &, const HoverBlurState &) = default;
 };
 
-// Draws its source at an opacity and through a blur that spreads the edges
-// into transparency. The anchor is carried for completeness; scale stays 1,
-// so the source never changes size or position.
-class HoverBlurEffect : public QGraphicsBlurEffect
+// Draws its source at an opacity and through a Gaussian blur that spreads
+// the edges into transparency. The blur radius is in points: at any device
+// pixel ratio it looks the same. Its visible spread is about the radius
+// (standard deviation radius / 2). The anchor is carried for completeness;
+// scale stays 1, so the source never changes size or position.
+class HoverBlurEffect : public QGraphicsEffect
 {
     Q_OBJECT
     Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity NOTIFY opacityChanged)
-    // blurRadius is inherited from QGraphicsBlurEffect.
+    Q_PROPERTY(qreal blurRadius READ blurRadius WRITE setBlurRadius NOTIFY blurRadiusChanged)
 public:
     explicit HoverBlurEffect(QObject *parent = nullptr);
 
     qreal opacity() const { return m_opacity; }
     void setOpacity(qreal opacity);
 
+    qreal blurRadius() const { return m_blurRadius; }
+    void setBlurRadius(qreal radiusPoints);
+
     QPointF anchor() const { return m_anchor; }
     void setAnchor(QPointF unitPoint) { m_anchor = unitPoint; }
 
-    HoverBlurState state() const { return {m_opacity, 1.0, blurRadius()}; }
+    HoverBlurState state() const { return {m_opacity, 1.0, m_blurRadius}; }
     void setState(const HoverBlurState &state);
+
+    QRectF boundingRectFor(const QRectF &sourceRect) const override;
+
+    // image blurred with the given radius in pixels (standard deviation
+    // radius / 2), transparent beyond its edges. Premultiplied ARGB out.
+    static QImage blurred(const QImage &image, qreal radiusPixels);
 
 signals:
     void opacityChanged(qreal opacity);
+    void blurRadiusChanged(qreal radius);
 
 protected:
     void draw(QPainter *painter) override;
 
 private:
     qreal m_opacity = 1;
+    qreal m_blurRadius = 0;
     QPointF m_anchor{0.5, 0.5};
 };
 

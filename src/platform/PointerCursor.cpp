@@ -30,6 +30,7 @@ public:
                 push();
                 break;
             case QEvent::Leave:
+            case QEvent::Hide:
             case QEvent::EnabledChange:
                 // A disabled widget gets no Leave; the hand must not stick.
                 if (event->type() != QEvent::EnabledChange || !static_cast<QWidget *>(watched)->isEnabled())

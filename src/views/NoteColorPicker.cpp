@@ -101,6 +101,12 @@ ColorSwatchGrid::ColorSwatchGrid(QWidget *parent)
     , m_progress(new AnimatedValue(0, this))
     , m_card(QPointF(kShadowPad, kShadowPad), cardSize())
 {
+    // A window of its own above the note: the editor's web view composes
+    // its page over sibling widgets, and the grid must cover the text.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint
+                   | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
     connect(m_progress, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
     connect(m_progress, &AnimatedValue::settled, this, [this](double v) {
@@ -165,7 +171,8 @@ QRectF ColorSwatchGrid::cardRectAbove(const QRectF &dotRect)
 void ColorSwatchGrid::placeAbove(const QRectF &dotRect)
 {
     // Whole pixels around the card; the card keeps its exact place inside.
-    const QRectF card = cardRectAbove(dotRect);
+    const QPoint origin = parentWidget() ? parentWidget()->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    const QRectF card = cardRectAbove(dotRect.translated(origin));
     const QRect outer = card.adjusted(-kShadowPad, -kShadowPad, kShadowPad, kShadowPad).toAlignedRect();
     m_card = card.translated(-QPointF(outer.topLeft()));
     setGeometry(outer);

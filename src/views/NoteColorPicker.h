@@ -56,8 +56,9 @@ private:
 };
 
 // The glass panel of eight swatches in two rows of four that opens above the
-// dot. Its geometry holds room for its shadow around the card; presses on
-// that margin close the grid, as a click anywhere outside it would.
+// dot, in a small frameless window of its own owned by the note view. Its
+// geometry holds room for its shadow around the card; presses on that margin
+// close the grid, as a click anywhere outside it would.
 class ColorSwatchGrid : public QWidget
 {
     Q_OBJECT
@@ -84,7 +85,7 @@ public:
     // coordinates): its bottom edge 6 above the dot, trailing edges aligned.
     static QRectF cardRectAbove(const QRectF &dotRect);
     // Places the grid (shadow room included) so that its card lies above a
-    // dot at dotRect, in the parent's coordinates.
+    // dot at dotRect, given in the parent widget's coordinates.
     void placeAbove(const QRectF &dotRect);
 
     // In widget coordinates.

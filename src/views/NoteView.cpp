@@ -29,7 +29,6 @@ namespace {
 const Spring kHoverSpring{0.32, 0.82};
 const Spring kPickerSpring{0.28, 0.75};
 const Spring kClickAwaySpring{0.28, 0.72};
-constexpr int kFadeMs = 200;
 constexpr int kWashMs = 250;
 
 // Header row: 32 high, 8 above, 8 on the trailing side.
@@ -114,91 +113,6 @@ private:
     QString m_text;
 };
 
-// Lies over the editor's top or bottom edge and fades the text there into
-// the card: it paints the card's own layers, at full strength at the edge
-// and clear towards the middle. Takes no clicks, so scrolling and selecting
-// reach the editor underneath.
-class EdgeFadeOverlay : public QWidget
-{
-public:
-    enum Edge { Top, Bottom };
-
-    EdgeFadeOverlay(Edge edge, std::function<std::optional<QColor>()> wash, QWidget *parent)
-        : QWidget(parent)
-        , m_edge(edge)
-        , m_wash(std::move(wash))
-        , m_opacity(new AnimatedValue(0, this))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        QObject::connect(m_opacity, &AnimatedValue::valueChanged, this, [this](double v) {
-            setVisible(v > 0);
-            update();
-        });
-        QObject::connect(m_opacity, &AnimatedValue::settled, this, [this](double v) { setVisible(v > 0); });
-        hide();
-    }
-
-    AnimatedValue *opacity() const { return m_opacity; }
-    void setOn(bool on)
-    {
-        const double target = on ? 1 : 0;
-        if (m_opacity->target() != target)
-            m_opacity->animateTo(target, kFadeMs, easeInOutCurve());
-    }
-    void invalidate()
-    {
-        m_cache = QImage();
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const QWidget *card = parentWidget();
-        if (!card)
-            return;
-        const qreal dpr = devicePixelRatioF();
-        const std::optional<QColor> wash = m_wash();
-        const QSize pixels = (QSizeF(size()) * dpr).toSize();
-        if (m_cache.isNull() || m_cache.size() != pixels || m_cachePos != pos() || m_cacheWash != wash
-            || m_cacheCardSize != card->size()) {
-            QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
-            img.setDevicePixelRatio(dpr);
-            img.fill(Qt::transparent);
-            QPainter ip(&img);
-            ip.setRenderHint(QPainter::Antialiasing);
-            ip.translate(-QPointF(pos()));
-            // Twice: the glass is translucent, and one layer would leave the
-            // text showing through at the very edge.
-            NoteView::paintCard(ip, QSizeF(card->size()), wash);
-            NoteView::paintCard(ip, QSizeF(card->size()), wash);
-            ip.resetTransform();
-            QLinearGradient g(0, 0, 0, height());
-            g.setColorAt(m_edge == Top ? 0 : 1, Qt::black);
-            g.setColorAt(m_edge == Top ? 1 : 0, Qt::transparent);
-            ip.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            ip.fillRect(QRectF(0, 0, width(), height()), g);
-            ip.end();
-            m_cache = img;
-            m_cachePos = pos();
-            m_cacheWash = wash;
-            m_cacheCardSize = card->size();
-        }
-        QPainter p(this);
-        p.setOpacity(std::clamp(m_opacity->value(), 0.0, 1.0));
-        p.drawImage(QPointF(0, 0), m_cache);
-    }
-
-private:
-    Edge m_edge;
-    std::function<std::optional<QColor>()> m_wash;
-    AnimatedValue *m_opacity;
-    QImage m_cache;
-    QPoint m_cachePos;
-    std::optional<QColor> m_cacheWash;
-    QSize m_cacheCardSize;
-};
-
 // Present while the colour grid is open: takes a click anywhere so that it
 // reaches neither the editor nor the toolbar, and closes the grid.
 class ClickAwayLayer : public QWidget
@@ -253,8 +167,6 @@ public:
     HoverBlurTransition *pickerTransition = nullptr;
     ColorSwatchGrid *grid = nullptr;
     ClickAwayLayer *clickAway = nullptr;
-    EdgeFadeOverlay *topFade = nullptr;
-    EdgeFadeOverlay *bottomFade = nullptr;
     CharacterCountLabel *charCount = nullptr;
     AnimatedValue *titleOpacity = nullptr;
     QFont titleFont;
@@ -262,6 +174,8 @@ public:
     std::optional<QColor> wash;
     QVariantAnimation *washAnimation = nullptr;
     EdgeFades fades;
+    // The fades the page was last told about; none before the first report.
+    std::optional<EdgeFades> sentFades;
 };
 
 NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, EditorPage *page, QWidget *parent)
@@ -274,17 +188,15 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     d->titleFont = ui::systemFont(13, QFont::Medium);
 
     // Children stack in the order they are made, back to front: the editor,
-    // its edge fades, the toolbar, the click-away layer, the footer, the grid.
+    // the toolbar, the click-away layer, the footer. (The web view composes
+    // its translucent page over its siblings, so the edge fades are drawn by
+    // the page and the colour grid floats in a window of its own.)
     d->editor = new TiptapEditor(page, bridge, this);
     if (page && page->widget()) {
         d->webWidget = page->widget();
         d->webWidget->setParent(this);
         d->webWidget->show();
     }
-
-    const auto currentWash = [this] { return d->wash; };
-    d->topFade = new EdgeFadeOverlay(EdgeFadeOverlay::Top, currentWash, this);
-    d->bottomFade = new EdgeFadeOverlay(EdgeFadeOverlay::Bottom, currentWash, this);
 
     d->toolbar = new NoteToolbar(bridge, this);
     d->toolbarTransition = new HoverBlurTransition(d->toolbar, QPointF(1.0, 0.5));
@@ -332,8 +244,6 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
         if (d->wash) {
             d->wash = v.value<QColor>();
             update();
-            d->topFade->update();
-            d->bottomFade->update();
         }
     });
 
@@ -353,6 +263,14 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
         relayout();
         emit editorHeightChanged(height);
     });
+
+    if (page) {
+        // A (re)loaded page starts without our edge fades.
+        connect(page, &EditorPage::loadFinished, this, [this](bool ok) {
+            if (ok && d->appeared)
+                sendEdgeFades(true);
+        });
+    }
 
     if (store) {
         connect(store, &NoteStore::notesChanged, this, [this] {
@@ -385,8 +303,6 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
                 d->washAnimation->start();
             }
             update();
-            d->topFade->update();
-            d->bottomFade->update();
         });
     }
 
@@ -481,6 +397,8 @@ void NoteView::setPickerOpen(bool open, const Spring &spring)
     d->isColorPickerOpen = open;
     d->clickAway->setVisible(open);
     d->picker->setExpanded(open);
+    if (open)
+        relayout(); // the window may have moved since the grid was placed
     d->grid->setOpen(open, spring);
 }
 
@@ -559,14 +477,23 @@ NoteView::EdgeFades NoteView::currentEdgeFades() const
     return d->fades;
 }
 
-double NoteView::topFadeOpacity() const
+QString NoteView::edgeFadeScript(const EdgeFades &fades)
 {
-    return d->topFade->opacity()->value();
+    const auto set = [](const char *name, bool on) {
+        return QStringLiteral("document.documentElement.style.setProperty('%1','%2px');")
+            .arg(QLatin1String(name))
+            .arg(on ? int(kFadeHeight) : 0);
+    };
+    return set("--fade-top", fades.top) + set("--fade-bottom", fades.bottom);
 }
 
-double NoteView::bottomFadeOpacity() const
+void NoteView::sendEdgeFades(bool force)
 {
-    return d->bottomFade->opacity()->value();
+    if (!force && d->sentFades == d->fades)
+        return;
+    d->sentFades = d->fades;
+    if (d->bridge)
+        d->bridge->exec(edgeFadeScript(d->fades));
 }
 
 QString NoteView::characterCount() const
@@ -599,8 +526,6 @@ void NoteView::finishAnimations()
     d->toolbarTransition->finish();
     d->pickerTransition->finish();
     d->titleOpacity->finish();
-    d->topFade->opacity()->finish();
-    d->bottomFade->opacity()->finish();
     d->grid->finishAnimation();
     if (d->washAnimation->state() == QAbstractAnimation::Running) {
         d->washAnimation->setCurrentTime(d->washAnimation->duration());
@@ -642,12 +567,10 @@ void NoteView::relayout()
     const double scrollTop = d->bridge ? d->bridge->scrollTop() : 0;
     const double scrollBottom = d->bridge ? d->bridge->scrollBottom() : 0;
     d->fades = edgeFades(size.height(), d->editorHeight, scrollTop, scrollBottom);
-    const double fadeHeight = std::min(kFadeHeight, editor.height() / 2);
-    d->topFade->setGeometry(QRectF(editor.x(), editor.y(), editor.width(), fadeHeight).toRect());
-    d->bottomFade->setGeometry(
-        QRectF(editor.x(), editor.bottom() - fadeHeight, editor.width(), fadeHeight).toRect());
-    d->topFade->setOn(d->fades.top);
-    d->bottomFade->setOn(d->fades.bottom);
+    // The page masks its own edges (and eases them over 0.2 s); it hears
+    // only changes, and everything again after each load.
+    if (d->appeared)
+        sendEdgeFades(false);
 
     // Toolbar: trailing end of the header row, centred on it.
     const double rowCentre = kHeaderRowTop + kHeaderRowHeight / 2;
@@ -684,6 +607,32 @@ void NoteView::showEvent(QShowEvent *event)
         d->bridge->setPendingAccent(accent);
         d->bridge->exec(accentScript(accent));
     }
+    sendEdgeFades(true);
+    // The grid's window follows the note window around.
+    if (window() != this)
+        window()->installEventFilter(this);
+}
+
+void NoteView::hideEvent(QHideEvent *event)
+{
+    // A grid left open would float on alone.
+    setPickerOpen(false, kPickerSpring);
+    d->grid->finishAnimation();
+    QWidget::hideEvent(event);
+}
+
+void NoteView::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (d->grid->isVisible())
+        relayout();
+}
+
+bool NoteView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window() && event->type() == QEvent::Move && d->grid->isVisible())
+        relayout();
+    return QWidget::eventFilter(watched, event);
 }
 
 void NoteView::mousePressEvent(QMouseEvent *event)

@@ -62,10 +62,13 @@ public:
     static QRectF editorFrame(QSizeF viewSize, double editorHeight);
     // The script that gives the page its accent colour.
     static QString accentScript(const QString &accent);
+    // The script that tells the page which of its edges to fade: the CSS
+    // lengths --fade-top and --fade-bottom on its root, 52px when on, 0px off.
+    static QString edgeFadeScript(const EdgeFades &fades);
     // The footer's text for a character count.
     static QString characterCountText(int count);
     // Paints the card's own layers (glass, shade, border, colour wash) for a
-    // view of the given size; the edge fades paint the same to blend in.
+    // view of the given size.
     static void paintCard(QPainter &p, QSizeF size, const std::optional<QColor> &wash);
 
     // What is on screen, for the window and for tests.
@@ -75,8 +78,6 @@ public:
     QWidget *clickAwayLayer() const;
     QWidget *editorWidget() const;
     EdgeFades currentEdgeFades() const;
-    double topFadeOpacity() const;
-    double bottomFadeOpacity() const;
     QString characterCount() const;
     QString titleText() const;
     bool isTitleShown() const;
@@ -98,10 +99,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void relayout();
+    void sendEdgeFades(bool force);
     void setPickerOpen(bool open, const Spring &spring);
 
     class Private;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "allnotes/AllNotesWindowController.h"
 #include "allnotes/NoteWindowRegistry.h"
 #include "models/Note.h"
 #include "platform/Geometry.h"
@@ -12,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class AllNotesWindowController;
 class EditorPage;
 class NoteStore;
 class NoteWindowController;

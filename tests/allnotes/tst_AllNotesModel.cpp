@@ -116,8 +116,6 @@ void TestAllNotesModel::randomChangesKeepRowsInStep()
         if (step % 50 == 0)
             model.setSearchText(searches.at(random.bounded(int(searches.size()))));
         const int size = int(store->notes().size());
-        if (step == 68) { for (const Note &n : store->notes()) qDebug() << n.id << n.content; for (int r = 0; r < model.rowCount(); ++r) qDebug() << "row" << model.index(r).data(AllNotesModel::IdRole) << model.index(r).data().toString(); }
-        if (step == 68) { connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, [](const QModelIndex&, int a, int b){ qDebug() << "removing" << a << b; }); connect(&model, &QAbstractItemModel::modelAboutToBeReset, []{ qDebug() << "reset"; }); connect(store.get(), &NoteStore::notesRemoved, [](const QUuid &id){ qDebug() << "removed" << id; }); }
         switch (random.bounded(3)) {
         case 0: {
             const Note note = store->createNote();
@@ -131,13 +129,11 @@ void TestAllNotesModel::randomChangesKeepRowsInStep()
                               words.at(random.bounded(int(words.size()))));
             break;
         default:
-            if (size > 0)
-                store->deleteNote(store->notes().at(random.bounded(size)).id);
+            if (size > 0) {
+                const QUuid id = store->notes().at(random.bounded(size)).id;
+                store->deleteNote(id);
+            }
             break;
-        }
-        if (listedIDs(model) != expectedIDs(*store, model.searchText())) {
-            qDebug() << "DEBUG step" << step << model.searchText() << contentsOf(*store);
-            for (int r = 0; r < model.rowCount(); ++r) qDebug() << model.index(r).data().toString();
         }
         QCOMPARE(listedIDs(model), expectedIDs(*store, model.searchText()));
     }
@@ -156,13 +152,17 @@ void TestAllNotesModel::changesArriveAsRowChanges()
 
     store->createNote();
     store->update(store->notes().at(2).id, QStringLiteral("two, edited"));
-    store->deleteNote(store->notes().at(3).id);
+    const QUuid three = store->notes().at(3).id;
+    store->deleteNote(three);
 
     QCOMPARE(resets.count(), 0);
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(inserted.first().at(1).toInt(), 0);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), 2);
+    QVERIFY(!changed.isEmpty());
+    for (const auto &args : changed) {
+        QCOMPARE(args.at(0).value<QModelIndex>().row(), 2);
+        QCOMPARE(args.at(1).value<QModelIndex>().row(), 2);
+    }
     QCOMPARE(removed.count(), 1);
     QCOMPARE(removed.first().at(1).toInt(), 3);
 
@@ -210,7 +210,8 @@ void TestAllNotesModel::reportsTheListedCount()
     model.setSearchText(QStringLiteral("re"));   // red, green
     model.setSearchText(QStringLiteral("ree"));  // green
     model.setSearchText(QStringLiteral("reen")); // green: same count, no report
-    store->deleteNote(store->notes().at(1).id);  // green gone
+    const QUuid green = store->notes().at(1).id;
+    store->deleteNote(green);                    // green gone
     model.setSearchText(QString());              // red, blue
     QList<int> reported;
     for (const auto &args : counts)

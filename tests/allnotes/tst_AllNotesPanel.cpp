@@ -207,7 +207,7 @@ void TestAllNotesPanel::heightFollowsTypingTopHeld()
     QCOMPARE(f.panel(), shown);
     QTRY_COMPARE(f.panel(), QRect(shown.x(), shown.y(), 280, 108));
 
-    QTest::keyClick(f.search(), Qt::Key_A); // "gammaa": nothing
+    QTest::keyClicks(f.search(), QStringLiteral("a")); // "gammaa": nothing
     QTRY_COMPARE(f.panel(), QRect(shown.x(), shown.y(), 280, 52));
     QVERIFY(!f.list()->isVisibleTo(f.view()));
 
@@ -226,8 +226,10 @@ void TestAllNotesPanel::heightFollowsStoreChanges()
     QCOMPARE(shown.height(), 160);
     f.store->createNote();
     QTRY_COMPARE(f.panel(), QRect(shown.x(), shown.y(), 280, 212));
-    f.store->deleteNote(f.store->notes().at(0).id);
-    f.store->deleteNote(f.store->notes().at(0).id);
+    for (int i = 0; i < 2; ++i) {
+        const QUuid first = f.store->notes().at(0).id;
+        f.store->deleteNote(first);
+    }
     QTRY_COMPARE(f.panel(), QRect(shown.x(), shown.y(), 280, 108));
     QCOMPARE(f.view()->model()->rowCount(), 1);
 }
@@ -283,7 +285,7 @@ void TestAllNotesPanel::clickInsideKeepsItOpen()
     const QPoint inSearch = f.search()->rect().center();
     QCursor::setPos(f.search()->mapToGlobal(inSearch));
     QTest::mouseClick(f.search(), Qt::LeftButton, Qt::NoModifier, inSearch);
-    const QPoint inList = rowPoint(f, 4, false);
+    const QPoint inList = rowPoint(f, 2, false);
     QCursor::setPos(f.list()->viewport()->mapToGlobal(inList));
     QTest::mouseClick(f.list()->viewport(), Qt::RightButton, Qt::NoModifier, inList);
     QCoreApplication::processEvents();
@@ -358,38 +360,41 @@ void TestAllNotesPanel::closedHandlerMayDeleteTheController()
 
 void TestAllNotesPanel::keyboard_data()
 {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QList<int>>("keys");
+    // Named keys, or text to type after a '='.
+    QTest::addColumn<QStringList>("input");
     QTest::addColumn<QString>("chosen"); // empty: nothing chosen
 
-    using K = QList<int>;
-    QTest::newRow("return opens the first") << "" << K{Qt::Key_Return} << "Alpha plan";
-    QTest::newRow("return opens the first match") << "beta" << K{Qt::Key_Return} << "beta test";
-    QTest::newRow("enter on the keypad") << "beta" << K{Qt::Key_Enter} << "beta test";
-    QTest::newRow("down moves") << "beta" << K{Qt::Key_Down, Qt::Key_Return} << "beta blocker";
-    QTest::newRow("down stops at the end") << "beta" << K{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
+    QTest::newRow("return opens the first") << QStringList{"Return"} << "Alpha plan";
+    QTest::newRow("return opens the first match") << QStringList{"=beta", "Return"} << "beta test";
+    QTest::newRow("enter on the keypad") << QStringList{"=beta", "Enter"} << "beta test";
+    QTest::newRow("down moves") << QStringList{"=beta", "Down", "Return"} << "beta blocker";
+    QTest::newRow("down stops at the end") << QStringList{"=beta", "Down", "Down", "Down", "Return"}
                                            << "beta blocker";
-    QTest::newRow("up comes back") << "" << K{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}
-                                   << "beta test";
-    QTest::newRow("up stops at the top") << "" << K{Qt::Key_Up, Qt::Key_Return} << "Alpha plan";
+    QTest::newRow("up comes back") << QStringList{"Down", "Down", "Up", "Return"} << "beta test";
+    QTest::newRow("up stops at the top") << QStringList{"Up", "Return"} << "Alpha plan";
     QTest::newRow("typing starts at the top again")
-        << "a" << K{Qt::Key_Down, Qt::Key_Down, Qt::Key_T, Qt::Key_Return} << "beta test";
-    QTest::newRow("return with no match") << "zzz" << K{Qt::Key_Return} << "";
+        << QStringList{"=e", "Down", "Down", "=t", "Return"} << "beta test";
+    QTest::newRow("return with no match") << QStringList{"=zzz", "Return"} << "";
+    QTest::newRow("down with no match") << QStringList{"=zzz", "Down", "Up", "Return"} << "";
 }
 
 void TestAllNotesPanel::keyboard()
 {
-    QFETCH(QString, typed);
-    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, input);
     QFETCH(QString, chosen);
+    const QHash<QString, Qt::Key> named{
+        {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Up", Qt::Key_Up}, {"Down", Qt::Key_Down}};
 
     Fixture f(fiveNotes());
     f.controller->showWithSearchFocused();
     QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
     QTRY_VERIFY(f.search()->hasFocus());
-    QTest::keyClicks(f.search(), typed);
-    for (int key : keys)
-        QTest::keyClick(f.search(), Qt::Key(key));
+    for (const QString &step : input) {
+        if (step.startsWith('='))
+            QTest::keyClicks(f.search(), step.mid(1));
+        else
+            QTest::keyClick(f.search(), named.value(step));
+    }
 
     if (chosen.isEmpty()) {
         QVERIFY(f.registry.calls.isEmpty());

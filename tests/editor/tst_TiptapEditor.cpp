@@ -266,38 +266,35 @@ private slots:
         QCOMPARE(pushedText(host.page->scripts.at(0), kSetMarkdown), std::optional<QString>(text));
     }
 
-    // Lone surrogates have no UTF-8 form: such a text is not pushed and the
-    // host keeps what it last agreed on with the page.
-    void unencodableTextIsNotPushed_data()
+    // Lone surrogates have no UTF-8 form, so they travel escaped in the
+    // literal; the note still opens with its text.
+    void loneSurrogatesTravelEscaped_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("lone high") << QStringLiteral("ab") + QChar(0xd83d) + QStringLiteral("c");
-        QTest::newRow("lone low") << QChar(0xde00) + QStringLiteral("x");
-        QTest::newRow("high at end") << QStringLiteral("x") + QChar(0xd800);
-        QTest::newRow("swapped pair") << QString(QChar(0xde00)) + QChar(0xd83d);
+        QTest::addColumn<QString>("escape");
+        QTest::newRow("lone high") << QStringLiteral("ab") + QChar(0xd83d) + QStringLiteral("c") << QStringLiteral("\\ud83d");
+        QTest::newRow("lone low") << QChar(0xde00) + QStringLiteral("x") << QStringLiteral("\\ude00");
+        QTest::newRow("high at end") << QStringLiteral("x") + QChar(0xd800) << QStringLiteral("\\ud800");
+        QTest::newRow("swapped pair") << QString(QChar(0xde00)) + QChar(0xd83d) << QStringLiteral("\\ude00\\ud83d");
     }
 
-    void unencodableTextIsNotPushed()
+    void loneSurrogatesTravelEscaped()
     {
         QFETCH(QString, text);
+        QFETCH(QString, escape);
         Host host(QStringLiteral("good"));
         host.page->scripts.clear();
         host.editor->setText(text);
-        QVERIFY(host.page->scripts.isEmpty());
-        QCOMPARE(host.editor->lastSyncedText(), QStringLiteral("good"));
-        QVERIFY(host.editor->expectingInitEcho());
-        QCOMPARE(host.editor->text(), text);
-        // A later valid text goes out as usual.
-        host.editor->setText(QStringLiteral("fixed"));
-        QCOMPARE(pushedText(host.page->scripts.value(0), kSetMarkdown),
-                 std::optional<QString>(QStringLiteral("fixed")));
+        QCOMPARE(host.page->scripts.size(), 1);
+        const QString script = host.page->scripts.at(0);
+        QVERIFY2(script.contains(escape), qPrintable(script));
+        for (QChar ch : script)
+            QVERIFY(!ch.isSurrogate());
+        QCOMPARE(host.editor->lastSyncedText(), text);
 
-        // On load: no initEditor, the accent still applies.
         Host loading(text);
-        QVERIFY(loading.editor->isLoaded());
-        QVERIFY(loading.pushes().isEmpty());
-        QCOMPARE(loading.page->scriptsStartingWith(kAccent).size(), 1);
-        QCOMPARE(loading.editor->lastSyncedText(), QString());
+        QCOMPARE(loading.pushes().size(), 1);
+        QVERIFY(loading.pushes().at(0).contains(escape));
     }
 
     void heightReports_data()

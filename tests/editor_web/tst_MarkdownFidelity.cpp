@@ -96,8 +96,8 @@ private slots:
             out.insert(out.indexOf(after) + after.size(), QLatin1Char('z'));
             return out;
         };
-        QTest::newRow("setext heading") << mixed << 0 << QStringLiteral(
-            "# Setext titlez\n\n* star bullet\n* second\n\n__bold__ untouched\n\na_b_c and 2 * 3\n\n"
+        QTest::newRow("setext heading stays setext") << mixed << 0 << QStringLiteral(
+            "Setext titlez\n============\n\n* star bullet\n* second\n\n__bold__ untouched\n\na_b_c and 2 * 3\n\n"
             "Tom & Jerry\n\n\\# escaped hash\n\n<b>raw</b> html\n\n1) paren list\n");
         QTest::newRow("plain paragraph with lookalikes") << mixed << 3 << withZ(QStringLiteral("2 * 3"));
         QTest::newRow("ampersand") << mixed << 4 << withZ(QStringLiteral("Tom & Jerry"));

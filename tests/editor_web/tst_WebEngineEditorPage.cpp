@@ -6,6 +6,8 @@
 #include "editor/EditorBridge.h"
 #include "editor/TiptapEditor.h"
 
+#include <QImage>
+#include <QTemporaryDir>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -101,18 +103,21 @@ private slots:
         QVERIFY(loads.wait(webtest::kTimeout));
         QTRY_COMPARE_WITH_TIMEOUT(bridge.visibleCharCount(), 12, webtest::kTimeout);
 
+        auto eval = [&](const QString &script) {
+            bool done = false;
+            QVariant result;
+            page->view()->page()->runJavaScript(script, [&](const QVariant &v) { result = v; done = true; });
+            return QTest::qWaitFor([&] { return done; }, webtest::kTimeout) ? result : QVariant();
+        };
         page->view()->setFocus();
         page->runJavaScript(QStringLiteral("window.editorAPI.focus()"));
         QVERIFY(QTest::qWaitFor([&] {
-            bool done = false, focused = false;
-            page->view()->page()->runJavaScript(QStringLiteral("document.activeElement.classList.contains('ProseMirror')"),
-                                                [&](const QVariant &v) { focused = v.toBool(); done = true; });
-            return QTest::qWaitFor([&] { return done; }, 5000) && focused;
+            return eval(QStringLiteral("document.activeElement.classList.contains('ProseMirror')")).toBool();
         }, webtest::kTimeout));
-        page->view()->page()->runJavaScript(QStringLiteral(R"JS((function () {
+        QVERIFY(eval(QStringLiteral(R"JS((function () {
             var t = document.querySelector('.ProseMirror p').firstChild;
             var r = document.createRange(); r.setStart(t, t.length); r.collapse(true);
-            var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); })())JS"));
+            var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); return true; })())JS")).toBool());
         QWidget *input = page->view()->focusProxy() ? page->view()->focusProxy() : page->view();
         QTest::keyClicks(input, QStringLiteral("!"));
         QTRY_COMPARE_WITH_TIMEOUT(host.text(), QStringLiteral("Shopping!\n\n- milk\n"), webtest::kTimeout);
@@ -149,6 +154,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, expected);
         PageFixture f;
+        QSignalSpy console(f.page.get(), &WebEngineEditorPage::consoleMessage);
         QVERIFY(f.load());
         QVERIFY(f.init(note));
         QVERIFY(f.focusEditor());
@@ -158,6 +164,9 @@ private slots:
         const auto changed = f.waitForContentOtherThan(note, from);
         QVERIFY(changed);
         QCOMPARE(*changed, expected);
+        // the page's own workings stay within its Content-Security-Policy
+        for (const QList<QVariant> &m : console)
+            QVERIFY2(!m.at(1).toString().contains(QLatin1String("Content Security Policy")), qPrintable(m.at(1).toString()));
     }
 
     // A selection in the focused editor shows the format bar at the
@@ -298,13 +307,45 @@ private slots:
         QCOMPARE(f.eval(QStringLiteral("window.__ran === true")).toBool(), false);
     }
 
+    // Images load only from the page itself or data: URLs, never from another
+    // folder of the disk.
+    void imagesOutsideThePageAreRefused_data()
+    {
+        QTest::addColumn<bool>("inOtherFolder");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("data url loads") << false << true;
+        QTest::newRow("file in another folder is refused") << true << false;
+    }
+    void imagesOutsideThePageAreRefused()
+    {
+        QFETCH(bool, inOtherFolder);
+        QFETCH(bool, loads);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QImage pixel(4, 4, QImage::Format_RGB32);
+        pixel.fill(Qt::red);
+        const QString path = dir.filePath(QStringLiteral("pixel.png"));
+        QVERIFY(pixel.save(path));
+        const QString src = inOtherFolder
+            ? QUrl::fromLocalFile(path).toString()
+            : QStringLiteral("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+        PageFixture f;
+        QVERIFY(f.load());
+        f.eval(QStringLiteral("window.__img = 'pending'; var i = new Image();"
+                              "i.onload = function () { window.__img = 'loaded'; };"
+                              "i.onerror = function () { window.__img = 'refused'; };"
+                              "i.src = %1; true").arg(jsonLiteral(src)));
+        QVERIFY(QTest::qWaitFor([&] { return f.eval(QStringLiteral("window.__img")).toString() != QLatin1String("pending"); },
+                                webtest::kTimeout));
+        QCOMPARE(f.eval(QStringLiteral("window.__img")).toString(), loads ? QStringLiteral("loaded") : QStringLiteral("refused"));
+    }
+
     // The page never leaves editor.html, and opens no windows.
     void navigationAwayIsRefused_data()
     {
         QTest::addColumn<QString>("script");
         QTest::newRow("location") << "location.href = 'https://example.com/'";
         QTest::newRow("other local file") << "location.href = 'file:///etc/hostname'";
-        QTest::newRow("window.open") << "window.open('https://example.com/')";
     }
     void navigationAwayIsRefused()
     {
@@ -316,6 +357,14 @@ private slots:
         QVERIFY(blocked.wait(webtest::kTimeout));
         QCOMPARE(f.page->view()->page()->url(), f.page->pageUrl());
         QCOMPARE(f.eval(QStringLiteral("typeof window.editorAPI.initEditor")).toString(), QStringLiteral("function"));
+    }
+
+    void newWindowsAreRefused()
+    {
+        PageFixture f;
+        QVERIFY(f.load());
+        QCOMPARE(f.eval(QStringLiteral("window.open('https://example.com/') === null")).toBool(), true);
+        QCOMPARE(f.page->view()->page()->url(), f.page->pageUrl());
     }
 
     // Ctrl-click on a link asks the host to open it; a plain click does not.

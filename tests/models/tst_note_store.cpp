@@ -131,6 +131,7 @@ private slots:
     void withoutDataFolderItWorksAndSaysSo_data();
     void withoutDataFolderItWorksAndSaysSo();
     void failedWriteIsRetriedOnNextChange();
+    void symlinkedFileIsWrittenThrough();
     void sharedStoreUsesTheDataFolder();
 
 private:
@@ -535,6 +536,21 @@ void NoteStoreTest::failedWriteIsRetriedOnNextChange()
     m_time->advance(500);
     QCOMPARE(saved.count(), 1);
     QCOMPARE(notesInFile(m_path).value(0).content, u"third try"_s);
+}
+
+void NoteStoreTest::symlinkedFileIsWrittenThrough()
+{
+    // Some keep the notes in a synced folder and link them in.
+    const QString target = m_dir->filePath(u"synced/notes.json"_s);
+    writeFile(target, *notesfile::encode({kFirst}));
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QVERIFY(QFile::link(target, m_path));
+    auto store = makeStore();
+    QCOMPARE(store->notes(), QList<Note>{kFirst});
+    store->update(kFirst.id, u"through the link"_s);
+    m_time->advance(500);
+    QVERIFY(QFileInfo(m_path).isSymLink());
+    QCOMPARE(notesInFile(target).value(0).content, u"through the link"_s);
 }
 
 void NoteStoreTest::sharedStoreUsesTheDataFolder()

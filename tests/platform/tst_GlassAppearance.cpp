@@ -25,6 +25,7 @@ class TestGlassAppearance : public QObject
 private slots:
     void glassOverNothingAndOverBlack_data();
     void glassOverNothingAndOverBlack();
+    void clearGlassLiftsControlsOffTheCard();
     void capsuleAndCircleStayInTheirRect();
     void darkAppearanceWhateverTheDesktopSays();
 };
@@ -35,8 +36,6 @@ void TestGlassAppearance::glassOverNothingAndOverBlack_data()
     QTest::addColumn<int>("style");
     QTest::newRow("compositor, regular") << QColor(Qt::transparent) << int(Glass::Regular);
     QTest::newRow("no compositor, regular") << QColor(Qt::black) << int(Glass::Regular);
-    QTest::newRow("compositor, clear") << QColor(Qt::transparent) << int(Glass::Clear);
-    QTest::newRow("no compositor, clear") << QColor(Qt::black) << int(Glass::Clear);
 }
 
 void TestGlassAppearance::glassOverNothingAndOverBlack()
@@ -65,6 +64,25 @@ void TestGlassAppearance::glassOverNothingAndOverBlack()
     QVERIFY(img.pixelColor(0, 60).lightness() > img.pixelColor(4, 60).lightness());
     QVERIFY(img.pixelColor(199, 60).lightness() > img.pixelColor(195, 60).lightness());
     QVERIFY(img.pixelColor(0, 60).alpha() > 0);
+}
+
+void TestGlassAppearance::clearGlassLiftsControlsOffTheCard()
+{
+    // A button on a card: Clear lifts it clearly off the card, more than a
+    // second layer of Regular does.
+    const QImage card = paintedCard(Qt::black, Glass::Regular);
+    const int cardGray = qGray(card.pixel(100, 100));
+    int gray[2] = {};
+    for (Glass::Style style : {Glass::Regular, Glass::Clear}) {
+        QImage img = card;
+        {
+            QPainter p(&img);
+            Glass::paintCircle(p, QRectF(80, 70, 40, 40), style);
+        }
+        gray[style] = qGray(img.pixel(100, 100));
+    }
+    QVERIFY2(gray[Glass::Clear] > cardGray + 8 && gray[Glass::Clear] > gray[Glass::Regular],
+             qPrintable(QStringLiteral("card %1, regular %2, clear %3").arg(cardGray).arg(gray[Glass::Regular]).arg(gray[Glass::Clear])));
 }
 
 void TestGlassAppearance::capsuleAndCircleStayInTheirRect()

@@ -73,6 +73,7 @@ private slots:
     void geometryNeverChanges_data();
     void geometryNeverChanges();
     void defaultRunIsTheHoverSpring();
+    void effectFadesAndSpreadsTheView_data();
     void effectFadesAndSpreadsTheView();
     void overshootIsClamped();
 };
@@ -222,12 +223,49 @@ void TestHoverBlur::defaultRunIsTheHoverSpring()
     QCOMPARE(view->geometry(), before);
 }
 
+void TestHoverBlur::effectFadesAndSpreadsTheView_data()
+{
+    QTest::addColumn<qreal>("dpr");
+    QTest::newRow("1x") << qreal(1);
+    QTest::newRow("2x") << qreal(2);
+}
+
+namespace {
+
+// The parent drawn at a device pixel ratio, read back in points.
+struct Shot
+{
+    QImage image;
+    qreal dpr;
+    int grayAt(double x, double y) const { return qGray(image.pixel(int(x * dpr), int(y * dpr))); }
+    // How far (in points) light reaches left of x0 on row y.
+    double bleedLeftOf(double x0, double y) const
+    {
+        const int row = int(y * dpr);
+        int x = int(x0 * dpr) - 1;
+        while (x >= 0 && qGray(image.pixel(x, row)) > 8)
+            --x;
+        return (x0 * dpr - 1 - x) / dpr;
+    }
+};
+
+Shot shoot(QWidget &w, qreal dpr)
+{
+    QImage img((QSizeF(w.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::black);
+    w.render(&img);
+    return {img, dpr};
+}
+
+} // namespace
+
 void TestHoverBlur::effectFadesAndSpreadsTheView()
 {
+    QFETCH(qreal, dpr);
     QWidget parent;
-    parent.setAutoFillBackground(true);
     QPalette pal;
-    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::Window, Qt::black); // rendering draws the window background
     parent.setPalette(pal);
     parent.resize(200, 100);
     auto *view = new Solid(&parent);
@@ -239,21 +277,25 @@ void TestHoverBlur::effectFadesAndSpreadsTheView()
     view->setGraphicsEffect(effect);
 
     effect->setState({0.5, 1, 0});
-    QImage img = parent.grab().toImage();
-    const int mid = qGray(img.pixel(100, 50));
-    QVERIFY2(mid > 110 && mid < 145, qPrintable(QString::number(mid))); // half of white over black
-    QCOMPARE(qGray(img.pixel(57, 50)), 0); // sharp: nothing outside
+    Shot shot = shoot(parent, dpr);
+    QVERIFY2(shot.grayAt(100, 50) > 110 && shot.grayAt(100, 50) < 145, qPrintable(QString::number(shot.grayAt(100, 50))));
+    QCOMPARE(shot.bleedLeftOf(60, 50), 0.0); // sharp: nothing outside
 
-    effect->setState({1, 1, 12});
-    img = parent.grab().toImage();
-    // Blurred: the edge bleeds outwards and the centre stays bright.
-    QVERIFY2(qGray(img.pixel(57, 50)) > 20, qPrintable(QString::number(qGray(img.pixel(57, 50)))));
-    QVERIFY(qGray(img.pixel(100, 50)) > 200);
-    QVERIFY(qGray(img.pixel(61, 50)) < 230);
+    for (double radius : {4.0, 12.0}) {
+        effect->setState({1, 1, radius});
+        shot = shoot(parent, dpr);
+        // The edge spreads outwards by about the radius, in points whatever
+        // the pixel density, and the centre stays bright.
+        const double bleed = shot.bleedLeftOf(60, 50);
+        QVERIFY2(bleed > radius * 0.6 && bleed < radius * 1.6,
+                 qPrintable(QStringLiteral("radius %1 spreads %2 points").arg(radius).arg(bleed)));
+        QVERIFY(shot.grayAt(100, 50) > 200);
+        QVERIFY(shot.grayAt(60.5, 50) < 230);
+    }
 
     effect->setState({0, 1, 4});
-    img = parent.grab().toImage();
-    QCOMPARE(qGray(img.pixel(100, 50)), 0);
+    shot = shoot(parent, dpr);
+    QCOMPARE(shot.grayAt(100, 50), 0);
 }
 
 void TestHoverBlur::overshootIsClamped()

@@ -113,27 +113,42 @@ void NoteViewLayoutTest::editorFrameFollowsLimit()
 
 void NoteViewLayoutTest::fadesFollowScrollReports()
 {
+    const auto script = [](bool top, bool bottom) {
+        return QStringLiteral("document.documentElement.style.setProperty('--fade-top','%1px');"
+                              "document.documentElement.style.setProperty('--fade-bottom','%2px');")
+            .arg(top ? 52 : 0)
+            .arg(bottom ? 52 : 0);
+    };
+    const QString prefix = QStringLiteral("document.documentElement.style.setProperty('--fade-top'");
     ViewFixture f(QStringLiteral("Long"));
     NoteView &view = f.makeView(true, QSize(320, 400));
     view.show();
     f.page->finishLoad();
+    QCOMPARE(f.page->scriptsStartingWith(prefix).last(), script(false, false));
+
+    // Scrollable at the top: only the bottom edge fades.
+    f.page->scripts.clear();
     f.page->post(QVariantMap{{QStringLiteral("height"), 600.0}});
-
-    // Scrollable at the top: the bottom edge fades in, over 0.2 s.
     QCOMPARE(view.currentEdgeFades(), (NoteView::EdgeFades{true, false, true}));
-    QTRY_COMPARE(view.bottomFadeOpacity(), 1.0);
-    QCOMPARE(view.topFadeOpacity(), 0.0);
+    QCOMPARE(f.page->scriptsStartingWith(prefix), QStringList{script(false, true)});
 
+    // At the end: only the top. Repeated reports send nothing new.
+    f.page->scripts.clear();
     f.bridge.setScrollTop(308);
     f.bridge.setScrollBottom(0);
+    f.bridge.setScrollBottom(0);
     QCOMPARE(view.currentEdgeFades(), (NoteView::EdgeFades{true, true, false}));
-    QTRY_COMPARE(view.topFadeOpacity(), 1.0);
-    QTRY_COMPARE(view.bottomFadeOpacity(), 0.0);
+    QCOMPARE(f.page->scriptsStartingWith(prefix), (QStringList{script(true, true), script(true, false)}));
+
+    // A reload starts the page afresh: it hears the fades again.
+    f.page->scripts.clear();
+    f.page->finishLoad();
+    QCOMPARE(f.page->scriptsStartingWith(prefix), QStringList{script(true, false)});
 
     // Short text again: nothing fades, whatever the scroll values.
     f.page->post(QVariantMap{{QStringLiteral("height"), 100.0}});
     QCOMPARE(view.currentEdgeFades(), (NoteView::EdgeFades{false, false, false}));
-    QTRY_COMPARE(view.topFadeOpacity(), 0.0);
+    QCOMPARE(f.page->scriptsStartingWith(prefix).last(), script(false, false));
 }
 
 void NoteViewLayoutTest::controlsSitInTheirBands()
@@ -183,7 +198,8 @@ void NoteViewLayoutTest::gridSitsAboveTheDot()
     QWidget parent;
     ColorSwatchGrid grid(&parent);
     grid.placeAbove(dot);
-    QCOMPARE(grid.cardRect().translated(grid.pos()), card);
+    const QPoint parentOrigin = parent.mapToGlobal(QPoint(0, 0));
+    QCOMPARE(grid.cardRect().translated(grid.geometry().topLeft() - parentOrigin), card);
     QVERIFY(QRectF(grid.rect()).contains(grid.cardRect()));
 }
 

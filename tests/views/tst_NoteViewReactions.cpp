@@ -395,9 +395,9 @@ void NoteViewReactionsTest::backgroundPressesGoToTheWindow()
             e->accept();
         }
     };
+    Window window; // outlives the view it holds
     ViewFixture f(QStringLiteral("Move me"));
     f.makeView();
-    Window window;
     window.resize(320, 400);
     f.view->setParent(&window);
     f.view->setGeometry(window.rect());

@@ -1,0 +1,292 @@
+// Measures the editor pages the way the app uses them: N note hosts with
+// real notes, each in its own shown view.
+//
+//   bench_editor [--runs R] [--hosts 1,10,30] [--keys K]
+//
+// For each process model and each N, the bench runs itself R times as a child
+// process (a fresh QtWebEngine each time) and prints medians of:
+//   ready   time from creating the hosts to every page having its text and
+//           having reported its height
+//   pss     total proportional set size of the process and all its QtWebEngine
+//           helper processes, read from /proc/<pid>/smaps_rollup
+//   rtt     keystroke round trip: from the key event sent to the view to the
+//           host's text having changed (median of K keys in one note)
+
+#include "editor/EditorBridge.h"
+#include "editor/TiptapEditor.h"
+#include "editor/WebEngineEditorPage.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <QTextStream>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QString noteText(int i)
+{
+    static const QStringList notes = {
+        QStringLiteral("# Groceries\n\n- [ ] eggs\n- [x] bread\n- [ ] coffee beans\n- [ ] oat milk\n\n"
+                       "**Note:** ask about *the* price & discount at the counter.\n"),
+        QStringLiteral("Meeting notes\n=============\n\n1. Budget review\n2. Hiring plan\n   1. backend\n   2. design\n"
+                       "3. Next steps\n\n> Decide by Friday.\n\nCall `make release` after the freeze.\n"),
+        QStringLiteral("## Snippet\n\n```cpp\nint main() {\n    return 0;\n}\n```\n\nSee [the docs](https://example.com/docs) "
+                       "and https://example.org for more.\n\nGrüße, naïve café — 😀\n"),
+        QStringLiteral("Ideas for the weekend: hike up the ridge, visit the market, try the new ramen place, "
+                       "finish the book, call grandma, fix the bike's rear brake, water the plants.\n\n"
+                       "* a_b_c stays\n* 2 * 3 = 6\n* \\# not a heading\n"),
+    };
+    return notes.at(i % notes.size()) + QStringLiteral("\nNote %1.\n").arg(i + 1);
+}
+
+qint64 pssKb(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// The process and all its descendants, found through each task's children.
+std::vector<pid_t> processTree(pid_t root)
+{
+    std::vector<pid_t> out{root};
+    for (size_t i = 0; i < out.size(); ++i) {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(out[i]));
+        for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile f(tasks.filePath(tid) + QStringLiteral("/children"));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &c : f.readAll().split(' ')) {
+                bool ok = false;
+                const pid_t child = c.trimmed().toInt(&ok);
+                if (ok && std::find(out.begin(), out.end(), child) == out.end())
+                    out.push_back(child);
+            }
+        }
+    }
+    return out;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Host
+{
+    WebEngineEditorPage *page = nullptr;
+    std::unique_ptr<EditorBridge> bridge;
+    std::unique_ptr<TiptapEditor> editor;
+    bool ready = false;
+};
+
+// One measurement in this process; prints one JSON line.
+int runChild(int hosts, int keys)
+{
+    std::vector<std::unique_ptr<Host>> all;
+    int readyCount = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < hosts; ++i) {
+        auto host = std::make_unique<Host>();
+        host->page = new WebEngineEditorPage;
+        host->bridge = std::make_unique<EditorBridge>();
+        Host *h = host.get();
+        QObject::connect(host->page, &EditorPage::messageReceived, [h, &readyCount](const QVariant &body) {
+            const QVariantMap map = body.toMap();
+            if (!h->ready && h->editor && h->editor->isLoaded() && map.contains(QStringLiteral("content"))
+                && map.contains(QStringLiteral("height"))) {
+                h->ready = true;
+                ++readyCount;
+            }
+        });
+        if (qEnvironmentVariableIsSet("VELTROP_BENCH_TRACE")) {
+            QObject::connect(host->page, &EditorPage::loadFinished, [&clock, i](bool ok) {
+                std::fprintf(stderr, "host %d loaded %d at %.0f ms\n", i, int(ok), clock.nsecsElapsed() / 1e6);
+            });
+            QObject::connect(host->page, &EditorPage::messageReceived, [&clock, i](const QVariant &body) {
+                std::fprintf(stderr, "host %d message %s at %.0f ms\n", i,
+                             qPrintable(body.toMap().keys().join(QLatin1Char(','))), clock.nsecsElapsed() / 1e6);
+            });
+        }
+        host->editor = std::make_unique<TiptapEditor>(host->page, host->bridge.get());
+        host->editor->setText(noteText(i));
+        QWidget *view = host->page->widget();
+        view->resize(288, 220);
+        view->move(20 + (i % 10) * 30, 20 + (i / 10) * 30);
+        view->show();
+        all.push_back(std::move(host));
+    }
+    const bool allReady = QTest::qWaitFor([&] { return readyCount == hosts; }, 120000);
+    const double readyMs = clock.nsecsElapsed() / 1e6;
+
+    qint64 pss = 0;
+    for (pid_t p : processTree(getpid()))
+        pss += pssKb(p);
+
+    // keystroke round trip in the first note
+    std::vector<double> trips;
+    Host &first = *all.front();
+    QWebEngineView *view = first.page->view();
+    view->activateWindow();
+    view->setFocus();
+    first.page->runJavaScript(QStringLiteral("window.editorAPI.focus()"));
+    bool focused = false;
+    (void)QTest::qWaitFor([&] {
+        bool done = false;
+        view->page()->runJavaScript(QStringLiteral("document.activeElement.classList.contains('ProseMirror')"),
+                                    [&](const QVariant &v) { focused = v.toBool(); done = true; });
+        return QTest::qWaitFor([&] { return done; }, 5000) && focused;
+    }, 20000);
+    QWidget *input = view->focusProxy() ? view->focusProxy() : view;
+    for (int k = 0; k < keys && focused; ++k) {
+        const QString before = first.editor->text();
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(input, k % 2 ? Qt::Key_Backspace : Qt::Key_A);
+        if (!QTest::qWaitFor([&] { return first.editor->text() != before; }, 5000))
+            break;
+        trips.push_back(t.nsecsElapsed() / 1e6);
+    }
+
+    QJsonObject out{{"hosts", hosts},
+                    {"ready", allReady},
+                    {"readyMs", readyMs},
+                    {"pssKb", double(pss)},
+                    {"processes", int(processTree(getpid()).size())},
+                    {"rttMs", median(trips)},
+                    {"keys", int(trips.size())}};
+    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    all.clear();
+    WebEngineEditorPage::releaseEngine();
+    return allReady ? 0 : 1;
+}
+
+struct Mode
+{
+    QString name;
+    QStringList env; // NAME=value, set for the child
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Chromium's sandbox cannot start as root; a benchmark run there goes without.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+    bool child = false;
+    for (int i = 1; i < argc; ++i)
+        child = child || QByteArray(argv[i]) == "--child";
+    if (child)
+        WebEngineEditorPage::prepareEngine();
+
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("child"), QStringLiteral("run one measurement")});
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("runs per case"), QStringLiteral("R"), QStringLiteral("3")});
+    parser.addOption({QStringLiteral("hosts"), QStringLiteral("host counts"), QStringLiteral("list"), QStringLiteral("1,10,30")});
+    parser.addOption({QStringLiteral("keys"), QStringLiteral("keystrokes per run"), QStringLiteral("K"), QStringLiteral("40")});
+    parser.addOption({QStringLiteral("modes"), QStringLiteral("process models to compare"), QStringLiteral("list"),
+                      QStringLiteral("ours,renderer-limit,chromium-default,ours+software-quick")});
+    parser.process(app);
+
+    const int keys = parser.value(QStringLiteral("keys")).toInt();
+    if (parser.isSet(QStringLiteral("child")))
+        return runChild(parser.value(QStringLiteral("hosts")).toInt(), keys);
+
+    const QList<Mode> allModes = {
+        {QStringLiteral("ours"), {}},
+        {QStringLiteral("renderer-limit"), {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--renderer-process-limit=1")}},
+        {QStringLiteral("chromium-default"), {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=")}},
+        {QStringLiteral("ours+software-quick"), {QStringLiteral("QT_QUICK_BACKEND=software")}},
+    };
+    const QStringList wanted = parser.value(QStringLiteral("modes")).split(QLatin1Char(','));
+    const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
+    QTextStream out(stdout);
+    out << "default flags of the app: " << WebEngineEditorPage::defaultChromiumFlags() << "\n";
+    out << "mode                  hosts  ready ms   PSS MB  MB/extra host  processes  rtt ms  (medians of " << runs << " runs)\n";
+    out.flush();
+
+    for (const Mode &mode : allModes) {
+        if (!wanted.contains(mode.name))
+            continue;
+        double pssOne = -1;
+        for (const QString &n : parser.value(QStringLiteral("hosts")).split(QLatin1Char(','))) {
+            std::vector<double> ready, pss, rtt, procs;
+            bool ok = true;
+            for (int r = 0; r < runs; ++r) {
+                QProcess p;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+                env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+                for (const QString &kv : mode.env)
+                    env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+                p.setProcessEnvironment(env);
+                p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                p.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--child"), QStringLiteral("--hosts"), n, QStringLiteral("--keys"),
+                         QString::number(keys)});
+                if (!p.waitForFinished(300000)) {
+                    p.kill();
+                    p.waitForFinished();
+                    ok = false;
+                    continue;
+                }
+                const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+                const QJsonObject o = QJsonDocument::fromJson(lines.last()).object();
+                if (!o.value(QStringLiteral("ready")).toBool())
+                    ok = false;
+                ready.push_back(o.value(QStringLiteral("readyMs")).toDouble());
+                pss.push_back(o.value(QStringLiteral("pssKb")).toDouble() / 1024);
+                rtt.push_back(o.value(QStringLiteral("rttMs")).toDouble());
+                procs.push_back(o.value(QStringLiteral("processes")).toDouble());
+            }
+            const int hosts = n.toInt();
+            const double pssMed = median(pss);
+            if (hosts == 1)
+                pssOne = pssMed;
+            const QString perHost = (hosts > 1 && pssOne >= 0)
+                ? QString::number((pssMed - pssOne) / (hosts - 1), 'f', 1) : QStringLiteral("-");
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7%8\n")
+                       .arg(mode.name, -21)
+                       .arg(hosts, 5)
+                       .arg(median(ready), 9, 'f', 0)
+                       .arg(pssMed, 8, 'f', 0)
+                       .arg(perHost, 14)
+                       .arg(median(procs), 10, 'f', 0)
+                       .arg(median(rtt), 7, 'f', 2)
+                       .arg(ok ? QString() : QStringLiteral("  (incomplete)"));
+            out.flush();
+        }
+    }
+    return 0;
+}
