@@ -52,6 +52,11 @@ double medianMs(std::vector<double> samples)
     return samples.at(samples.size() / 2);
 }
 
+double minMs(const std::vector<double> &samples)
+{
+    return *std::min_element(samples.begin(), samples.end());
+}
+
 // Records the first paint of a widget.
 class PaintWatcher : public QObject
 {
@@ -103,8 +108,23 @@ int main(int argc, char *argv[])
             matches = int(allnotes::filterNotes(store.notes(), search.text).size());
             samples.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        std::printf("filter %s \"%s\": median %.2f ms (%d matches)\n", search.label, qPrintable(search.text),
-                    medianMs(samples), matches);
+        std::printf("filter %s \"%s\": median %.2f ms, best %.2f ms (%d matches)\n", search.label,
+                    qPrintable(search.text), medianMs(samples), minMs(samples), matches);
+    }
+    {
+        // What merely reading all the text costs here: Qt's case-sensitive
+        // search for a text that is in no note.
+        std::vector<double> samples;
+        int found = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            for (const Note &note : store.notes())
+                found += note.content.contains(QStringLiteral("zzyzxwvuts")) ? 1 : 0;
+            samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("baseline, case-sensitive scan of every note: median %.2f ms, best %.2f ms (%d found)\n",
+                    medianMs(samples), minMs(samples), found);
     }
 
     {
@@ -140,8 +160,8 @@ int main(int argc, char *argv[])
         controller.close();
         QCoreApplication::processEvents();
     }
-    std::printf("panel shown (construct + showWindow to first paint): median %.2f ms; "
+    std::printf("panel shown (construct + showWindow to first paint): median %.2f ms, best %.2f ms; "
                 "character counts worked out: %d of %d\n",
-                medianMs(shown), counted, kNotes);
+                medianMs(shown), minMs(shown), counted, kNotes);
     return 0;
 }

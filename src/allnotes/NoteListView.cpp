@@ -80,8 +80,10 @@ void NoteListView::mouseReleaseEvent(QMouseEvent *event)
 
 void NoteListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    // A double click is a press and a release like any other; no editing.
-    mousePressEvent(event);
+    // The first click already acted. Taking the second as a click of its own
+    // would delete the row that moved under the trash button as well.
+    event->accept();
+    m_pressed = QPersistentModelIndex();
 }
 
 void NoteListView::leaveEvent(QEvent *event)

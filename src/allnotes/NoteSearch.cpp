@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <bit>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -56,15 +58,19 @@ bool containsIgnoringCase(QStringView haystack, QStringView needle)
         return haystack.contains(needle, Qt::CaseInsensitive);
 
     // Candidates for a match start are the units that could fold to the
-    // needle's first: the letter in either case, the unit itself, and any
-    // non-ASCII unit (a few fold to ASCII letters, such as the Kelvin sign).
-    // Each candidate is confirmed by Qt's own case-insensitive comparison.
+    // needle's first: the letter in either case, the unit itself, and the odd
+    // non-ASCII unit that folds to ASCII (the Kelvin sign, the long s). Each
+    // candidate is confirmed by Qt's own case-insensitive comparison.
     const bool letter = (first | 0x20) >= u'a' && (first | 0x20) <= u'z';
     const char16_t caseBit = letter ? 0x20 : 0;
     const char16_t wanted = first | caseBit;
+    const char16_t folded = QChar::toCaseFolded(first);
     const char16_t *data = haystack.utf16();
     const qsizetype lastStart = haystack.size() - n;
     const auto matchesAt = [&](qsizetype i) {
+        const char16_t unit = data[i];
+        if (unit >= 0x80 && QChar::toCaseFolded(unit) != folded)
+            return false;
         return haystack.sliced(i, n).compare(needle, Qt::CaseInsensitive) == 0;
     };
     qsizetype i = 0;
@@ -80,7 +86,7 @@ bool containsIgnoringCase(QStringView haystack, QStringView needle)
         const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(units, vAsciiMax), zero);
         int mask = _mm_movemask_epi8(_mm_or_si128(same, _mm_andnot_si128(ascii, _mm_set1_epi16(-1))));
         while (mask) {
-            const int bit = __builtin_ctz(unsigned(mask));
+            const int bit = std::countr_zero(unsigned(mask));
             if (matchesAt(i + bit / 2))
                 return true;
             mask &= ~(3 << bit);

@@ -85,9 +85,12 @@ void WindowManager::open(const Note &note, std::optional<geo::Rect> frame)
     EditorPage *page = m_pageFactory ? m_pageFactory(nullptr) : nullptr;
     auto *c = new NoteWindowController(note, m_store, this, page);
     m_controllers.insert(note.id, c);
-    c->showWindow();
+    // Placed before it is shown: it never flashes at the centre, and window
+    // managers honour the position a window is mapped at more reliably than
+    // a move right after mapping.
     if (frame)
         c->window()->setFrame(*frame);
+    c->showWindow();
     bringForward(c->window());
 }
 

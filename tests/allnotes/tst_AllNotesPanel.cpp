@@ -85,6 +85,7 @@ private slots:
     void rowClickSelects();
     void trashDeletes_data();
     void trashDeletes();
+    void doubleClickOnTrashDeletesOnce();
 
 private:
     static void showAndWait(Fixture &f);
@@ -456,6 +457,17 @@ void TestAllNotesPanel::trashDeletes()
     QVERIFY(f.controller->isVisible());
     QCoreApplication::processEvents();
     QCOMPARE(f.panel().height(), 240);
+}
+
+void TestAllNotesPanel::doubleClickOnTrashDeletesOnce()
+{
+    Fixture f(fiveNotes());
+    showAndWait(f);
+    const QUuid deleted = f.store->notes().at(1).id;
+    QTest::mouseDClick(f.list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(f, 1, true));
+    QCOMPARE(f.registry.kinds(), QStringList{"close"});
+    QCOMPARE(f.registry.calls.first().id, deleted);
+    QCOMPARE(f.store->notes().size(), 4);
 }
 
 QTEST_MAIN(TestAllNotesPanel)

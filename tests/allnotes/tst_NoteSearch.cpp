@@ -4,6 +4,7 @@
 #include "allnotes/NoteSearch.h"
 #include "allnotes/PanelLayout.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace allnotes;
@@ -15,6 +16,9 @@ private slots:
     void filter_data();
     void filter();
     void filterMatchesTheTitleAndContentRule();
+    void fastContainsAgreesWithQt_data();
+    void fastContainsAgreesWithQt();
+    void fastContainsAgreesWithQtOnRandomText();
     void graphemes_data();
     void graphemes();
     void panelHeight_data();
@@ -112,6 +116,74 @@ void TestNoteSearch::filterMatchesTheTitleAndContentRule()
         }
         QVERIFY2(filterNotes(store->notes(), search, QLocale(QLocale::English)) == expected,
                  qPrintable(search));
+    }
+}
+
+void TestNoteSearch::fastContainsAgreesWithQt_data()
+{
+    QTest::addColumn<QString>("haystack");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<bool>("found");
+
+    const QString longText = QStringLiteral("lorem ipsum dolor sit amet ").repeated(40);
+    QTest::newRow("empty needle") << "abc" << "" << true;
+    QTest::newRow("empty haystack") << "" << "a" << false;
+    QTest::newRow("needle longer") << "ab" << "abc" << false;
+    QTest::newRow("exact at the end") << "xxxxxxxxxxxxxxxxxxab" << "ab" << true;
+    QTest::newRow("upper in haystack") << "xxxxxxxxxxxxxxxxxxAB" << "ab" << true;
+    QTest::newRow("upper in needle") << "xxxxxxxxxxxxxxxxxxab" << "AB" << true;
+    QTest::newRow("case bit on a non-letter") << "xxxxxxxxxxxx\\" << "|" << false;
+    QTest::newRow("at and backtick are not a pair") << "xxxxxxxxxx`xx" << "@" << false;
+    QTest::newRow("digit") << "order 66 shipped" << "66 s" << true;
+    QTest::newRow("space") << "nospacehereatall" << " " << false;
+    QTest::newRow("kelvin sign folds to k") << QString::fromUtf8("xxxxxxxxxx\u212Aey") << "key" << true;
+    QTest::newRow("long s folds to s") << QString::fromUtf8("xxxxxxxxxx\u017Fun") << "SUN" << true;
+    QTest::newRow("non-ascii first letter") << QString::fromUtf8("xxxxxxxxÜBER") << QString::fromUtf8("über")
+                                            << true;
+    QTest::newRow("astral letters fold") << QString::fromUtf8("xxxxxxxxxx\U00010400") << QString::fromUtf8("\U00010428")
+                                         << true;
+    QTest::newRow("match straddles a block") << QStringLiteral("0123456Hello") << "hello" << true;
+    QTest::newRow("last possible start") << QStringLiteral("abcdefghijklmnopq") << "PQ" << true;
+    QTest::newRow("long text, absent") << longText << "zzyzx" << false;
+    QTest::newRow("long text, present late") << longText + "Zzyzx" << "zzyzx" << true;
+}
+
+void TestNoteSearch::fastContainsAgreesWithQt()
+{
+    QFETCH(QString, haystack);
+    QFETCH(QString, needle);
+    QFETCH(bool, found);
+    QCOMPARE(QStringView(haystack).contains(needle, Qt::CaseInsensitive), found);
+    QCOMPARE(containsIgnoringCase(haystack, needle), found);
+}
+
+void TestNoteSearch::fastContainsAgreesWithQtOnRandomText()
+{
+    // Letters in both cases, neighbours of the case bit, non-ASCII units that
+    // fold to ASCII and away from it, and a surrogate pair.
+    const QString alphabet = QString::fromUtf8("aAbBkK sS@`[{\u212A\u017F\u00E9\u00C9\u0131\u0130\U00010400\U00010428");
+    QList<QString> units;
+    for (qsizetype i = 0; i < alphabet.size(); ++i) {
+        if (alphabet.at(i).isHighSurrogate()) {
+            units.append(alphabet.mid(i, 2));
+            ++i;
+        } else {
+            units.append(alphabet.mid(i, 1));
+        }
+    }
+    QRandomGenerator random(99);
+    const auto text = [&](int length) {
+        QString s;
+        for (int i = 0; i < length; ++i)
+            s += units.at(random.bounded(int(units.size())));
+        return s;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const QString haystack = text(random.bounded(40));
+        const QString needle = text(1 + random.bounded(3));
+        const bool expected = QStringView(haystack).contains(needle, Qt::CaseInsensitive);
+        if (containsIgnoringCase(haystack, needle) != expected)
+            QFAIL(qPrintable(QStringLiteral("\"%1\" in \"%2\"").arg(needle, haystack)));
     }
 }
 

@@ -134,6 +134,32 @@ private slots:
         QCOMPARE(*typed, expected);
     }
 
+    void everyEditReadsBackAsSeen_data() { noOpEditKeepsEveryByte_data(); }
+
+    // Typing into any block gives Markdown that, opened again, shows the very
+    // document the user saw: edits never change the meaning of the note.
+    void everyEditReadsBackAsSeen()
+    {
+        QFETCH(QString, note);
+        PageFixture &f = *m_fixture;
+        const QString html = QStringLiteral("document.querySelector('.ProseMirror').innerHTML");
+        QVERIFY(f.init(note));
+        const int count = f.eval(QStringLiteral("document.querySelector('.ProseMirror').children.length")).toInt();
+        for (int block = 0; block < count; ++block) {
+            QVERIFY(f.init(note));
+            if (f.eval(QStringLiteral("document.querySelector('.ProseMirror').children[%1].tagName").arg(block)).toString()
+                == QLatin1String("HR"))
+                continue;
+            QVERIFY(f.focusEditor());
+            QVERIFY(f.placeCaretAtEndOfBlock(block));
+            const auto typed = f.typeKey(Qt::Key_Z, note);
+            QVERIFY(typed);
+            const QString seen = f.eval(html).toString();
+            QVERIFY(f.init(*typed));
+            QCOMPARE(f.eval(html).toString(), seen);
+        }
+    }
+
     // Raw HTML in a note is text on screen, never elements in the page.
     void rawHtmlIsShownAsText()
     {

@@ -132,8 +132,11 @@ void NoteViewLayoutTest::fadesFollowScrollReports()
     QCOMPARE(view.currentEdgeFades(), (NoteView::EdgeFades{true, false, true}));
     QCOMPARE(f.page->scriptsStartingWith(prefix), QStringList{script(false, true)});
 
-    // At the end: only the top. Repeated reports send nothing new.
+    // In the middle: both; at the end: only the top. Reports that change
+    // nothing send nothing.
     f.page->scripts.clear();
+    f.bridge.setScrollBottom(100);
+    f.bridge.setScrollTop(100);
     f.bridge.setScrollTop(308);
     f.bridge.setScrollBottom(0);
     f.bridge.setScrollBottom(0);

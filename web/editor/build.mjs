@@ -1,13 +1,18 @@
 // Bundles the editor page into one folder: editor.html, editor.js, editor.css.
-// Usage: node build.mjs <output folder>
-import { build } from 'esbuild'
+// Usage: node build.mjs <output folder> [node_modules folder]
+// The packages may live outside this folder (CMake keeps them in the build
+// tree, so several build trees never share one node_modules).
 import { copyFileSync, mkdirSync } from 'node:fs'
 import { dirname, join, resolve } from 'node:path'
-import { fileURLToPath } from 'node:url'
+import { fileURLToPath, pathToFileURL } from 'node:url'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const out = resolve(process.argv[2] || join(here, 'dist'))
+const modules = resolve(process.argv[3] || join(here, 'node_modules'))
 mkdirSync(out, { recursive: true })
+
+const esbuild = await import(pathToFileURL(join(modules, 'esbuild', 'lib', 'main.js')).href)
+const build = esbuild.build || esbuild.default.build
 
 await build({
   entryPoints: [join(here, 'src/main.js')],
@@ -18,6 +23,7 @@ await build({
   minify: true,
   legalComments: 'none',
   logLevel: 'warning',
+  nodePaths: [modules],
 })
 copyFileSync(join(here, 'src/editor.html'), join(out, 'editor.html'))
 copyFileSync(join(here, 'src/editor.css'), join(out, 'editor.css'))

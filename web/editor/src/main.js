@@ -7,6 +7,7 @@ import Paragraph from '@tiptap/extension-paragraph'
 import StarterKit from '@tiptap/starter-kit'
 import { TaskItem, TaskList } from '@tiptap/extension-list'
 import { Markdown } from '@tiptap/markdown'
+import { EditorState, TextSelection } from '@tiptap/pm/state'
 import { marked } from 'marked'
 
 import {
@@ -96,22 +97,29 @@ function loadMarkdown(md) {
   } catch (e) {
     built = { lead: '', items: [], trail: '', eol: '\n' }
   }
-  const content = built.items.map(it => it.pmNode)
+  let doc
   try {
-    editor.commands.setContent(
-      { type: 'doc', content: content.length ? content.map(n => n.toJSON()) : [{ type: 'paragraph' }] },
-      { emitUpdate: false },
-    )
+    const content = built.items.map(it => it.pmNode)
+    doc = schema.topNodeType.createChecked(null, content.length ? content : [schema.nodes.paragraph.create()])
   } catch (e) {
-    editor.commands.setContent('', { emitUpdate: false })
+    doc = schema.topNodeType.createAndFill()
     built = { lead: '', items: [], trail: '', eol: '\n' }
   }
+  // A fresh state: loading a text is not an edit, and undo never goes back
+  // past it (an undone load would empty the note).
+  const wasFocused = editor.view.hasFocus()
+  editor.view.updateState(EditorState.create({
+    doc,
+    plugins: editor.state.plugins,
+    selection: TextSelection.atStart(doc),
+  }))
+  if (wasFocused) editor.view.focus()
   model = built
   // the editor's loaded nodes are the originals each later version is compared with
-  const doc = editor.state.doc
-  if (doc.childCount === model.items.length) {
+  const loaded = editor.state.doc
+  if (loaded.childCount === model.items.length) {
     model.items.forEach((item, i) => {
-      item.pmNode = doc.child(i)
+      item.pmNode = loaded.child(i)
     })
   }
   lastMarkdown = text

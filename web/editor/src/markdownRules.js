@@ -41,11 +41,12 @@ export const PlainLink = Link.extend({
     const href = node.attrs?.href ?? ''
     const title = node.attrs?.title ?? ''
     const text = ctx?.meta?.markText
-    const bare = escapeMode !== 'safe' && !title && typeof text === 'string' && text &&
-      (text === href || href === `mailto:${text}` || href === `http://${text}`) &&
-      !/[\s<>()[\]]/.test(href)
+    const own = !title && typeof text === 'string' && text && !/[\s<>]/.test(href) &&
+      (text === href || href === `mailto:${text}` || href === `http://${text}`)
     const inner = h.renderChildren(node)
-    if (bare) return inner
+    if (own && escapeMode === 'verbatim') return inner
+    // an autolink in angle brackets cannot run into the text around it
+    if (own && escapeMode === 'careful' && href !== `http://${text}`) return `<${inner}>`
     const dest = /[\s()<>]/.test(href) ? `<${href.replace(/[<>]/g, c => encodeURIComponent(c))}>` : href
     return title ? `[${inner}](${dest} "${title.replace(/"/g, '\\"')}")` : `[${inner}](${dest})`
   },
@@ -152,6 +153,15 @@ export function keepWritingStyle(text, original, node) {
       out = `${atx[1]}\n${line}`
     }
   }
+  if (type === 'bulletList' || type === 'taskList' || type === 'orderedList') {
+    // nested lists indented by the original's own step
+    const steps = [...original.matchAll(/^( +)(?:[*+-]|\d{1,9}[.)])[ \t]/gm)].map(m => m[1].length)
+    const step = steps.length ? Math.min(...steps) : 2
+    if (step !== 2) {
+      out = out.replace(/^( +)/gm, spaces => (spaces.length % 2 ? spaces : ' '.repeat((spaces.length / 2) * step)))
+    }
+  }
+  if (/\\\n/.test(original) && !/ {2,}\n/.test(original)) out = out.replace(/ {2}\n/g, '\\\n')
   if (/(^|[^\\_])__[^_\s]/.test(original) && !/(^|[^\\*])\*\*[^*\s]/.test(original)) {
     out = out.replace(/(?<![\\*])\*\*(?!\*)/g, '__')
   }

@@ -278,9 +278,10 @@ export function writeBack(model, current, serialize, isEmptyParagraph) {
     }
     const lastO = firstO >= 0 ? firstO + span - 1 : -1
     if (any) {
-      const adjacent = lastOrigin !== null && lastOrigin >= 0 && firstO === lastOrigin + 1 &&
-        items[firstO].group !== items[lastOrigin].group
-      out += adjacent ? items[lastOrigin].sep : defaultSep
+      const adjacent = lastOrigin !== null && lastOrigin >= 0 && firstO === lastOrigin + 1
+      const sameGroup = adjacent && items[firstO].group === items[lastOrigin].group
+      // parts of one source block (a list of plain and task items) stay one block
+      out += sameGroup ? eol : adjacent ? items[lastOrigin].sep : defaultSep
     }
     out += piece
     any = true
