@@ -189,6 +189,44 @@ int runChild(int hosts, int keys)
     return allReady ? 0 : 1;
 }
 
+// Saves a picture of one note page on a dark card, to check the look.
+int saveShot(const QString &file, const QString &accent)
+{
+    QWidget card;
+    card.setStyleSheet(QStringLiteral("background: #2a2c31;"));
+    card.resize(320, 420);
+    auto *page = new WebEngineEditorPage(&card);
+    EditorBridge bridge;
+    bridge.setPendingAccent(accent);
+    TiptapEditor editor(page, &bridge);
+    editor.setText(QStringLiteral(
+        "# Weekend plans\n\nPack **light**, bring *sunscreen* and <u>the map</u>. Call `Ana` first.\n\n"
+        "- [ ] book the cabin\n- [x] fix the bike\n\n1. hike\n2. swim\n\n> Leave early to beat the traffic.\n\n"
+        "```\nmake trip\n```\n\nSee [the forecast](https://example.com) ~~maybe~~.\n"));
+    page->widget()->setGeometry(16, 16, 288, 388);
+    card.show();
+    bool ready = false;
+    QObject::connect(page, &EditorPage::messageReceived, [&](const QVariant &body) {
+        ready = ready || body.toMap().contains(QStringLiteral("content"));
+    });
+    if (!QTest::qWaitFor([&] { return ready; }, 60000)) {
+        std::fputs("the page did not report its text\n", stderr);
+        return 1;
+    }
+    page->runJavaScript(QStringLiteral(R"JS((function () {
+        var p = document.querySelector('.ProseMirror p'); var t = p.childNodes[0];
+        var r = document.createRange(); r.setStart(t, 0); r.setEnd(t, 4);
+        document.querySelector('.ProseMirror').focus();
+        var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); })())JS"));
+    QTest::qWait(1500); // let the compositor paint the frame before grabbing it
+    const QPixmap shot = card.grab();
+    if (!shot.save(file)) {
+        std::fprintf(stderr, "could not save %s (%dx%d)\n", qPrintable(file), shot.width(), shot.height());
+        return 1;
+    }
+    return 0;
+}
+
 struct Mode
 {
     QString name;
@@ -203,15 +241,15 @@ int main(int argc, char **argv)
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
-    bool child = false;
-    for (int i = 1; i < argc; ++i)
-        child = child || QByteArray(argv[i]) == "--child";
-    if (child)
-        WebEngineEditorPage::prepareEngine();
+    // The parent only starts children, each with the environment of its mode.
+    WebEngineEditorPage::prepareEngine();
 
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("child"), QStringLiteral("run one measurement")});
+    parser.addOption({QStringLiteral("shot"), QStringLiteral("save a picture of a note page"), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("accent"), QStringLiteral("accent for --shot"), QStringLiteral("css"),
+                      QStringLiteral("rgb(255,133,31)")});
     parser.addOption({QStringLiteral("runs"), QStringLiteral("runs per case"), QStringLiteral("R"), QStringLiteral("3")});
     parser.addOption({QStringLiteral("hosts"), QStringLiteral("host counts"), QStringLiteral("list"), QStringLiteral("1,10,30")});
     parser.addOption({QStringLiteral("keys"), QStringLiteral("keystrokes per run"), QStringLiteral("K"), QStringLiteral("40")});
@@ -220,6 +258,8 @@ int main(int argc, char **argv)
     parser.process(app);
 
     const int keys = parser.value(QStringLiteral("keys")).toInt();
+    if (parser.isSet(QStringLiteral("shot")))
+        return saveShot(parser.value(QStringLiteral("shot")), parser.value(QStringLiteral("accent")));
     if (parser.isSet(QStringLiteral("child")))
         return runChild(parser.value(QStringLiteral("hosts")).toInt(), keys);
 

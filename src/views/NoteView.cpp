@@ -239,7 +239,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     d->titleOpacity->jumpTo(!d->hovered && !d->formatBarVisible ? 1 : 0);
 
     // Repaints: only the part that changed.
-    connect(d->titleOpacity, &AnimatedValue::valueChanged, this, [this] { update(); });
+    connect(d->titleOpacity, &AnimatedValue::valueChanged, this, [this] { update(titleRect()); });
     connect(d->washAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         if (d->wash) {
             d->wash = v.value<QColor>();
@@ -279,7 +279,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
             const QString title = note ? note->title() : tr("New Note");
             if (title != d->title) {
                 d->title = title;
-                update();
+                update(titleRect());
             }
             if (color == d->noteColor)
                 return;
@@ -541,7 +541,7 @@ void NoteView::paintEvent(QPaintEvent *)
     const double opacity = std::clamp(d->titleOpacity->value(), 0.0, 1.0);
     if (opacity > 0) {
         const QFontMetricsF fm(d->titleFont);
-        const QRectF line(kTitleSide, kTitleTop, std::max(0.0, width() - 2 * kTitleSide), fm.height());
+        const QRectF line = titleRect();
         p.setOpacity(opacity);
         p.setFont(d->titleFont);
         p.setPen(ui::secondaryLabelColor());
@@ -549,6 +549,12 @@ void NoteView::paintEvent(QPaintEvent *)
         p.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter,
                    fm.elidedText(first, Qt::ElideRight, line.width()));
     }
+}
+
+QRect NoteView::titleRect() const
+{
+    const QFontMetricsF fm(d->titleFont);
+    return QRectF(kTitleSide, kTitleTop, std::max(0.0, width() - 2 * kTitleSide), std::ceil(fm.height())).toRect();
 }
 
 void NoteView::resizeEvent(QResizeEvent *event)

@@ -106,6 +106,7 @@ protected:
 
 private:
     void relayout();
+    QRect titleRect() const;
     void sendEdgeFades(bool force);
     void setPickerOpen(bool open, const Spring &spring);
 

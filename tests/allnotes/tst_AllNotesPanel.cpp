@@ -464,7 +464,11 @@ void TestAllNotesPanel::doubleClickOnTrashDeletesOnce()
     Fixture f(fiveNotes());
     showAndWait(f);
     const QUuid deleted = f.store->notes().at(1).id;
-    QTest::mouseDClick(f.list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(f, 1, true));
+    // Through the window, as the platform delivers it: press, release, then a
+    // press that comes with a double-click event, and a release.
+    QWidget *panel = f.controller->window();
+    const QPoint trash = f.list()->viewport()->mapTo(panel, rowPoint(f, 1, true));
+    QTest::mouseDClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, trash);
     QCOMPARE(f.registry.kinds(), QStringList{"close"});
     QCOMPARE(f.registry.calls.first().id, deleted);
     QCOMPARE(f.store->notes().size(), 4);

@@ -125,6 +125,56 @@ private slots:
         QCOMPARE(bridge.visibleCharCount(), 13);
     }
 
+    // The accent the host sets colours the caret, links, the quote bar, the
+    // checkboxes and (translucently) the selection.
+    void accentColoursTheEditor_data()
+    {
+        QTest::addColumn<QString>("accent");
+        QTest::addColumn<QString>("rgb");
+        QTest::newRow("yellow") << "rgb(255,209,0)" << "255, 209, 0";
+        QTest::newRow("blue") << "rgb(20,122,255)" << "20, 122, 255";
+    }
+    void accentColoursTheEditor()
+    {
+        QFETCH(QString, accent);
+        QFETCH(QString, rgb);
+        PageFixture f;
+        QVERIFY(f.load());
+        QVERIFY(f.init(QStringLiteral("[link](https://example.com)\n\n> quote\n\n- [ ] task\n")));
+        f.page->runJavaScript(QStringLiteral("document.documentElement.style.setProperty('--accent','%1')").arg(accent));
+        const QString probe = QStringLiteral(R"JS((function () {
+            var cs = function (sel) { return getComputedStyle(document.querySelector(sel)); };
+            return [cs('.ProseMirror').caretColor, cs('.ProseMirror a').color,
+                    cs('.ProseMirror blockquote').borderLeftColor, cs('.ProseMirror input[type=checkbox]').accentColor,
+                    getComputedStyle(document.documentElement).getPropertyValue('--accent-selection').trim()].join('|');
+          })())JS");
+        const QString want = QStringLiteral("rgb(%1)|rgb(%1)|rgb(%1)|rgb(%1)|rgba(%1, 0.35)").arg(rgb);
+        QTRY_COMPARE_WITH_TIMEOUT(f.eval(probe).toString(), want, webtest::kTimeout);
+    }
+
+    // Loading a text is not an edit: undo never goes back past it, neither
+    // to an empty editor nor to the text before a change from the host.
+    void undoStopsAtTheLoadedText()
+    {
+        PageFixture f;
+        QVERIFY(f.load());
+        QVERIFY(f.init(QStringLiteral("one\n")));
+        QVERIFY(f.focusEditor());
+        QVERIFY(f.placeCaretAtEndOfBlock(0));
+        QCOMPARE(f.typeKey(Qt::Key_X, QStringLiteral("one\n")).value_or(QString()), QStringLiteral("onex\n"));
+
+        const qsizetype from = f.messages.size();
+        f.page->runJavaScript(QStringLiteral("window.editorAPI.setMarkdown(%1)").arg(jsonLiteral(QStringLiteral("two\n"))));
+        QVERIFY(f.waitFor(QStringLiteral("content"), from));
+        QVERIFY(f.focusEditor());
+        QTest::keyClick(f.inputWidget(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(f.inputWidget(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(f.placeCaretAtEndOfBlock(0));
+        const auto typed = f.typeKey(Qt::Key_Q, QStringLiteral("two\n"));
+        QVERIFY(typed);
+        QCOMPARE(*typed, QStringLiteral("twoq\n"));
+    }
+
     // The format bar's commands change the Markdown of the selection.
     void commandsChangeTheMarkdown_data()
     {

@@ -6,6 +6,10 @@
 
 #include "editor/WebEngineEditorPage.h"
 #include "platform/Appearance.h"
+#include "views/FormatBar.h"
+
+#include <QMenu>
+#include <QTest>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,6 +80,28 @@ int main(int argc, char **argv)
         f.view->setColorPickerOpen(true);
     if (args.contains(QStringLiteral("scrolled")))
         page->runJavaScript(QStringLiteral("window.scrollTo(0, 60)"));
+    if (args.contains(QStringLiteral("format"))) {
+        // Select the first paragraph's text in the page, then use the format
+        // bar's menu as a user would: the page must keep its selection.
+        page->widget()->setFocus();
+        page->runJavaScript(QStringLiteral(
+            "(function(){var p=document.querySelector('.ProseMirror p');var r=document.createRange();"
+            "r.selectNodeContents(p);var s=window.getSelection();s.removeAllRanges();s.addRange(r);})()"));
+        wait(500);
+        FormatBar bar(&f.bridge);
+        bar.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        bar.setAttribute(Qt::WA_ShowWithoutActivating);
+        bar.move(120, 30);
+        bar.show();
+        wait(300);
+        QTest::mousePress(bar.button(0), Qt::LeftButton, {}, QPoint(16, 16));
+        wait(500);
+        qInfo("menu open: %d", bar.menu(0)->isVisible());
+        bar.menu(0)->actions().at(0)->trigger();
+        bar.menu(0)->close();
+        wait(1000);
+        qInfo("stored after Bold: %s", qPrintable(f.store->note(f.id)->content.section(QLatin1Char('\n'), 0, 2)));
+    }
     wait(1500);
     f.view->finishAnimations();
     wait(300);

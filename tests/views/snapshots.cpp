@@ -5,6 +5,7 @@
 
 #include "platform/Appearance.h"
 #include "views/FormatBar.h"
+#include "views/NoteToolbar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,8 +101,8 @@ int main(int argc, char **argv)
         f.view->finishAnimations();
         save(*f.view, dir + QStringLiteral("/note-hovered.png"));
         f.bridge.setPinned(true);
-        f.view->finishAnimations();
-        QApplication::processEvents();
+        while (f.view->toolbar()->pinButton()->isLabelAnimating())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         f.view->setColorPickerOpen(true);
         f.view->finishAnimations();
         save(*f.view, dir + QStringLiteral("/note-picker-open.png"));

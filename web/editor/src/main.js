@@ -225,6 +225,18 @@ editor.on('transaction', ({ transaction }) => {
   if (!transaction.selectionSet) reportToolbar(false)
 })
 
+// The host sets --accent on the root element; the selection takes a
+// translucent tint of it (this engine has no color-mix() to do it in CSS).
+const accentProbe = document.createElement('span')
+accentProbe.className = 'accent-probe'
+document.body.appendChild(accentProbe)
+function applyAccent() {
+  const rgb = /rgba?\((\d+),\s*(\d+),\s*(\d+)/.exec(getComputedStyle(accentProbe).color)
+  if (rgb) document.documentElement.style.setProperty('--accent-selection', `rgba(${rgb[1]}, ${rgb[2]}, ${rgb[3]}, 0.35)`)
+}
+new MutationObserver(applyAccent).observe(document.documentElement, { attributes: true, attributeFilter: ['style'] })
+applyAccent()
+
 window.addEventListener('scroll', reportScroll, { passive: true })
 window.addEventListener('resize', () => {
   reportScroll()
