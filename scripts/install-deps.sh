@@ -8,7 +8,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
   qt6-webchannel-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev
-  libgl-dev libxkbcommon-dev
+  libgl-dev libxkbcommon-dev libxcb-xinput-dev
   qml6-module-qtquick qml6-module-qtwebengine
   xvfb xauth openbox xdotool x11-utils imagemagick xcompmgr python3
   gstreamer1.0-plugins-base

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -50,6 +51,18 @@ double medianMs(std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
     return samples.at(samples.size() / 2);
+}
+
+// CPU time of this thread, which a busy machine inflates far less than the wall clock.
+double threadCpuMs()
+{
+#ifdef CLOCK_THREAD_CPUTIME_ID
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+#else
+    return 0;
+#endif
 }
 
 double minMs(const std::vector<double> &samples)
@@ -101,15 +114,19 @@ int main(int argc, char *argv[])
                                {"10 letters", QStringLiteral("zzyzxwvuts")}};
     for (const Search &search : searches) {
         std::vector<double> samples;
+        std::vector<double> cpu;
         int matches = 0;
         for (int run = 0; run < kRuns; ++run) {
             QElapsedTimer timer;
+            const double cpuStart = threadCpuMs();
             timer.start();
             matches = int(allnotes::filterNotes(store.notes(), search.text).size());
             samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+            cpu.push_back(threadCpuMs() - cpuStart);
         }
-        std::printf("filter %s \"%s\": median %.2f ms, best %.2f ms (%d matches)\n", search.label,
-                    qPrintable(search.text), medianMs(samples), minMs(samples), matches);
+        std::printf("filter %s \"%s\": median %.2f ms, best %.2f ms, median CPU %.2f ms (%d matches)\n",
+                    search.label, qPrintable(search.text), medianMs(samples), minMs(samples), medianMs(cpu),
+                    matches);
     }
     {
         // What merely reading all the text costs here: Qt's case-sensitive

@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -97,6 +98,23 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Waits for a condition without the 10 ms naps of QTest::qWaitFor, so short
+// latencies are measured as they are.
+template <typename Predicate>
+bool spinUntil(Predicate done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake; // returns from the wait now and then to look at the clock
+    wake.start(5);
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 struct Host
 {
     WebEngineEditorPage *page = nullptr;
@@ -142,7 +160,7 @@ int runChild(int hosts, int keys)
         view->show();
         all.push_back(std::move(host));
     }
-    const bool allReady = QTest::qWaitFor([&] { return readyCount == hosts; }, 120000);
+    const bool allReady = spinUntil([&] { return readyCount == hosts; }, 120000);
     const double readyMs = clock.nsecsElapsed() / 1e6;
 
     qint64 pss = 0;
@@ -169,12 +187,46 @@ int runChild(int hosts, int keys)
         QElapsedTimer t;
         t.start();
         QTest::keyClick(input, k % 2 ? Qt::Key_Backspace : Qt::Key_A);
-        if (!QTest::qWaitFor([&] { return first.editor->text() != before; }, 5000))
+        if (!spinUntil([&] { return first.editor->text() != before; }, 5000))
             break;
         trips.push_back(t.nsecsElapsed() / 1e6);
     }
 
+    // where the round trip goes: a script's message back, and a key's arrival
+    // in the page, each alone
+    std::vector<double> pings, keyArrivals;
+    int pongs = 0;
+    const auto pongConnection = QObject::connect(first.page, &EditorPage::messageReceived, [&pongs](const QVariant &body) {
+        const QVariantMap map = body.toMap();
+        if (map.contains(QStringLiteral("pong")) || map.contains(QStringLiteral("keyseen")))
+            ++pongs;
+    });
+    for (int k = 0; k < 20 && focused; ++k) {
+        const int before = pongs;
+        QElapsedTimer t;
+        t.start();
+        first.page->runJavaScript(QStringLiteral("window.webkit.messageHandlers.update.postMessage({pong: 1})"));
+        if (!spinUntil([&] { return pongs > before; }, 5000))
+            break;
+        pings.push_back(t.nsecsElapsed() / 1e6);
+    }
+    first.page->runJavaScript(QStringLiteral(
+        "document.addEventListener('keydown', function () {"
+        "  window.webkit.messageHandlers.update.postMessage({keyseen: 1}); }, true)"));
+    for (int k = 0; k < 20 && focused; ++k) {
+        const int before = pongs;
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(input, Qt::Key_Left);
+        if (!spinUntil([&] { return pongs > before; }, 5000))
+            break;
+        keyArrivals.push_back(t.nsecsElapsed() / 1e6);
+    }
+    QObject::disconnect(pongConnection);
+
     QJsonObject out{{"hosts", hosts},
+                    {"scriptMessageMs", median(pings)},
+                    {"keyArrivalMs", median(keyArrivals)},
                     {"ready", allReady},
                     {"readyMs", readyMs},
                     {"pssKb", double(pss)},
@@ -273,7 +325,11 @@ int main(int argc, char **argv)
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
     QTextStream out(stdout);
     out << "default flags of the app: " << WebEngineEditorPage::defaultChromiumFlags() << "\n";
-    out << "mode                  hosts  ready ms   PSS MB  MB/extra host  processes  rtt ms  (medians of " << runs << " runs)\n";
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    if (loadavg.open(QIODevice::ReadOnly))
+        out << "load average at start: " << loadavg.readAll().trimmed() << "\n";
+    out << "mode                  hosts  ready ms   PSS MB  MB/extra host  processes  rtt ms  script ms  key-in ms"
+           "  (medians of " << runs << " runs)\n";
     out.flush();
 
     for (const Mode &mode : allModes) {
@@ -281,7 +337,7 @@ int main(int argc, char **argv)
             continue;
         double pssOne = -1;
         for (const QString &n : parser.value(QStringLiteral("hosts")).split(QLatin1Char(','))) {
-            std::vector<double> ready, pss, rtt, procs;
+            std::vector<double> ready, pss, rtt, procs, script, keyIn;
             bool ok = true;
             for (int r = 0; r < runs; ++r) {
                 QProcess p;
@@ -309,6 +365,8 @@ int main(int argc, char **argv)
                 pss.push_back(o.value(QStringLiteral("pssKb")).toDouble() / 1024);
                 rtt.push_back(o.value(QStringLiteral("rttMs")).toDouble());
                 procs.push_back(o.value(QStringLiteral("processes")).toDouble());
+                script.push_back(o.value(QStringLiteral("scriptMessageMs")).toDouble());
+                keyIn.push_back(o.value(QStringLiteral("keyArrivalMs")).toDouble());
             }
             const int hosts = n.toInt();
             const double pssMed = median(pss);
@@ -316,7 +374,7 @@ int main(int argc, char **argv)
                 pssOne = pssMed;
             const QString perHost = (hosts > 1 && pssOne >= 0)
                 ? QString::number((pssMed - pssOne) / (hosts - 1), 'f', 1) : QStringLiteral("-");
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7%8\n")
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9%10\n")
                        .arg(mode.name, -21)
                        .arg(hosts, 5)
                        .arg(median(ready), 9, 'f', 0)
@@ -324,6 +382,8 @@ int main(int argc, char **argv)
                        .arg(perHost, 14)
                        .arg(median(procs), 10, 'f', 0)
                        .arg(median(rtt), 7, 'f', 2)
+                       .arg(median(script), 10, 'f', 2)
+                       .arg(median(keyIn), 10, 'f', 2)
                        .arg(ok ? QString() : QStringLiteral("  (incomplete)"));
             out.flush();
         }

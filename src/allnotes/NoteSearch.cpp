@@ -59,19 +59,33 @@ bool containsIgnoringCase(QStringView haystack, QStringView needle)
 
     // Candidates for a match start are the units that could fold to the
     // needle's first: the letter in either case, the unit itself, and the odd
-    // non-ASCII unit that folds to ASCII (the Kelvin sign, the long s). Each
-    // candidate is confirmed by Qt's own case-insensitive comparison.
+    // non-ASCII unit that folds to ASCII (the Kelvin sign, the long s). Past
+    // the ASCII part, candidates are confirmed by Qt's own comparison.
     const bool letter = (first | 0x20) >= u'a' && (first | 0x20) <= u'z';
     const char16_t caseBit = letter ? 0x20 : 0;
     const char16_t wanted = first | caseBit;
     const char16_t folded = QChar::toCaseFolded(first);
     const char16_t *data = haystack.utf16();
     const qsizetype lastStart = haystack.size() - n;
+    const char16_t *wantedUnits = needle.utf16();
     const auto matchesAt = [&](qsizetype i) {
         const char16_t unit = data[i];
         if (unit >= 0x80 && QChar::toCaseFolded(unit) != folded)
             return false;
-        return haystack.sliced(i, n).compare(needle, Qt::CaseInsensitive) == 0;
+        // The first unit matches. While both sides stay ASCII, two units are
+        // equal ignoring case when they are the same, or the same letter.
+        for (qsizetype k = 1; k < n; ++k) {
+            const char16_t have = data[i + k];
+            const char16_t want = wantedUnits[k];
+            if (have >= 0x80 || want >= 0x80)
+                return haystack.sliced(i, n).compare(needle, Qt::CaseInsensitive) == 0;
+            if (have == want)
+                continue;
+            const char16_t lower = have | 0x20;
+            if (lower != (want | 0x20) || lower < u'a' || lower > u'z')
+                return false;
+        }
+        return true;
     };
     qsizetype i = 0;
 #ifdef __SSE2__

@@ -147,12 +147,15 @@ void NoteStore::update(const QUuid &id, NoteColor color)
 
 void NoteStore::deleteNote(const QUuid &id)
 {
+    // Callers often pass notes().at(i).id: copy it, since removing shifts the
+    // very element that reference points into.
+    const QUuid target = id;
     emit notesAboutToChange();
-    const auto removed = m_notes.removeIf([&id](const Note &n) { return n.id == id; });
+    const auto removed = m_notes.removeIf([&target](const Note &n) { return n.id == target; });
     // Saved even when nothing was removed, as any other change.
     scheduleSave();
     if (removed > 0)
-        emit notesRemoved(id);
+        emit notesRemoved(target);
     emit notesChanged();
 }
 

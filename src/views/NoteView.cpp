@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -326,7 +325,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
         });
         connect(bridge, &EditorBridge::visibleCharCountChanged, this,
                 [this](int count) { d->charCount->setText(characterCountText(count)); });
-        const auto refreshFades = [this] { relayout(); };
+        const auto refreshFades = [this] { updateEdgeFades(); };
         connect(bridge, &EditorBridge::scrollTopChanged, this, refreshFades);
         connect(bridge, &EditorBridge::scrollBottomChanged, this, refreshFades);
     }
@@ -551,6 +550,17 @@ void NoteView::paintEvent(QPaintEvent *)
     }
 }
 
+void NoteView::updateEdgeFades()
+{
+    const double scrollTop = d->bridge ? d->bridge->scrollTop() : 0;
+    const double scrollBottom = d->bridge ? d->bridge->scrollBottom() : 0;
+    d->fades = edgeFades(height(), d->editorHeight, scrollTop, scrollBottom);
+    // The page masks its own edges (and eases them over 0.2 s); it hears
+    // only changes, and everything again after each load.
+    if (d->appeared)
+        sendEdgeFades(false);
+}
+
 QRect NoteView::titleRect() const
 {
     const QFontMetricsF fm(d->titleFont);
@@ -570,13 +580,7 @@ void NoteView::relayout()
     if (d->webWidget)
         d->webWidget->setGeometry(editor.toRect());
 
-    const double scrollTop = d->bridge ? d->bridge->scrollTop() : 0;
-    const double scrollBottom = d->bridge ? d->bridge->scrollBottom() : 0;
-    d->fades = edgeFades(size.height(), d->editorHeight, scrollTop, scrollBottom);
-    // The page masks its own edges (and eases them over 0.2 s); it hears
-    // only changes, and everything again after each load.
-    if (d->appeared)
-        sendEdgeFades(false);
+    updateEdgeFades();
 
     // Toolbar: trailing end of the header row, centred on it.
     const double rowCentre = kHeaderRowTop + kHeaderRowHeight / 2;

@@ -107,6 +107,7 @@ protected:
 private:
     void relayout();
     QRect titleRect() const;
+    void updateEdgeFades();
     void sendEdgeFades(bool force);
     void setPickerOpen(bool open, const Spring &spring);
 

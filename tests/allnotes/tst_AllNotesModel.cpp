@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 #include "allnotes/AllNotesModel.h"
+#include "allnotes/HoverFades.h"
 #include "allnotes/NoteSearch.h"
 
 #include <QAbstractItemModelTester>
@@ -17,6 +18,7 @@ private slots:
     void changesArriveAsRowChanges();
     void countsCharactersLazilyPerRevision();
     void reportsTheListedCount();
+    void hoverTintsFadeWithoutJumps();
 
 private:
     static QList<QUuid> listedIDs(const AllNotesModel &model);
@@ -217,6 +219,33 @@ void TestAllNotesModel::reportsTheListedCount()
     for (const auto &args : counts)
         reported.append(args.at(0).toInt());
     QCOMPARE(reported, (QList<int>{2, 1, 0, 2}));
+}
+
+void TestAllNotesModel::hoverTintsFadeWithoutJumps()
+{
+    HoverFades fades(150, QEasingCurve::OutCubic);
+    const QUuid row = QUuid::createUuid();
+    const QUuid other = QUuid::createUuid();
+    QCOMPARE(fades.value(row), 0.0);
+
+    fades.setTarget(row, true);
+    QVERIFY(fades.value(row) < 1.0); // fades in, does not appear at once
+    QTRY_VERIFY(fades.value(row) > 0.2);
+    // Turned back midway: it leaves from where it is, not from full or none.
+    const qreal midway = fades.value(row);
+    fades.setTarget(row, false);
+    const qreal after = fades.value(row);
+    QVERIFY2(after > 0.1 && std::abs(after - midway) < 0.3, qPrintable(QString::number(after)));
+    QTRY_COMPARE(fades.value(row), 0.0);
+
+    fades.setTarget(other, true);
+    QTRY_COMPARE(fades.value(other), 1.0);
+    QCOMPARE(fades.value(row), 0.0);
+    // Settled: the timer stops until the next change.
+    QTRY_VERIFY(!fades.isAnimating());
+    fades.setTarget(other, false);
+    QVERIFY(fades.isAnimating());
+    QTRY_COMPARE(fades.value(other), 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestAllNotesModel)

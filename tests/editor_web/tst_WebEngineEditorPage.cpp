@@ -6,10 +6,16 @@
 #include "editor/EditorBridge.h"
 #include "editor/TiptapEditor.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 using webtest::PageFixture;
 using webtest::jsonLiteral;
@@ -47,6 +53,31 @@ QString selectScript(int block, const QString &word = QString())
       })())JS").arg(block).arg(jsonLiteral(word));
 }
 
+// Renderer processes of this test process: QtWebEngine forks them from its
+// zygote helper, so they are the helpers' own children.
+QList<pid_t> rendererProcesses()
+{
+    QList<pid_t> tree{getpid()};
+    QList<pid_t> renderers;
+    for (qsizetype i = 0; i < tree.size(); ++i) {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(tree.at(i)));
+        for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(tasks.filePath(tid) + QStringLiteral("/children"));
+            if (!children.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &c : children.readAll().split(' ')) {
+                const pid_t pid = c.trimmed().toInt();
+                if (pid <= 0 || tree.contains(pid))
+                    continue;
+                tree.append(pid);
+                if (tree.at(i) != getpid())
+                    renderers.append(pid);
+            }
+        }
+    }
+    return renderers;
+}
+
 } // namespace
 
 class WebEngineEditorPageTest : public QObject
@@ -70,6 +101,7 @@ private slots:
             << QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467 e\u0301 \U0001F1F5\U0001F1F9") << 5;
         QTest::newRow("line and paragraph separators") << "initEditor"
             << QStringLiteral("a\u2028b\u2029c") << 5;
+        QTest::newRow("ends with a list") << "initEditor" << QStringLiteral("# Todo\n\n- a\n- b") << 6;
         QTest::newRow("crlf and trailing blanks") << "setMarkdown" << QStringLiteral("x\r\n\r\ny\r\n\r\n\r\n") << 2;
     }
     void pushedTextIsEchoedExactly()
@@ -86,6 +118,10 @@ private slots:
         QCOMPARE(echo->value(QStringLiteral("content")).toString(), text);
         QCOMPARE(echo->value(QStringLiteral("textLength")).toInt(), length);
         QVERIFY(echo->value(QStringLiteral("height")).toDouble() > 0);
+        // nothing else follows: a marker posted now arrives after anything the
+        // load may still have posted
+        f.page->runJavaScript(QStringLiteral("window.webkit.messageHandlers.update.postMessage({marker: 1})"));
+        QVERIFY(f.waitFor(QStringLiteral("marker"), from));
         QCOMPARE(f.bodiesWith(QStringLiteral("content"), from).size(), 1);
     }
 
@@ -173,6 +209,32 @@ private slots:
         const auto typed = f.typeKey(Qt::Key_Q, QStringLiteral("two\n"));
         QVERIFY(typed);
         QCOMPARE(*typed, QStringLiteral("twoq\n"));
+    }
+
+    // All notes share one renderer: when it dies, the page is loaded again and
+    // the host sends the note's text anew, so the note does not stay blank.
+    void pageComesBackAfterItsRendererDies()
+    {
+        auto *page = new WebEngineEditorPage;
+        page->view()->resize(288, 200);
+        page->view()->show();
+        QSignalSpy loads(page, &EditorPage::loadFinished);
+        QSignalSpy died(page, &WebEngineEditorPage::rendererTerminated);
+        EditorBridge bridge;
+        TiptapEditor host(page, &bridge);
+        host.setText(QStringLiteral("still here"));
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.visibleCharCount(), 10, webtest::kTimeout);
+        bridge.setVisibleCharCount(0);
+
+        const QList<pid_t> renderers = rendererProcesses();
+        QVERIFY(!renderers.isEmpty());
+        for (pid_t pid : renderers)
+            QCOMPARE(::kill(pid, SIGKILL), 0);
+        QVERIFY(died.wait(webtest::kTimeout));
+        QCOMPARE(died.first().at(0).toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(loads.size() >= 2 && loads.last().at(0).toBool(), webtest::kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.visibleCharCount(), 10, webtest::kTimeout);
+        QCOMPARE(host.text(), QStringLiteral("still here"));
     }
 
     // The format bar's commands change the Markdown of the selection.

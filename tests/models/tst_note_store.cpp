@@ -119,6 +119,7 @@ private slots:
     void timestampsOfUpdates();
     void unknownIdChangesAndWritesNothing();
     void deletingUnknownIdStillWritesOnce();
+    void deletingByReferenceIntoTheListRemovesOnlyThatNote();
     void createdNoteGoesFirst();
     void missingFileIsWrittenAfterTheFirstChange();
     void freshStartReadsTheSameNotes();
@@ -337,6 +338,19 @@ void NoteStoreTest::deletingUnknownIdStillWritesOnce()
     m_time->advance(500);
     QCOMPARE(saved.count(), 2);
     QCOMPARE(notesInFile(m_path), QList<Note>{kSecond});
+}
+
+// The usual call passes an id that lives inside the list being changed.
+void NoteStoreTest::deletingByReferenceIntoTheListRemovesOnlyThatNote()
+{
+    seed({kFirst, kSecond});
+    auto store = makeStore();
+    const Note third = store->createNote();
+    QSignalSpy removed(store.get(), &NoteStore::notesRemoved);
+    store->deleteNote(store->notes().at(0).id);
+    QCOMPARE(store->notes(), (QList<Note>{kFirst, kSecond}));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.first().first().toUuid(), third.id);
 }
 
 void NoteStoreTest::createdNoteGoesFirst()

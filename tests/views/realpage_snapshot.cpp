@@ -62,6 +62,10 @@ int main(int argc, char **argv)
         "the window.\n\nAnd more.\n\nAnd more still.\n\nAnd the end.");
     ViewFixture f(text, args.contains(QStringLiteral("yellow")) ? NoteColor::Yellow : NoteColor::Default);
     auto *page = new WebEngineEditorPage;
+    QObject::connect(page, &WebEngineEditorPage::consoleMessage, [](int, const QString &m, int line, const QString &src) {
+        qInfo("page: %s (%s:%d)", qPrintable(m), qPrintable(src), line);
+    });
+    QObject::connect(page, &EditorPage::loadFinished, [](bool ok) { qInfo("page loaded: %d", ok); });
     QWidget window;
     window.setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
     window.setAttribute(Qt::WA_TranslucentBackground);
@@ -83,11 +87,19 @@ int main(int argc, char **argv)
     if (args.contains(QStringLiteral("format"))) {
         // Select the first paragraph's text in the page, then use the format
         // bar's menu as a user would: the page must keep its selection.
+        window.activateWindow();
         page->widget()->setFocus();
-        page->runJavaScript(QStringLiteral(
-            "(function(){var p=document.querySelector('.ProseMirror p');var r=document.createRange();"
-            "r.selectNodeContents(p);var s=window.getSelection();s.removeAllRanges();s.addRange(r);})()"));
-        wait(500);
+        f.bridge.focusEditor();
+        wait(300);
+        QWidget *keys = page->widget()->focusProxy() ? page->widget()->focusProxy() : page->widget();
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        wait(800);
+        qInfo("selection reported: visible=%d", f.bridge.state().visible);
+        if (args.contains(QStringLiteral("direct"))) {
+            f.bridge.exec(QStringLiteral("window.editorAPI.toggleBold()"));
+            wait(800);
+            qInfo("stored after direct Bold: %s", qPrintable(f.store->note(f.id)->content.section(QLatin1Char('\n'), 2, 2)));
+        }
         FormatBar bar(&f.bridge);
         bar.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
         bar.setAttribute(Qt::WA_ShowWithoutActivating);
@@ -100,7 +112,8 @@ int main(int argc, char **argv)
         bar.menu(0)->actions().at(0)->trigger();
         bar.menu(0)->close();
         wait(1000);
-        qInfo("stored after Bold: %s", qPrintable(f.store->note(f.id)->content.section(QLatin1Char('\n'), 0, 2)));
+        qInfo("selection after menu: visible=%d", f.bridge.state().visible);
+        qInfo("stored after Bold: %s", qPrintable(f.store->note(f.id)->content.section(QLatin1Char('\n'), 2, 2)));
     }
     wait(1500);
     f.view->finishAnimations();

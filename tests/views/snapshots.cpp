@@ -5,6 +5,7 @@
 
 #include "platform/Appearance.h"
 #include "views/FormatBar.h"
+#include "views/NoteColorPicker.h"
 #include "views/NoteToolbar.h"
 
 #include <QApplication>
@@ -59,6 +60,12 @@ void save(QWidget &w, const QString &path, bool light = false)
     QImage img = backdrop(w.size() + 2 * margin, dpr, light);
     QPainter p(&img);
     w.render(&p, QPoint(margin.width(), margin.height()), QRegion(), QWidget::DrawChildren);
+    // The colour grid floats in a window of its own: put it where it shows.
+    if (auto *view = qobject_cast<NoteView *>(&w); view && view->swatchGrid()->isVisible()) {
+        QWidget *grid = view->swatchGrid();
+        const QPoint at = grid->geometry().topLeft() - view->mapToGlobal(QPoint(0, 0));
+        grid->render(&p, at + QPoint(margin.width(), margin.height()), QRegion(), QWidget::DrawChildren);
+    }
     p.end();
     img.save(path);
     qInfo("%s", qPrintable(path));

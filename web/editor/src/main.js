@@ -122,10 +122,19 @@ function loadMarkdown(md) {
       item.pmNode = loaded.child(i)
     })
   }
+  // let the editor's own fix-ups (the empty paragraph after a last list or
+  // heading) happen now, as part of the load, not with the first keystroke
+  loading = true
+  try {
+    editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false).setMeta('preventUpdate', true))
+  } finally {
+    loading = false
+  }
   lastMarkdown = text
 }
 
 let lastMarkdown = ''
+let loading = false
 
 function currentMarkdown() {
   const nodes = []
@@ -213,6 +222,7 @@ function reportToolbar(always) {
 }
 
 editor.on('update', () => {
+  if (loading) return
   const md = currentMarkdown()
   lastMarkdown = md
   reportContent(md)
@@ -232,7 +242,11 @@ accentProbe.className = 'accent-probe'
 document.body.appendChild(accentProbe)
 function applyAccent() {
   const rgb = /rgba?\((\d+),\s*(\d+),\s*(\d+)/.exec(getComputedStyle(accentProbe).color)
-  if (rgb) document.documentElement.style.setProperty('--accent-selection', `rgba(${rgb[1]}, ${rgb[2]}, ${rgb[3]}, 0.35)`)
+  if (!rgb) return
+  const value = `rgba(${rgb[1]}, ${rgb[2]}, ${rgb[3]}, 0.35)`
+  const style = document.documentElement.style
+  // writing the style attribute wakes this observer again: only write changes
+  if (style.getPropertyValue('--accent-selection') !== value) style.setProperty('--accent-selection', value)
 }
 new MutationObserver(applyAccent).observe(document.documentElement, { attributes: true, attributeFilter: ['style'] })
 applyAccent()
