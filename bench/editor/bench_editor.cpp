@@ -335,7 +335,8 @@ int main(int argc, char **argv)
     for (const Mode &mode : allModes) {
         if (!wanted.contains(mode.name))
             continue;
-        double pssOne = -1;
+        int prevHosts = 0;
+        double prevPss = 0;
         for (const QString &n : parser.value(QStringLiteral("hosts")).split(QLatin1Char(','))) {
             std::vector<double> ready, pss, rtt, procs, script, keyIn;
             bool ok = true;
@@ -370,10 +371,11 @@ int main(int argc, char **argv)
             }
             const int hosts = n.toInt();
             const double pssMed = median(pss);
-            if (hosts == 1)
-                pssOne = pssMed;
-            const QString perHost = (hosts > 1 && pssOne >= 0)
-                ? QString::number((pssMed - pssOne) / (hosts - 1), 'f', 1) : QStringLiteral("-");
+            // per extra host: the slope from the previous row of this mode
+            const QString perHost = (prevHosts > 0 && hosts > prevHosts)
+                ? QString::number((pssMed - prevPss) / (hosts - prevHosts), 'f', 1) : QStringLiteral("-");
+            prevHosts = hosts;
+            prevPss = pssMed;
             out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9%10\n")
                        .arg(mode.name, -21)
                        .arg(hosts, 5)

@@ -213,12 +213,29 @@ function toolbarState() {
 }
 
 let lastToolbar = ''
-function reportToolbar(always) {
+function reportToolbarNow(always) {
   const state = toolbarState()
   const key = JSON.stringify(state)
   if (!always && key === lastToolbar) return
   lastToolbar = key
   post({ toolbar: state })
+}
+
+// Toolbar reports wait for the end of the current transaction, so that a
+// keystroke's new text reaches the host first; several requests in one turn
+// make one report.
+let toolbarPending = null
+function reportToolbar(always) {
+  if (toolbarPending !== null) {
+    toolbarPending = toolbarPending || always
+    return
+  }
+  toolbarPending = always
+  queueMicrotask(() => {
+    const force = toolbarPending
+    toolbarPending = null
+    reportToolbarNow(force)
+  })
 }
 
 editor.on('update', () => {

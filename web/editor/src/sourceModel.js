@@ -53,7 +53,14 @@ export function splitBlocks(source, lex) {
     const body = token.raw.replace(trailingLineBreaks, '')
     if (!body.trim()) continue
     const at = normalised.indexOf(body, cursor)
-    if (at < 0) continue
+    if (at < 0) {
+      // the lexer rewrote this block's text: keep the whole note as one block
+      // rather than lose track of where its text came from
+      const lead = /^[ \t\r\n]*/.exec(source)[0]
+      const trail = /[\r\n]*$/.exec(source.slice(lead.length))[0]
+      const raw = source.slice(lead.length, source.length - trail.length)
+      return { lead, blocks: [{ raw, text: raw.replace(/\r\n|\r/g, '\n'), type: 'document' }], seps: [], trail }
+    }
     spans.push({ start: at, end: at + body.length, text: body, type: token.type })
     cursor = at + body.length
   }
