@@ -160,7 +160,7 @@ private slots:
         second.start();
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
         QCOMPARE(received.first().first().toString(), QStringLiteral("new-note"));
-        QVERIFY(second.waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
         QCOMPARE(second.exitCode(), 0);
     }
 
@@ -187,7 +187,7 @@ private slots:
         second.setArguments({QStringLiteral("--send"), runtime.path(), QStringLiteral("reopen")});
         second.start();
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
-        QVERIFY(second.waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
         QCOMPARE(second.exitCode(), 0);
     }
 };

@@ -13,7 +13,7 @@ import { marked } from 'marked'
 import {
   PlainLink, SafeCodeBlock, escapeModes, installMarkdownRules, keepWritingStyle, setEscapeMode,
 } from './markdownRules.js'
-import { buildItems, writeBack } from './sourceModel.js'
+import { buildItems, dominantLineEnding, writeBack } from './sourceModel.js'
 
 function post(body) {
   try {
@@ -85,25 +85,30 @@ function serializeBlock(node, original) {
   }
   return fallback
 }
+
 // The source as last loaded, cut into blocks with their editor nodes.
 let model = { lead: '', items: [], trail: '', eol: '\n' }
+
+// A text the converter cannot take is shown as it is, as plain text, and
+// written back as it is: never an empty editor that a keystroke would save.
+function literalModel(text) {
+  const items = text ? [{ node: null, raw: text, sep: '', group: 0, groupLen: 1 }] : []
+  if (text) items[0].pmNode = schema.nodes.paragraph.create(null, schema.text(text))
+  return { lead: '', items, trail: '', eol: dominantLineEnding(text) }
+}
 
 function loadMarkdown(md) {
   const text = typeof md === 'string' ? md : ''
   let built
+  let doc
   try {
     built = buildItems(text, src => marked.lexer(src), parseBlock)
     for (const item of built.items) item.pmNode = schema.nodeFromJSON(item.node)
-  } catch (e) {
-    built = { lead: '', items: [], trail: '', eol: '\n' }
-  }
-  let doc
-  try {
     const content = built.items.map(it => it.pmNode)
     doc = schema.topNodeType.createChecked(null, content.length ? content : [schema.nodes.paragraph.create()])
   } catch (e) {
-    doc = schema.topNodeType.createAndFill()
-    built = { lead: '', items: [], trail: '', eol: '\n' }
+    built = literalModel(text)
+    doc = schema.topNodeType.create(null, built.items.length ? [built.items[0].pmNode] : [schema.nodes.paragraph.create()])
   }
   // A fresh state: loading a text is not an edit, and undo never goes back
   // past it (an undone load would empty the note).
