@@ -306,7 +306,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("hosts"), QStringLiteral("host counts"), QStringLiteral("list"), QStringLiteral("1,10,30")});
     parser.addOption({QStringLiteral("keys"), QStringLiteral("keystrokes per run"), QStringLiteral("K"), QStringLiteral("40")});
     parser.addOption({QStringLiteral("modes"), QStringLiteral("process models to compare"), QStringLiteral("list"),
-                      QStringLiteral("ours,renderer-limit,chromium-default,ours+software-quick")});
+                      QStringLiteral("ours,renderer-limit,chromium-default,ours-gl-quick")});
     parser.process(app);
 
     const int keys = parser.value(QStringLiteral("keys")).toInt();
@@ -319,7 +319,8 @@ int main(int argc, char **argv)
         {QStringLiteral("ours"), {}},
         {QStringLiteral("renderer-limit"), {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--renderer-process-limit=1")}},
         {QStringLiteral("chromium-default"), {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=")}},
-        {QStringLiteral("ours+software-quick"), {QStringLiteral("QT_QUICK_BACKEND=software")}},
+        // each mode but this one runs with the app's software Qt Quick renderer
+        {QStringLiteral("ours-gl-quick"), {QStringLiteral("QT_QUICK_BACKEND=")}},
     };
     const QStringList wanted = parser.value(QStringLiteral("modes")).split(QLatin1Char(','));
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
@@ -367,7 +368,8 @@ int main(int argc, char **argv)
                 rtt.push_back(o.value(QStringLiteral("rttMs")).toDouble());
                 procs.push_back(o.value(QStringLiteral("processes")).toDouble());
                 script.push_back(o.value(QStringLiteral("scriptMessageMs")).toDouble());
-                keyIn.push_back(o.value(QStringLiteral("keyArrivalMs")).toDouble());
+                if (o.value(QStringLiteral("keyArrivalMs")).toDouble() > 0) // 0: no key was seen
+                    keyIn.push_back(o.value(QStringLiteral("keyArrivalMs")).toDouble());
             }
             const int hosts = n.toInt();
             const double pssMed = median(pss);
@@ -385,7 +387,7 @@ int main(int argc, char **argv)
                        .arg(median(procs), 10, 'f', 0)
                        .arg(median(rtt), 7, 'f', 2)
                        .arg(median(script), 10, 'f', 2)
-                       .arg(median(keyIn), 10, 'f', 2)
+                       .arg(keyIn.empty() ? QStringLiteral("-") : QString::number(median(keyIn), 'f', 2), 10)
                        .arg(ok ? QString() : QStringLiteral("  (incomplete)"));
             out.flush();
         }

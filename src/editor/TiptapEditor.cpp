@@ -201,6 +201,7 @@ void TiptapEditor::onLoadFinished(bool ok)
     if (!ok)
         return;
     m_isLoaded = true;
+    m_awaitingTextShown = true;
     pushContent(m_text, true);
     if (m_bridge && m_page) {
         const QString script = EditorBridge::accentScript(m_bridge->pendingAccent());
@@ -253,6 +254,12 @@ void TiptapEditor::applyContentUpdate(const QVariantMap &body)
             m_lastSyncedCanonical = text.normalized(QString::NormalizationForm_C);
             m_text = text;
             emit textChanged(text);
+            if (!self)
+                return;
+        }
+        if (m_awaitingTextShown) {
+            m_awaitingTextShown = false;
+            emit textShown();
             if (!self)
                 return;
         }

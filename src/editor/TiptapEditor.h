@@ -48,6 +48,8 @@ signals:
     void editorHeightChanged(double height);
     // A link in the page was activated (http, https and mailto only).
     void linkActivated(const QString &url);
+    // After a (re)load, the page's first content report: it now shows the text.
+    void textShown();
 
 private:
     void pushContent(const QString &text, bool init);
@@ -68,4 +70,5 @@ private:
     QString m_lastSyncedText;
     QString m_lastSyncedCanonical; // NFC form of m_lastSyncedText
     bool m_expectingInitEcho = false;
+    bool m_awaitingTextShown = false;
 };

@@ -142,11 +142,15 @@ const char kShim[] = R"JS(
     if (!(window.qt && window.qt.webChannelTransport && typeof QWebChannel === 'function')) return;
     connecting = true;
     new QWebChannel(window.qt.webChannelTransport, function (channel) {
+      if (port) return;
       port = channel.objects.%1;
       var pending = queue;
       queue = [];
       for (var i = 0; i < pending.length; i++) send(pending[i]);
     });
+    // should the handshake go unanswered, try again rather than hold the
+    // queue forever
+    setTimeout(function () { if (!port) { connecting = false; connect(); } }, 1000);
   }
   var update = Object.freeze({
     postMessage: function (body) {
@@ -171,6 +175,11 @@ void WebEngineEditorPage::prepareEngine()
 {
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", defaultChromiumFlags().toUtf8());
+    // The views draw through Qt Quick; its software renderer looks the same
+    // for our pages, starts them faster and saves the GL memory each view
+    // would hold. A user's own choice wins.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
     // QtWebEngine needs shared GL contexts; only settable before QApplication.
     if (!QCoreApplication::instance())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -33,9 +33,9 @@ public:
     // The file URL of the page that load() opens.
     QUrl pageUrl() const { return m_pageUrl; }
 
-    // Call before the first view is made (best: before QApplication). Adds our
-    // Chromium flags to QTWEBENGINE_CHROMIUM_FLAGS unless the user set their
-    // own. The sandbox stays on.
+    // Call before QApplication is made. Sets our Chromium flags in
+    // QTWEBENGINE_CHROMIUM_FLAGS and Qt Quick's software renderer in
+    // QT_QUICK_BACKEND, each unless the user set their own. The sandbox stays on.
     static void prepareEngine();
     // The flags prepareEngine() uses when the user set none.
     static QString defaultChromiumFlags();

@@ -10,7 +10,12 @@
 #include "windows/VeltropNoteWindow.h"
 #include "windows/WindowManager.h"
 
+#include "editor/TiptapEditor.h"
+
 #include <QCursor>
+
+#include <chrono>
+#include <cstdio>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
@@ -47,6 +52,34 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, W
         if (m_formatPanel && m_formatPanel->isVisible())
             updateFormatPanel(m_lastState);
     });
+
+    // The window's title is the note's: window lists, pagers and screen
+    // readers name the note by it.
+    auto updateTitle = [this] {
+        const std::optional<Note> current = m_store ? m_store->note(m_noteID) : std::nullopt;
+        const QString title = current ? current->title() : QStringLiteral("New Note");
+        if (m_window && m_window->windowTitle() != title)
+            m_window->setWindowTitle(title);
+    };
+    updateTitle();
+    if (m_store) {
+        connect(m_store, &NoteStore::noteUpdated, this, [this, updateTitle](int, const QUuid &id) {
+            if (id == m_noteID)
+                updateTitle();
+        });
+    }
+
+    // Benchmarks and end-to-end tests wait for this line instead of guessing
+    // when the editor page shows the note.
+    static const bool traceReady = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
+    if (traceReady && m_view->editor()) {
+        connect(m_view->editor(), &TiptapEditor::textShown, this, [this] {
+            std::fprintf(stderr, "veltrop: ready %s %lld\n", qPrintable(m_noteID.toString(QUuid::WithoutBraces)),
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch()).count()));
+            std::fflush(stderr);
+        });
+    }
 
     setupFormatPanel();
     m_bridge->setPinned(isPinned());

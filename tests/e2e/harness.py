@@ -46,7 +46,13 @@ class Display:
         env = dict(os.environ, DISPLAY=self.name)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: self.xdotool("getactivewindow", check=False) is not None, 10, what="openbox")
+        wait_for(self._wm_ready, 10, what="openbox")
+
+    def _wm_ready(self):
+        env = dict(os.environ, DISPLAY=self.name)
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                             capture_output=True, text=True).stdout
+        return "window id" in out
 
     def xdotool(self, *args, check=True):
         env = dict(os.environ, DISPLAY=self.name)
@@ -63,6 +69,8 @@ class Display:
 
     def close(self):
         for proc in (self.wm, self.xvfb):
+            if proc.poll() is not None:
+                continue
             proc.terminate()
             try:
                 proc.wait(5)
@@ -89,7 +97,7 @@ class App:
     def env(self):
         env = dict(os.environ)
         env.update(DISPLAY=self.display.name, XDG_DATA_HOME=self.data, XDG_RUNTIME_DIR=self.runtime,
-                   QT_QPA_PLATFORM="xcb", QTWEBENGINE_DISABLE_SANDBOX="1")
+                   QT_QPA_PLATFORM="xcb", QTWEBENGINE_DISABLE_SANDBOX="1", VELTROP_TRACE_READY="1")
         env.pop("WAYLAND_DISPLAY", None)
         return env
 
@@ -97,6 +105,16 @@ class App:
         self.log = open(os.path.join(self.root, "app.log"), "ab")
         self.proc = subprocess.Popen([VELTROP, *args], env=self.env(), stdout=self.log, stderr=self.log)
         return self.proc
+
+    def log_text(self):
+        self.log.flush()
+        with open(os.path.join(self.root, "app.log"), encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def ready_notes(self):
+        """Ids of the notes whose editor page has shown its text."""
+        return {line.split()[2].upper() for line in self.log_text().splitlines()
+                if line.startswith("veltrop: ready ")}
 
     def run_second(self, *args, timeout=20):
         return subprocess.run([VELTROP, *args], env=self.env(), capture_output=True, timeout=timeout)

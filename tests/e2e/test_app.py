@@ -83,19 +83,25 @@ class AppTest(unittest.TestCase):
     def test_ctrl_n_creates_and_ctrl_q_closes_but_keeps(self):
         app = self.launch([note("First", 100.0)])
         first = wait_for(app.note_windows, what="first window")[0]
-        self.hover(app, first)
+        x, y, w, h = app.geometry(first)
+        # The pointer enters the first note, then leaves for empty desktop, so
+        # the new note (opened at the same place) is never entered.
+        app.move(x + w // 2, y + h // 2)
+        app.move(5, 5)
         app.key("ctrl+n")
         windows = wait_for(lambda: len(app.note_windows()) == 2 and app.note_windows(), what="second window")
         notes = wait_for(lambda: (n := app.notes()) and len(n) == 2 and n, what="two stored notes")
         self.assertEqual(notes[1]["content"], "First")
         self.assertEqual(notes[0]["content"], "")
+        new = [win for win in windows if win != first][0]
+        self.assertEqual(app.geometry(new), app.geometry(first))
 
         # Ctrl+Q closes the note the pointer entered last, not the key window.
-        new = [w for w in windows if w != first][0]
         app.display.xdotool("windowmove", new, "40", "40")
         wait_for(lambda: app.geometry(new)[:2] != app.geometry(first)[:2], what="windows apart")
-        self.hover(app, first)
-        self.close_hovered(app, lambda: app.note_windows() == [new])
+        app.move(x + w // 2, y + h // 2)
+        app.key("ctrl+q")
+        wait_for(lambda: app.note_windows() == [new], what="first window closed")
         self.assertEqual(len(app.notes()), 2)
         self.assertIsNone(app.proc.poll(), "Ctrl+Q must not quit")
 
@@ -112,17 +118,20 @@ class AppTest(unittest.TestCase):
         wait_for(lambda: len(app.note_windows()) == 2, what="new note window")
 
     def test_text_typed_before_sigterm_is_saved(self):
-        app = self.launch([note("Keep", 100.0)])
+        stored = [note("Keep", 100.0)]
+        app = self.launch(stored)
         window = wait_for(app.note_windows, what="window")[0]
         x, y, w, h = app.geometry(window)
-        wait_for(lambda: app.name(window) == "Keep", what="title")
+        wait_for(lambda: stored[0]["id"] in app.ready_notes(), what="editor showing the note")
         app.click(x + 40, y + 66)
-        app.key("ctrl+End")
-        app.type(" typed")
-        # No pause: the save delay has not passed when the signal arrives.
-        code = app.stop(signal.SIGTERM)
-        self.assertIsNotNone(code)
-        self.assertIn("typed", app.notes()[0]["content"])
+        app.type("Typed")
+        # The title follows the stored text: once it shows the word, the store
+        # has it, and the half-second save delay has only just begun.
+        title = wait_for(lambda: "Typed" in (t := app.name(window) or "") and t, interval=0.01,
+                         what="typed text stored")
+        self.assertEqual(app.notes()[0]["content"], "Keep")
+        self.assertEqual(app.stop(signal.SIGTERM), 128 + signal.SIGTERM)
+        self.assertEqual(app.notes()[0]["content"], title)
 
 
 if __name__ == "__main__":

@@ -211,6 +211,24 @@ private slots:
         QVERIFY(host.editor->isLoaded());
     }
 
+    // The first content report after each load means the page shows the text;
+    // later reports are ordinary edits.
+    void textShownOncePerLoad()
+    {
+        Host host(QStringLiteral("note"), false);
+        QSignalSpy shown(host.editor.get(), &TiptapEditor::textShown);
+        host.page->post(content(QStringLiteral("early")));
+        QCOMPARE(shown.count(), 0);
+        host.page->finishLoad(true);
+        host.page->post(content(QString()));
+        QCOMPARE(shown.count(), 1);
+        host.page->post(content(QStringLiteral("note!")));
+        QCOMPARE(shown.count(), 1);
+        host.page->finishLoad(true);
+        host.page->post(content(QStringLiteral("note!")));
+        QCOMPARE(shown.count(), 2);
+    }
+
     void accentSetWhileLoadingLandsAfterLoad_data()
     {
         QTest::addColumn<QString>("accent");

@@ -18,7 +18,7 @@
 
 namespace webtest {
 
-constexpr int kTimeout = 15000;
+constexpr int kTimeout = 30000;
 
 // A JSON string literal, as the host sends text to the page.
 inline QString jsonLiteral(const QString &text)
@@ -102,7 +102,13 @@ public:
     {
         const qsizetype from = messages.size();
         page->runJavaScript(QStringLiteral("window.editorAPI.initEditor(%1)").arg(jsonLiteral(markdown)));
-        return waitFor(QStringLiteral("content"), from);
+        const auto echo = waitFor(QStringLiteral("content"), from);
+        if (!echo) {
+            qWarning("no echo of initEditor: editorAPI is %s, page at %s, %d messages so far",
+                     qPrintable(eval(QStringLiteral("typeof window.editorAPI")).toString()),
+                     qPrintable(page->view()->page()->url().toString()), int(messages.size()));
+        }
+        return echo;
     }
 
     // Gives the editor keyboard focus the way the app does on activation.

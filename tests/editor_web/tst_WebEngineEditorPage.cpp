@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -517,6 +518,77 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.bodiesWith(QStringLiteral("early")).size(), 2, webtest::kTimeout);
         QCOMPARE(f.bodiesWith(QStringLiteral("early")).at(0).value(QStringLiteral("early")).toInt(), 1);
         QCOMPARE(f.bodiesWith(QStringLiteral("early")).at(1).value(QStringLiteral("early")).toInt(), 2);
+    }
+
+    // Our settings go in unless the user made their own choice.
+    void engineSettingsLetTheUserWin_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("userValue");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray flags = WebEngineEditorPage::defaultChromiumFlags().toUtf8();
+        QTest::newRow("flags unset") << QByteArray("QTWEBENGINE_CHROMIUM_FLAGS") << QByteArray() << flags;
+        QTest::newRow("user flags") << QByteArray("QTWEBENGINE_CHROMIUM_FLAGS") << QByteArray("--single-process")
+                                    << QByteArray("--single-process");
+        QTest::newRow("user asks for no flags") << QByteArray("QTWEBENGINE_CHROMIUM_FLAGS") << QByteArray("")
+                                                << QByteArray("");
+        QTest::newRow("quick backend unset") << QByteArray("QT_QUICK_BACKEND") << QByteArray() << QByteArray("software");
+        QTest::newRow("user quick backend") << QByteArray("QT_QUICK_BACKEND") << QByteArray("rhi") << QByteArray("rhi");
+    }
+    void engineSettingsLetTheUserWin()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, userValue);
+        QFETCH(QByteArray, expected);
+        const char *name = variable.constData();
+        const bool wasSet = qEnvironmentVariableIsSet(name);
+        const QByteArray was = qgetenv(name);
+        if (userValue.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, userValue);
+        WebEngineEditorPage::prepareEngine();
+        const QByteArray got = qgetenv(name);
+        const bool setNow = qEnvironmentVariableIsSet(name);
+        if (wasSet)
+            qputenv(name, was);
+        else
+            qunsetenv(name);
+        QVERIFY(setNow);
+        QCOMPARE(got, expected);
+    }
+
+    void pagesShareOneOffTheRecordProfile()
+    {
+        WebEngineEditorPage a;
+        WebEngineEditorPage b;
+        QVERIFY(a.view()->page()->profile() == b.view()->page()->profile());
+        QVERIFY(a.view()->page()->profile() == WebEngineEditorPage::sharedProfile());
+        QVERIFY(a.view()->page()->profile()->isOffTheRecord());
+        QCOMPARE(a.view()->page()->backgroundColor(), QColor(Qt::transparent));
+    }
+
+    // At exit the views go before the profile; the pages outlive both safely.
+    void releasingTheEngineDeletesViewsThenProfile()
+    {
+        auto page = std::make_unique<WebEngineEditorPage>();
+        QPointer<QWebEngineView> view = page->view();
+        QPointer<QWebEngineProfile> profile = WebEngineEditorPage::sharedProfile();
+        QSignalSpy viewGone(view.data(), &QObject::destroyed);
+        QSignalSpy profileGone(profile.data(), &QObject::destroyed);
+        // the view must already be gone when the profile goes
+        bool viewGoneFirst = false;
+        connect(profile.data(), &QObject::destroyed, this, [&] { viewGoneFirst = view.isNull(); });
+        WebEngineEditorPage::releaseEngine();
+        QCOMPARE(viewGone.size(), 1);
+        QCOMPARE(profileGone.size(), 1);
+        QVERIFY(viewGoneFirst);
+        QCOMPARE(page->widget(), nullptr);
+        page->runJavaScript(QStringLiteral("1")); // nothing to run it in: no effect
+        page.reset();
+        // a later page gets a fresh profile
+        WebEngineEditorPage again;
+        QVERIFY(again.view()->page()->profile() == WebEngineEditorPage::sharedProfile());
     }
 
     // Any JSON value the page posts arrives decoded.
