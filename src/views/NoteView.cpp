@@ -14,6 +14,8 @@
 #include "views/Painting.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -191,6 +193,9 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     // its translucent page over its siblings, so the edge fades are drawn by
     // the page and the colour grid floats in a window of its own.)
     d->editor = new TiptapEditor(page, bridge, this);
+    // Links open in the user's browser; the host lets only http(s) and mailto through.
+    connect(d->editor, &TiptapEditor::linkActivated, this,
+            [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); });
     if (page && page->widget()) {
         d->webWidget = page->widget();
         d->webWidget->setParent(this);

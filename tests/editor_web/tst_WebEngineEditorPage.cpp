@@ -341,7 +341,7 @@ private slots:
         QVERIFY(top.value(QStringLiteral("bottom")).toDouble() > 500);
 
         const qsizetype beforeScroll = f.messages.size();
-        f.page->runJavaScript(QStringLiteral("window.scrollTo(0, 1e6)"));
+        f.page->runJavaScript(QStringLiteral("document.body.scrollTo(0, 1e6)"));
         std::optional<QVariantMap> end;
         QVERIFY(QTest::qWaitFor([&] {
             for (const QVariantMap &m : f.bodiesWith(QStringLiteral("scroll"), beforeScroll)) {

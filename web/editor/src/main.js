@@ -171,7 +171,7 @@ function reportContent(content) {
 }
 
 function reportScroll() {
-  const el = document.scrollingElement || document.documentElement
+  const el = document.body
   const top = Math.max(0, el.scrollTop)
   const bottom = Math.max(0, el.scrollHeight - el.clientHeight - el.scrollTop)
   post({ scroll: { top, bottom } })
@@ -273,7 +273,7 @@ function applyAccent() {
 new MutationObserver(applyAccent).observe(document.documentElement, { attributes: true, attributeFilter: ['style'] })
 applyAccent()
 
-window.addEventListener('scroll', reportScroll, { passive: true })
+document.body.addEventListener('scroll', reportScroll, { passive: true })
 window.addEventListener('resize', () => {
   reportScroll()
   if (editor.isFocused) reportToolbar(false)

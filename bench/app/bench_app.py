@@ -1,0 +1,397 @@
+#!/usr/bin/env python3
+"""Whole-app benchmark: start-up time, memory and idle CPU of the real Veltrop.
+
+Runs the built binary under Xvfb with openbox (through tests/e2e/harness.py),
+with 1, 20 and 50 stored notes, several times each, and prints medians (with
+min and max) beside the goals:
+
+  * start-up: from just before the process is started to the moment the last
+    note window's editor page shows its text (the app's
+    `veltrop: ready <uuid> <steady-ms>` lines, VELTROP_TRACE_READY=1);
+  * memory: PSS of the app and all its descendants (QtWebEngineProcess
+    children), summed from /proc/<pid>/smaps_rollup, after the notes are
+    ready and a short settle;
+  * idle CPU (20 notes only): utime+stime of the app and its descendants over
+    a quiet window, once with the pointer parked outside every note and once
+    with it resting over a note.
+
+It measures; it does not pass or fail. Python 3 standard library only.
+Run as root only in throw-away environments: the harness turns off the
+QtWebEngine sandbox for the app it starts.
+
+    python3 bench/app/bench_app.py --runs 5
+"""
+import argparse
+import os
+import random
+import statistics
+import sys
+import time
+import uuid
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+
+import harness  # noqa: E402  (needs the path above)
+from harness import App, Display, wait_for  # noqa: E402
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+COLORS = ["default", "yellow", "orange", "rose", "purple", "blue", "teal", "graphite"]
+# Seconds between 1970-01-01 and 2001-01-01: notes.json counts from 2001.
+EPOCH_2001 = 978307200.0
+
+GOAL_READY_MS_20 = 2000.0
+GOAL_PSS_MB_20 = 300.0
+GOAL_IDLE_CPU_PCT = 1.0
+
+
+# --------------------------------------------------------------------------
+# Notes
+
+TITLES = ["Groceries", "Meeting notes", "Ideas for the weekend", "Reading list", "Trip to Lisbon",
+          "Bug triage", "Recipe: lentil soup", "Gift ideas", "Release checklist", "Call the plumber",
+          "Workout plan", "Books to return", "Garden", "Questions for the doctor", "Car service"]
+WORDS = ("the a to and of remember check call buy send fix write review plan ask about before after "
+         "monday friday tomorrow next week project budget draft email report slides kitchen window "
+         "tickets train hotel milk eggs bread coffee apples rice notes meeting team design release "
+         "version update backup photos invoice receipt library printer garden tomatoes basil").split()
+
+
+def _sentence(rng, lo=5, hi=12):
+    words = [rng.choice(WORDS) for _ in range(rng.randint(lo, hi))]
+    return words[0].capitalize() + " " + " ".join(words[1:]) + "."
+
+
+def _markdown(rng):
+    """A few lines of Markdown, 300 to 600 characters."""
+    target = rng.randint(300, 600)
+    lines = [f"# {rng.choice(TITLES)}", ""]
+    kinds = ["para", "bullets", "todo", "numbered", "quote", "sub"]
+    last = "sub"
+    while len("\n".join(lines)) < target:
+        kind = rng.choice(kinds)
+        if kind == "sub" and last == "sub":
+            continue
+        last = kind
+        if kind == "para":
+            text = _sentence(rng) + " " + _sentence(rng)
+            if rng.random() < 0.4:
+                w = rng.choice(WORDS)
+                text = text.replace(f" {w} ", f" **{w}** ", 1)
+            if rng.random() < 0.3:
+                w = rng.choice(WORDS)
+                text = text.replace(f" {w} ", f" *{w}* ", 1)
+            lines += [text, ""]
+        elif kind == "bullets":
+            lines += [f"- {_sentence(rng, 2, 6)}" for _ in range(rng.randint(2, 4))] + [""]
+        elif kind == "todo":
+            lines += [f"- [{rng.choice(' x')}] {_sentence(rng, 2, 5)}" for _ in range(rng.randint(2, 3))] + [""]
+        elif kind == "numbered":
+            lines += [f"{i}. {_sentence(rng, 2, 6)}" for i in range(1, rng.randint(3, 5))] + [""]
+        elif kind == "quote":
+            lines += [f"> {_sentence(rng)}", ""]
+        else:
+            lines += [f"## {rng.choice(TITLES)}", ""]
+    text = "\n".join(lines).strip()
+    if len(text) > 600:  # cut at a line end, keeping at least 300 characters
+        cut = text.rfind("\n", 300, 600)
+        text = text[:cut if cut > 0 else 600].strip()
+        if text.rsplit("\n", 1)[-1].startswith("## "):  # no heading left without a body
+            text = text.rsplit("\n", 1)[0].strip()
+    return text
+
+
+def make_notes(count, seed):
+    rng = random.Random(seed)
+    now = time.time() - EPOCH_2001
+    notes = []
+    for _ in range(count):
+        created = now - rng.uniform(3600, 90 * 86400)
+        updated = min(now, created + rng.uniform(0, 5 * 86400))
+        notes.append({"id": str(uuid.UUID(int=rng.getrandbits(128), version=4)).upper(),
+                      "content": _markdown(rng),
+                      "noteColor": rng.choice(COLORS),
+                      "createdAt": round(created, 3), "updatedAt": round(updated, 3)})
+    return notes
+
+
+# --------------------------------------------------------------------------
+# /proc
+
+def _stat_fields(pid):
+    """Fields of /proc/<pid>/stat after the command name (index 0 is field 3)."""
+    with open(f"/proc/{pid}/stat", encoding="ascii", errors="replace") as f:
+        data = f.read()
+    return data[data.rindex(")") + 2:].split()
+
+
+def process_tree(root):
+    """root and all its descendants, by walking the ppid of every process."""
+    children = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            ppid = int(_stat_fields(name)[1])  # field 4
+        except (OSError, ValueError, IndexError):
+            continue
+        children.setdefault(ppid, []).append(int(name))
+    tree, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        tree.append(pid)
+        todo.extend(children.get(pid, []))
+    return tree
+
+
+def cpu_ticks(pids):
+    """utime+stime (fields 14 and 15) summed over pids, in clock ticks."""
+    total = 0
+    for pid in pids:
+        try:
+            fields = _stat_fields(pid)
+            total += int(fields[11]) + int(fields[12])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
+
+
+def pss_kb(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup", encoding="ascii") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+                        break
+        except (OSError, ValueError):
+            pass
+    return total
+
+
+def command_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm", encoding="utf-8", errors="replace") as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+# --------------------------------------------------------------------------
+# One run
+
+def ready_times(app):
+    """{UPPER uuid: ms} of the first ready line of each note."""
+    times = {}
+    for line in app.log_text().splitlines():
+        if line.startswith("veltrop: ready "):
+            parts = line.split()
+            if len(parts) >= 4:
+                times.setdefault(parts[2].upper(), int(parts[3]))
+    return times
+
+
+def inside(point, rect):
+    x, y = point
+    rx, ry, rw, rh = rect
+    return rx <= x < rx + rw and ry <= y < ry + rh
+
+
+def thread_ticks(pids):
+    """{(pid, tid): (process name, thread name, utime+stime)} of every thread of pids."""
+    out = {}
+    for pid in pids:
+        proc = command_name(pid)
+        try:
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                fields = _stat_fields(f"{pid}/task/{tid}")
+                with open(f"/proc/{pid}/task/{tid}/comm", encoding="utf-8", errors="replace") as f:
+                    name = f.read().strip()
+                out[(pid, int(tid))] = (proc, name, int(fields[11]) + int(fields[12]))
+            except (OSError, ValueError, IndexError):
+                pass
+    return out
+
+
+def cpu_percent(app, seconds, log, label):
+    """Percent of one core used by the app and its descendants over seconds;
+    logs the threads that used any of it."""
+    pids = process_tree(app.proc.pid)
+    t0 = time.monotonic()
+    c0 = cpu_ticks(pids)
+    th0 = thread_ticks(pids)
+    time.sleep(seconds)
+    pids = sorted(set(pids) | set(process_tree(app.proc.pid)))
+    c1 = cpu_ticks(pids)
+    th1 = thread_ticks(pids)
+    elapsed = time.monotonic() - t0
+    busy = []
+    for key, (proc, name, ticks) in th1.items():
+        used = ticks - th0.get(key, (proc, name, 0))[2]
+        if used > 0:
+            busy.append((used, f"{proc}[{key[0]}]/{name}"))
+    busy.sort(reverse=True)
+    log(f"    {label}: " + (", ".join(f"{who} {100.0 * used / CLK_TCK / elapsed:.2f}%"
+                                     for used, who in busy[:8]) or "no thread used a tick"))
+    return 100.0 * (c1 - c0) / CLK_TCK / elapsed
+
+
+def run_once(count, seed, args, log):
+    notes = make_notes(count, seed)
+    ids = {n["id"] for n in notes}
+    display = Display()
+    app = App(display, notes)
+    result = {}
+    try:
+        display.xdotool("mousemove", "5", "5")  # pointer out of the way while windows appear
+        start = time.monotonic()
+        app.start()
+        wait_for(lambda: ids <= set(ready_times(app)), timeout=args.timeout, interval=0.02,
+                 what=f"{count} notes ready")
+        times = ready_times(app)
+        result["ready_ms"] = max(times[i] for i in ids) - start * 1000.0
+        if app.proc.poll() is not None:
+            raise RuntimeError(f"app exited with {app.proc.returncode}")
+
+        # Memory: sample over the settle, keep the last.
+        samples = []
+        end = time.monotonic() + args.mem_settle
+        while True:
+            samples.append(pss_kb(process_tree(app.proc.pid)))
+            if time.monotonic() >= end:
+                break
+            time.sleep(0.5)
+        result["pss_mb"] = samples[-1] / 1024.0
+        tree = process_tree(app.proc.pid)
+        result["procs"] = len(tree)
+
+        if args.cpu and count == args.cpu_notes:
+            windows = wait_for(lambda: len(app.note_windows()) >= count and app.note_windows(),
+                               timeout=10, what="note windows")
+            rects = [app.geometry(w) for w in windows]
+            park = (args.park_x, args.park_y)
+            if any(inside(park, r) for r in rects):
+                log(f"    warning: park point {park} is inside a note window")
+            app.move(*park)
+            time.sleep(args.cpu_settle)
+            result["cpu_idle"] = cpu_percent(app, args.cpu_seconds, log, "threads, pointer outside")
+
+            # Rest the pointer over the topmost note (they open stacked at one place).
+            active = app.active_window()
+            target = active if active in windows else windows[-1]
+            x, y, w, h = app.geometry(target)
+            app.move(x + w // 2, y + h // 2)
+            time.sleep(args.cpu_settle)
+            result["cpu_hover"] = cpu_percent(app, args.cpu_seconds, log, "threads, pointer over a note")
+            if args.keep_for_inspection:
+                log(f"    app pid {app.proc.pid}, display {display.name}; tree: "
+                    + ", ".join(f"{p}:{command_name(p)}" for p in process_tree(app.proc.pid)))
+                log("    (press Enter to stop it)")
+                input()
+        return result
+    finally:
+        app.cleanup()
+        display.close()
+
+
+# --------------------------------------------------------------------------
+# Report
+
+def summary(values):
+    if not values:
+        return None
+    return statistics.median(values), min(values), max(values)
+
+
+def fmt(stats, unit, digits=1):
+    if stats is None:
+        return "n/a"
+    med, lo, hi = stats
+    return f"{med:.{digits}f} {unit} (min {lo:.{digits}f}, max {hi:.{digits}f})"
+
+
+def main():
+    p = argparse.ArgumentParser(description="Start-up time, memory and idle CPU of the built Veltrop app.")
+    p.add_argument("--runs", type=int, default=5, help="runs per note count (default 5)")
+    p.add_argument("--counts", default="1,20,50", help="stored note counts, comma separated (default 1,20,50)")
+    p.add_argument("--no-cpu", dest="cpu", action="store_false", help="skip the idle CPU measurement")
+    p.add_argument("--cpu-notes", type=int, default=20, help="note count at which CPU is measured (default 20)")
+    p.add_argument("--cpu-seconds", type=float, default=10.0, help="length of each CPU window (default 10)")
+    p.add_argument("--cpu-settle", type=float, default=3.0, help="wait before each CPU window (default 3)")
+    p.add_argument("--mem-settle", type=float, default=2.0, help="wait after ready before PSS (default 2)")
+    p.add_argument("--park-x", type=int, default=5)
+    p.add_argument("--park-y", type=int, default=5)
+    p.add_argument("--timeout", type=float, default=90.0, help="seconds to wait for all notes ready")
+    p.add_argument("--seed", type=int, default=2001)
+    p.add_argument("--keep-for-inspection", action="store_true",
+                   help="after the CPU windows, keep the app running until Enter is pressed")
+    args = p.parse_args()
+    counts = [int(c) for c in args.counts.split(",") if c.strip()]
+
+    def log(msg):
+        print(msg, file=sys.stderr, flush=True)
+
+    binary = os.path.abspath(harness.VELTROP)
+    if not os.access(binary, os.X_OK):
+        sys.exit(f"no app binary at {binary} (build it, or set VELTROP_BIN)")
+    log(f"binary: {binary}")
+    log(f"{args.runs} run(s) per count, counts {counts}, CLK_TCK {CLK_TCK}, {os.cpu_count()} CPU(s)")
+
+    results = {}
+    for count in counts:
+        results[count] = []
+        for run in range(args.runs):
+            r = run_once(count, args.seed + run, args, log)
+            results[count].append(r)
+            extra = ""
+            if "cpu_idle" in r:
+                extra = f", idle CPU {r['cpu_idle']:.2f}%, hover CPU {r['cpu_hover']:.2f}%"
+            log(f"  {count:>2} notes, run {run + 1}/{args.runs}: ready {r['ready_ms']:.0f} ms, "
+                f"PSS {r['pss_mb']:.1f} MB in {r['procs']} processes{extra}")
+
+    print()
+    print(f"Veltrop app benchmark: medians of {args.runs} run(s) (min, max)")
+    print(f"binary {binary}; {os.cpu_count()} CPU(s); Xvfb + openbox")
+    print()
+    head = f"{'notes':>5}  {'all notes shown':<36}  {'PSS, app + children':<36}  {'processes':>9}"
+    print(head)
+    print("-" * len(head))
+    for count in counts:
+        rs = results[count]
+        ready = summary([r["ready_ms"] for r in rs])
+        pss = summary([r["pss_mb"] for r in rs])
+        procs = summary([r["procs"] for r in rs])
+        print(f"{count:>5}  {fmt(ready, 'ms', 0):<36}  {fmt(pss, 'MB'):<36}  {procs[0]:>9.0f}")
+    print()
+    cpu_rows = results.get(args.cpu_notes, [])
+    idle = summary([r["cpu_idle"] for r in cpu_rows if "cpu_idle" in r])
+    hover = summary([r["cpu_hover"] for r in cpu_rows if "cpu_hover" in r])
+    if idle or hover:
+        print(f"CPU with {args.cpu_notes} notes open, {args.cpu_seconds:g} s windows, % of one core:")
+        print(f"  {f'pointer outside all notes ({args.park_x},{args.park_y})':<38}  {fmt(idle, '%', 2)}")
+        print(f"  {'pointer resting over a note':<38}  {fmt(hover, '%', 2)}")
+        print()
+
+    def verdict(stats, goal):
+        if stats is None:
+            return "not measured"
+        return "meets" if stats[0] <= goal else "MISSES"
+
+    r20 = results.get(20, [])
+    ready20 = summary([r["ready_ms"] for r in r20])
+    pss20 = summary([r["pss_mb"] for r in r20])
+    rows = [(f"20 notes shown within {GOAL_READY_MS_20:.0f} ms", fmt(ready20, "ms", 0), verdict(ready20, GOAL_READY_MS_20)),
+            (f"at most {GOAL_PSS_MB_20:.0f} MB in all for 20 notes", fmt(pss20, "MB"), verdict(pss20, GOAL_PSS_MB_20)),
+            (f"idle CPU under {GOAL_IDLE_CPU_PCT:g}% of one core", fmt(idle, "%", 2), verdict(idle, GOAL_IDLE_CPU_PCT)),
+            ("  same, pointer resting over a note", fmt(hover, "%", 2), verdict(hover, GOAL_IDLE_CPU_PCT))]
+    print("Goals (compared on the median):")
+    for goal, measured, result in rows:
+        print(f"  {goal:<38}  {measured:<36}  {result}")
+
+if __name__ == "__main__":
+    main()
