@@ -24,8 +24,9 @@ GlassLook lookOf(Glass::Style style)
         break;
     }
     // Dark enough to read well over anything, and to still look like a
-    // card of its own over the black a non-compositing desktop leaves.
-    return {QColor(30, 30, 34, 199), 0.08, 0.08};
+    // card of its own over the black a non-compositing desktop leaves. There
+    // is no blur behind it, so text underneath must not bleed through.
+    return {QColor(30, 30, 34, 228), 0.08, 0.08};
 }
 
 QColor white(qreal alpha)
