@@ -162,20 +162,7 @@ void FormatBar::paintEvent(QPaintEvent *)
     const QPainterPath shape = Glass::capsulePath(capsule);
 
     // Shadow: black 0.15, radius 8, 4 down, as far as the panel leaves room.
-    const qreal dpr = devicePixelRatioF();
-    if (m_shadow.isNull() || m_shadow.devicePixelRatio() != dpr) {
-        QImage img((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        img.setDevicePixelRatio(dpr);
-        img.fill(Qt::transparent);
-        {
-            QPainter sp(&img);
-            sp.setRenderHint(QPainter::Antialiasing);
-            sp.fillPath(shape.translated(0, 4), QColor::fromRgbF(0, 0, 0, 0.15f));
-        }
-        m_shadow = views::blurred(img, 8 * dpr);
-        m_shadow.setDevicePixelRatio(dpr);
-    }
-    p.drawImage(QPointF(0, 0), m_shadow);
+    views::paintShadow(p, m_shadow, size(), shape, 0.15, 8, 4);
 
     Glass::paint(p, shape);
     p.fillPath(shape, QColor::fromRgbF(0, 0, 0, 0.18f));

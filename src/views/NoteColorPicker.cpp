@@ -276,21 +276,7 @@ void ColorSwatchGrid::paintEvent(QPaintEvent *)
     const QPainterPath shape = Glass::roundedRectPath(card, kRadius);
 
     // Shadow: black 0.12, blur 8, 4 down. Rendered once per device ratio.
-    const qreal dpr = devicePixelRatioF();
-    QImage &shadow = m_shadow;
-    if (shadow.isNull() || shadow.devicePixelRatio() != dpr || shadow.size() != (QSizeF(size()) * dpr).toSize()) {
-        QImage img((QSizeF(width(), height()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        img.setDevicePixelRatio(dpr);
-        img.fill(Qt::transparent);
-        {
-            QPainter sp(&img);
-            sp.setRenderHint(QPainter::Antialiasing);
-            sp.fillPath(shape.translated(0, 4), QColor::fromRgbF(0, 0, 0, 0.12f));
-        }
-        shadow = views::blurred(img, 8 * dpr);
-        shadow.setDevicePixelRatio(dpr);
-    }
-    p.drawImage(QPointF(0, 0), shadow);
+    views::paintShadow(p, m_shadow, size(), shape, 0.12, 8, 4);
 
     Glass::paint(p, shape);
     p.setBrush(Qt::NoBrush);

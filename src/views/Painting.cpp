@@ -1,73 +1,35 @@
 #include "views/Painting.h"
 
+#include "platform/HoverBlur.h"
 #include "platform/Icons.h"
 
 #include <QPaintDevice>
+#include <QPainterPath>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace views {
 
-namespace {
-
-// One horizontal or vertical running-sum pass over premultiplied pixels.
-void boxPass(QImage &img, int r, bool horizontal)
+void paintShadow(QPainter &p, QImage &cache, const QSize &size, const QPainterPath &shape, double opacity,
+                 double blurPt, double offsetY)
 {
-    const int w = img.width();
-    const int h = img.height();
-    const int lines = horizontal ? h : w;
-    const int len = horizontal ? w : h;
-    std::vector<QRgb> line(static_cast<size_t>(len));
-    const int div = 2 * r + 1;
-    for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> QRgb & {
-            return horizontal ? reinterpret_cast<QRgb *>(img.scanLine(l))[i]
-                              : reinterpret_cast<QRgb *>(img.scanLine(i))[l];
-        };
-        for (int i = 0; i < len; ++i)
-            line[static_cast<size_t>(i)] = at(i);
-        int sa = 0, sr = 0, sg = 0, sb = 0;
-        // Pixels outside the image count as transparent.
-        for (int i = -r; i <= r; ++i) {
-            if (i < 0 || i >= len)
-                continue;
-            const QRgb c = line[static_cast<size_t>(i)];
-            sa += qAlpha(c), sr += qRed(c), sg += qGreen(c), sb += qBlue(c);
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels = (QSizeF(size) * dpr).toSize();
+    if (cache.isNull() || cache.devicePixelRatio() != dpr || cache.size() != pixels) {
+        QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        {
+            QPainter sp(&img);
+            sp.setRenderHint(QPainter::Antialiasing);
+            sp.fillPath(shape.translated(0, offsetY), QColor::fromRgbF(0, 0, 0, float(opacity)));
         }
-        for (int i = 0; i < len; ++i) {
-            at(i) = qRgba(sr / div, sg / div, sb / div, sa / div);
-            const int out = i - r;
-            const int in = i + r + 1;
-            if (out >= 0) {
-                const QRgb c = line[static_cast<size_t>(out)];
-                sa -= qAlpha(c), sr -= qRed(c), sg -= qGreen(c), sb -= qBlue(c);
-            }
-            if (in < len) {
-                const QRgb c = line[static_cast<size_t>(in)];
-                sa += qAlpha(c), sr += qRed(c), sg += qGreen(c), sb += qBlue(c);
-            }
-        }
+        cache = HoverBlurEffect::blurred(img, blurPt * dpr);
+        cache.setDevicePixelRatio(dpr);
     }
-}
-
-} // namespace
-
-QImage blurred(const QImage &image, double radiusPx)
-{
-    QImage img = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (!(radiusPx > 0.25) || img.isNull())
-        return img;
-    // Three box passes of width w approximate a Gaussian with sigma = radius / 2.
-    const double sigma = radiusPx / 2;
-    const int r = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
-    for (int pass = 0; pass < 3; ++pass) {
-        boxPass(img, r, true);
-        boxPass(img, r, false);
-    }
-    return img;
+    p.drawImage(QPointF(0, 0), cache);
 }
 
 void paintGlyph(QPainter &p, const QString &name, const QRectF &rect, const QColor &tint, double opacity,
@@ -95,7 +57,7 @@ void paintGlyph(QPainter &p, const QString &name, const QRectF &rect, const QCol
             QPainter ip(&img);
             Icons::paint(ip, name, QRectF(QPointF(pad, pad), rect.size()), tint);
         }
-        img = blurred(img, blurPt * dpr);
+        img = HoverBlurEffect::blurred(img, blurPt * dpr);
         img.setDevicePixelRatio(dpr);
         p.drawImage(padded.topLeft(), img);
     }

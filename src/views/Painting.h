@@ -6,12 +6,16 @@
 #include <QString>
 
 class QPainter;
+class QPainterPath;
+class QSize;
 
 namespace views {
 
-// A soft blur of an ARGB32 premultiplied image (three box passes, close to a
-// Gaussian of the given radius in pixels), spreading edges into transparency.
-QImage blurred(const QImage &image, double radiusPx);
+// A soft drop shadow of `shape` (black at `opacity`, moved down by offsetY,
+// blurred by blurPt points), drawn from `cache`, which is remade only when
+// the size or the pixel ratio changes.
+void paintShadow(QPainter &p, QImage &cache, const QSize &size, const QPainterPath &shape, double opacity,
+                 double blurPt, double offsetY);
 
 // Draws the icon `name` tinted into rect, scaled about the rect's centre,
 // at an opacity and through a blur of `blurPt` points. The resting state
