@@ -32,6 +32,8 @@ public:
     void handleRequest(const QString &request);
 
     QMenu *menu() const { return m_menu; }
+    // Builds the tray icon and its menu (done by applicationDidFinishLaunching).
+    void setupStatusItem();
 
     // The feedback link: mailto:, the address, ?subject= and the encoded subject.
     static QUrl feedbackUrl(const QString &address);
@@ -39,7 +41,6 @@ public:
     static QString feedbackAddress();
 
 private:
-    void setupStatusItem();
     void setupKeyboardShortcuts();
 
     QSystemTrayIcon *m_statusItem = nullptr;

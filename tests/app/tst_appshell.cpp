@@ -3,7 +3,9 @@
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
@@ -68,6 +70,19 @@ private slots:
         QVERIFY(QCoreApplication::sendEvent(&edit, &repeat));
         QCOMPARE(seen.size(), 2);
         qApp->removeEventFilter(&filter);
+    }
+
+    void statusMenu()
+    {
+        AppDelegate delegate;
+        delegate.setupStatusItem();
+        QStringList items;
+        for (QAction *action : delegate.menu()->actions())
+            items << (action->isSeparator() ? QStringLiteral("-")
+                                            : action->text() + QLatin1Char('|') + action->shortcut().toString());
+        QCOMPARE(items, (QStringList{QStringLiteral("New Note|Ctrl+N"), QStringLiteral("All Notes|Ctrl+A"),
+                                     QStringLiteral("-"), QStringLiteral("Send Feedback\u2026|"), QStringLiteral("-"),
+                                     QStringLiteral("Quit Veltrop|Ctrl+Q")}));
     }
 
     void feedbackUrl()
