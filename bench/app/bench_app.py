@@ -29,6 +29,7 @@ import sys
 import time
 import uuid
 
+sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
@@ -156,18 +157,31 @@ def cpu_ticks(pids):
     return total
 
 
-def pss_kb(pids):
-    total = 0
+def memory_kb(pids):
+    """(PSS, USS) summed over pids, in kB; USS is Private_Clean + Private_Dirty."""
+    pss = uss = 0
     for pid in pids:
         try:
             with open(f"/proc/{pid}/smaps_rollup", encoding="ascii") as f:
                 for line in f:
                     if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-                        break
+                        pss += int(line.split()[1])
+                    elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+                        uss += int(line.split()[1])
         except (OSError, ValueError):
             pass
-    return total
+    return pss, uss
+
+
+def other_instances(tree):
+    """Processes of the app or its web engine outside tree: they share library
+    pages with ours, which lowers our PSS."""
+    mine = set(tree)
+    count = 0
+    for name in os.listdir("/proc"):
+        if name.isdigit() and int(name) not in mine and command_name(name) in ("veltrop", "QtWebEngineProc"):
+            count += 1
+    return count
 
 
 def command_name(pid):
@@ -262,13 +276,15 @@ def run_once(count, seed, args, log):
         samples = []
         end = time.monotonic() + args.mem_settle
         while True:
-            samples.append(pss_kb(process_tree(app.proc.pid)))
+            samples.append(memory_kb(process_tree(app.proc.pid)))
             if time.monotonic() >= end:
                 break
             time.sleep(0.5)
-        result["pss_mb"] = samples[-1] / 1024.0
+        result["pss_mb"] = samples[-1][0] / 1024.0
+        result["uss_mb"] = samples[-1][1] / 1024.0
         tree = process_tree(app.proc.pid)
         result["procs"] = len(tree)
+        result["others"] = other_instances(tree)
 
         if args.cpu and count == args.cpu_notes:
             windows = wait_for(lambda: len(app.note_windows()) >= count and app.note_windows(),
@@ -342,6 +358,7 @@ def main():
     log(f"binary: {binary}")
     log(f"{args.runs} run(s) per count, counts {counts}, CLK_TCK {CLK_TCK}, {os.cpu_count()} CPU(s)")
 
+    load_start = f"{os.getloadavg()[0]:.2f}"
     results = {}
     for count in counts:
         results[count] = []
@@ -352,21 +369,29 @@ def main():
             if "cpu_idle" in r:
                 extra = f", idle CPU {r['cpu_idle']:.2f}%, hover CPU {r['cpu_hover']:.2f}%"
             log(f"  {count:>2} notes, run {run + 1}/{args.runs}: ready {r['ready_ms']:.0f} ms, "
-                f"PSS {r['pss_mb']:.1f} MB in {r['procs']} processes{extra}")
+                f"PSS {r['pss_mb']:.1f} MB (USS {r['uss_mb']:.1f} MB) in {r['procs']} processes{extra}"
+                + (f"; {r['others']} other veltrop/QtWebEngineProcess processes running" if r["others"] else ""))
 
     print()
     print(f"Veltrop app benchmark: medians of {args.runs} run(s) (min, max)")
-    print(f"binary {binary}; {os.cpu_count()} CPU(s); Xvfb + openbox")
+    print(f"binary {binary}; {os.cpu_count()} CPU(s); Xvfb + openbox; "
+          f"load average {load_start} at start, {os.getloadavg()[0]:.2f} at end")
+    others = max((r["others"] for rs in results.values() for r in rs), default=0)
+    if others:
+        print(f"note: up to {others} other veltrop/QtWebEngineProcess processes were running during the memory "
+              "samples; shared library pages are split with them, so PSS reads lower (USS does not)")
     print()
-    head = f"{'notes':>5}  {'all notes shown':<36}  {'PSS, app + children':<36}  {'processes':>9}"
+    head = (f"{'notes':>5}  {'all notes shown':<36}  {'PSS, app + children':<36}  "
+            f"{'USS (private only)':<36}  {'processes':>9}")
     print(head)
     print("-" * len(head))
     for count in counts:
         rs = results[count]
         ready = summary([r["ready_ms"] for r in rs])
         pss = summary([r["pss_mb"] for r in rs])
+        uss = summary([r["uss_mb"] for r in rs])
         procs = summary([r["procs"] for r in rs])
-        print(f"{count:>5}  {fmt(ready, 'ms', 0):<36}  {fmt(pss, 'MB'):<36}  {procs[0]:>9.0f}")
+        print(f"{count:>5}  {fmt(ready, 'ms', 0):<36}  {fmt(pss, 'MB'):<36}  {fmt(uss, 'MB'):<36}  {procs[0]:>9.0f}")
     print()
     cpu_rows = results.get(args.cpu_notes, [])
     idle = summary([r["cpu_idle"] for r in cpu_rows if "cpu_idle" in r])
