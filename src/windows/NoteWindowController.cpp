@@ -6,6 +6,7 @@
 #include "models/NoteStore.h"
 #include "views/NoteView.h"
 #include "windows/FormatPanel.h"
+#include "windows/HoverPoll.h"
 #include "windows/Screens.h"
 #include "windows/VeltropNoteWindow.h"
 #include "windows/WindowManager.h"
@@ -153,14 +154,14 @@ void NoteWindowController::setCursorPositionSource(std::function<QPoint()> sourc
 
 bool NoteWindowController::isHoverPollRunning() const
 {
-    return m_hoverTimer && m_hoverTimer->isActive();
+    return bool(m_hoverConnection);
 }
 
 void NoteWindowController::pollHover()
 {
     if (!m_window)
         return;
-    const QPoint pos = m_cursorPosition ? m_cursorPosition() : QCursor::pos();
+    const QPoint pos = m_cursorPosition ? m_cursorPosition() : HoverPoll::shared().position();
     // Containment reads the same in Qt's orientation as in ours. A hidden
     // format panel no longer covers any part of the note.
     bool hovered = m_window->geometry().contains(pos);
@@ -179,10 +180,7 @@ void NoteWindowController::setupFormatPanel()
 {
     m_formatPanel = new FormatPanel(m_bridge, m_window);
 
-    m_hoverTimer = new QTimer(this);
-    m_hoverTimer->setInterval(kHoverIntervalMs);
-    connect(m_hoverTimer, &QTimer::timeout, this, &NoteWindowController::pollHover);
-    m_hoverTimer->start();
+    m_hoverConnection = connect(&HoverPoll::shared(), &HoverPoll::tick, this, &NoteWindowController::pollHover);
 
     // Every state, starting with the current one, is handled on the event
     // loop, after the report that raised it has been dealt with.
@@ -260,8 +258,8 @@ void NoteWindowController::windowWillClose()
     if (m_closed)
         return;
     m_closed = true;
-    if (m_hoverTimer)
-        m_hoverTimer->stop();
+    disconnect(m_hoverConnection);
+    m_hoverConnection = {};
     if (m_formatPanel) {
         m_formatPanel->close();
         delete m_formatPanel;

@@ -34,7 +34,6 @@ class NoteWindowController : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kHoverIntervalMs = 50;
 
     // Builds the window (hidden, 320 x 180, centred, pinned), the bridge, the
     // note view hosting page (ownership taken) and the format panel.
@@ -88,7 +87,7 @@ private:
     VeltropNoteWindow *m_window = nullptr;
     NoteView *m_view = nullptr;
     QPointer<FormatPanel> m_formatPanel;
-    QTimer *m_hoverTimer = nullptr;
+    QMetaObject::Connection m_hoverConnection;
     QList<QMetaObject::Connection> m_appActivationObservers;
     std::function<QPoint()> m_cursorPosition;
     FormatState m_lastState;

@@ -4,6 +4,7 @@
 #include "editor/EditorBridge.h"
 #include "views/NoteView.h"
 #include "windows/FormatPanel.h"
+#include "windows/HoverPoll.h"
 #include "windows/VeltropNoteWindow.h"
 
 #include <QSignalSpy>
@@ -640,8 +641,15 @@ void NoteWindowTest::closeCleansUp()
     c->bridge()->setState(selection(QRectF(100, 40, 60, 18)));
     QTRY_VERIFY(panel && panel->isVisible());
 
+    // Every window listens to one shared poll, which stops with the last.
+    NoteWindowController *other = f->openNew();
+    QVERIFY(HoverPoll::shared().isRunning());
+    other->window()->close();
+    QVERIFY(HoverPoll::shared().isRunning());
+
     window->close(); // the close button or the window manager
     QVERIFY(!c->isHoverPollRunning());
+    QTRY_VERIFY(!HoverPoll::shared().isRunning());
     QVERIFY(panel.isNull());
     QCOMPARE(c->activationObserverCount(), 0);
     QVERIFY(!f->manager.controller(id));
