@@ -57,6 +57,7 @@ private slots:
 
     void hoverPollTracksWindowAndPanel();
     void hoverPollRunsOnItsOwn();
+    void hoverPollIdlesAwayFromWindows();
 
     void buttonsLayout();
     void reveal_data();
@@ -328,6 +329,19 @@ void NoteWindowTest::hoverPollRunsOnItsOwn()
     QTRY_VERIFY(c->bridge()->isWindowHovered());
     pointer = QPoint(-1000, -1000);
     QTRY_VERIFY(!c->bridge()->isWindowHovered());
+}
+
+// Away from every window the shared poll slows down; entering a window
+// brings it back to twenty ticks a second at once.
+void NoteWindowTest::hoverPollIdlesAwayFromWindows()
+{
+    NoteWindowController *c = f->openNew();
+    QCursor::setPos(c->window()->geometry().bottomRight() + QPoint(400, 400));
+    QTRY_VERIFY(HoverPoll::shared().isIdle());
+    QVERIFY(HoverPoll::shared().isRunning());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(c->window(), &enter);
+    QVERIFY(!HoverPoll::shared().isIdle());
 }
 
 void NoteWindowTest::buttonsLayout()
