@@ -142,23 +142,37 @@ private:
                 if (!parseNote(note))
                     return false;
                 notes.append(std::move(note));
-                skipWhitespace();
-                if (peek() == ',') {
-                    ++m_p;
-                    skipWhitespace();
+                const Next next = afterElement(']');
+                if (next == Next::More)
                     continue;
-                }
-                if (peek() == ']') {
-                    ++m_p;
+                if (next == Next::End)
                     break;
-                }
-                return fail(DecodeFailure::Syntax);
+                return false;
             }
         }
         skipWhitespace();
         if (m_p != m_end)
             return fail(DecodeFailure::TrailingData);
         return true;
+    }
+
+    // After an element of an array or object: a comma means another follows,
+    // `close` ends the container, anything else is a syntax error.
+    enum class Next { More, End, Error };
+    Next afterElement(char close)
+    {
+        skipWhitespace();
+        if (peek() == ',') {
+            ++m_p;
+            skipWhitespace();
+            return Next::More;
+        }
+        if (peek() == close) {
+            ++m_p;
+            return Next::End;
+        }
+        fail(DecodeFailure::Syntax);
+        return Next::Error;
     }
 
     bool parseNote(Note &note)
@@ -188,17 +202,12 @@ private:
                 skipWhitespace();
                 if (!parseMember(member, note))
                     return false;
-                skipWhitespace();
-                if (peek() == ',') {
-                    ++m_p;
-                    skipWhitespace();
+                const Next next = afterElement('}');
+                if (next == Next::More)
                     continue;
-                }
-                if (peek() == '}') {
-                    ++m_p;
+                if (next == Next::End)
                     break;
-                }
-                return fail(DecodeFailure::Syntax);
+                return false;
             }
         }
         for (bool s : seen) {
@@ -556,17 +565,10 @@ private:
                 }
                 if (!skipValue(level + 1))
                     return false;
-                skipWhitespace();
-                if (peek() == ',') {
-                    ++m_p;
-                    skipWhitespace();
+                const Next next = afterElement(closer);
+                if (next == Next::More)
                     continue;
-                }
-                if (peek() == closer) {
-                    ++m_p;
-                    return true;
-                }
-                return fail(DecodeFailure::Syntax);
+                return next == Next::End;
             }
         }
         default:
