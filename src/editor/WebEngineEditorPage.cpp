@@ -137,9 +137,18 @@ const char kShim[] = R"JS(
     try { json = JSON.stringify(body === undefined ? null : body); } catch (e) { return; }
     port.post(json);
   }
+  var waiting = false;
   function connect() {
     if (port || connecting) return;
-    if (!(window.qt && window.qt.webChannelTransport && typeof QWebChannel === 'function')) return;
+    if (!(window.qt && window.qt.webChannelTransport && typeof QWebChannel === 'function')) {
+      // the transport may come after this script runs: look again shortly
+      // rather than rely on a later report to try once more
+      if (!waiting) {
+        waiting = true;
+        setTimeout(function () { waiting = false; connect(); }, 50);
+      }
+      return;
+    }
     connecting = true;
     new QWebChannel(window.qt.webChannelTransport, function (channel) {
       if (port) return;
