@@ -189,6 +189,12 @@ void WebEngineEditorPage::prepareEngine()
     // would hold. A user's own choice wins.
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
+    // With that renderer nothing in the app draws with OpenGL (Chromium then
+    // composites in software too), yet Qt would still load the GL driver for
+    // its shared context: tens of MB (all of LLVM for Mesa's llvmpipe) kept
+    // for nothing. Leave X's GL integration out unless the user chose.
+    if (qgetenv("QT_QUICK_BACKEND") == "software" && !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     // QtWebEngine needs shared GL contexts; only settable before QApplication.
     if (!QCoreApplication::instance())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -35,7 +35,9 @@ public:
 
     // Call before QApplication is made. Sets our Chromium flags in
     // QTWEBENGINE_CHROMIUM_FLAGS and Qt Quick's software renderer in
-    // QT_QUICK_BACKEND, each unless the user set their own. The sandbox stays on.
+    // QT_QUICK_BACKEND, each unless the user set their own; with the software
+    // renderer also QT_XCB_GL_INTEGRATION=none (no GL driver loaded), unless
+    // set. The sandbox stays on.
     static void prepareEngine();
     // The flags prepareEngine() uses when the user set none.
     static QString defaultChromiumFlags();

@@ -15,6 +15,8 @@
 #include <QWebEngineScriptCollection>
 
 #include <csignal>
+#include <optional>
+#include <vector>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -556,6 +558,46 @@ private slots:
             qunsetenv(name);
         QVERIFY(setNow);
         QCOMPARE(got, expected);
+    }
+
+    // The GL driver stays out of the app only when nothing would draw with it.
+    void glIntegrationFollowsTheQuickBackend_data()
+    {
+        QTest::addColumn<QByteArray>("quickBackend"); // null: the user chose none
+        QTest::addColumn<QByteArray>("userGl");       // null: the user chose none
+        QTest::addColumn<QByteArray>("expectedGl");   // null: left unset
+        QTest::newRow("our software renderer") << QByteArray() << QByteArray() << QByteArray("none");
+        QTest::newRow("user's software renderer") << QByteArray("software") << QByteArray() << QByteArray("none");
+        QTest::newRow("user's GPU renderer") << QByteArray("rhi") << QByteArray() << QByteArray();
+        QTest::newRow("user's GL integration") << QByteArray() << QByteArray("xcb_glx") << QByteArray("xcb_glx");
+    }
+    void glIntegrationFollowsTheQuickBackend()
+    {
+        QFETCH(QByteArray, quickBackend);
+        QFETCH(QByteArray, userGl);
+        QFETCH(QByteArray, expectedGl);
+        const QByteArray names[] = {"QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION"};
+        const QByteArray values[] = {quickBackend, userGl};
+        std::vector<std::optional<QByteArray>> saved;
+        for (int i = 0; i < 2; ++i) {
+            const char *name = names[i].constData();
+            saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+            if (values[i].isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, values[i]);
+        }
+        WebEngineEditorPage::prepareEngine();
+        const bool glSet = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+        const QByteArray gl = qgetenv("QT_XCB_GL_INTEGRATION");
+        for (int i = 0; i < 2; ++i) {
+            if (saved[i])
+                qputenv(names[i].constData(), *saved[i]);
+            else
+                qunsetenv(names[i].constData());
+        }
+        QCOMPARE(glSet, !expectedGl.isNull());
+        QCOMPARE(gl, expectedGl.isNull() ? QByteArray() : expectedGl);
     }
 
     void pagesShareOneOffTheRecordProfile()
