@@ -15,12 +15,14 @@
 #include "editor/EditorBridge.h"
 #include "editor/TiptapEditor.h"
 #include "editor/WebEngineEditorPage.h"
+#include "platform/Resources.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,6 +128,10 @@ struct Host
 // One measurement in this process; prints one JSON line.
 int runChild(int hosts, int keys)
 {
+    if (!QFileInfo(resourcePath(QStringLiteral("editor.html"))).isFile()) {
+        std::fprintf(stderr, "no editor page at %s\n", qPrintable(resourcePath(QStringLiteral("editor.html"))));
+        return 1;
+    }
     std::vector<std::unique_ptr<Host>> all;
     int readyCount = 0;
     QElapsedTimer clock;
@@ -293,6 +299,11 @@ int main(int argc, char **argv)
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
+    // Run from the build tree: the editor page is there, not beside the binary
+    // (children inherit this).
+    if (!qEnvironmentVariableIsSet("VELTROP_RESOURCE_DIR"))
+        qputenv("VELTROP_RESOURCE_DIR", VELTROP_BENCH_RESOURCE_DIR);
+
     // The parent only starts children, each with the environment of its mode.
     WebEngineEditorPage::prepareEngine();
 
@@ -317,6 +328,7 @@ int main(int argc, char **argv)
 
     const QList<Mode> allModes = {
         {QStringLiteral("ours"), {}},
+        {QStringLiteral("ours-full-v8"), {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--process-per-site")}},
         {QStringLiteral("renderer-limit"), {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--renderer-process-limit=1")}},
         {QStringLiteral("chromium-default"), {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=")}},
         // each mode but this one runs with the app's software Qt Quick renderer
