@@ -204,12 +204,11 @@ QString WebEngineEditorPage::defaultChromiumFlags()
 {
     // All editor pages are file:// pages of one folder: one renderer serves
     // them all, which keeps memory per note low and start-up fast.
-    // The pages run little script, never hot enough to gain from V8's
-    // compilers: lite mode leaves them out, and a small young generation
-    // suits their small allocations; together about 25 MB less with 20
-    // notes, keystrokes as fast. WebAssembly is off (lite mode can't run it
-    // and would warn on every start). The quotes keep the V8 flags together.
-    return QStringLiteral("--process-per-site --js-flags=\"--lite-mode --no-expose-wasm --max-semi-space-size=1\"");
+    // The pages allocate little at a time: a 1 MB young generation serves them
+    // as fast as the default 16 MB and keeps about 12 MB less with 20 notes.
+    // (V8's lite mode would save some more but slows every page's start by
+    // a fifth.)
+    return QStringLiteral("--process-per-site --js-flags=--max-semi-space-size=1");
 }
 
 QWebEngineProfile *WebEngineEditorPage::sharedProfile()
