@@ -23,12 +23,16 @@ HoverPoll::HoverPoll()
 
 void HoverPoll::onTimeout()
 {
+    const QPoint previous = m_position;
     m_position = QCursor::pos();
+    m_ticksAtRest = m_position == previous ? m_ticksAtRest + 1 : 0;
     emit tick();
     // Two ticks in a row away from every window: the listeners have seen the
-    // pointer leave, so nothing can change until it comes back.
+    // pointer leave, so nothing can change until it comes back. A pointer
+    // that has rested for a while has been seen where it is too.
     const bool over = pointerOverOurWindows();
-    const int interval = (over || m_wasOverOurWindows) ? kIntervalMs : kIdleIntervalMs;
+    const bool away = !over && !m_wasOverOurWindows;
+    const int interval = (away || m_ticksAtRest >= kRestingTicks) ? kIdleIntervalMs : kIntervalMs;
     m_wasOverOurWindows = over;
     if (m_timer.interval() != interval)
         m_timer.setInterval(interval);
@@ -45,13 +49,34 @@ bool HoverPoll::pointerOverOurWindows() const
 
 bool HoverPoll::eventFilter(QObject *watched, QEvent *event)
 {
-    const auto type = event->type();
-    if ((type == QEvent::Enter || type == QEvent::MouseMove) && m_timer.isActive() && isIdle()) {
-        m_wasOverOurWindows = true;
-        m_timer.start(kIntervalMs);
-        QMetaObject::invokeMethod(this, &HoverPoll::onTimeout, Qt::QueuedConnection);
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::MouseMove:
+        wake();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        // only our native windows: child widgets move and resize all the time
+        if (watched->isWindowType())
+            wake();
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void HoverPoll::wake()
+{
+    m_ticksAtRest = 0;
+    if (!m_timer.isActive() || !isIdle())
+        return;
+    m_wasOverOurWindows = true;
+    m_timer.start(kIntervalMs);
+    QMetaObject::invokeMethod(this, &HoverPoll::onTimeout, Qt::QueuedConnection);
 }
 
 void HoverPoll::connectNotify(const QMetaMethod &signal)

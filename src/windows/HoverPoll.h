@@ -7,16 +7,20 @@
 // The twenty-a-second hover poll, shared by every note window: the pointer
 // is read once per tick (on X11 each read is a round trip to the server) and
 // every window compares it with its own frame. The timer runs only while a
-// window listens. While the pointer stays away from all of our windows the
-// poll slows to once a second, and the pointer entering any of our windows
-// brings it back at once; the slow tick is the safety net should an enter
-// event ever go missing.
+// window listens. While the pointer stays away from all of our windows, or
+// rests still for a second, the poll slows to once a second: nothing can
+// change then that X does not announce. The pointer moving, entering or
+// leaving one of our windows, or one of them moving, resizing, showing or
+// hiding, brings it back at once; the slow tick is the safety net should
+// such an event ever go missing.
 class HoverPoll : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kIntervalMs = 50;
     static constexpr int kIdleIntervalMs = 1000;
+    // Ticks at one place before a resting pointer lets the poll slow down.
+    static constexpr int kRestingTicks = 20;
     static HoverPoll &shared();
 
     // The pointer as read at the current tick (global Qt coordinates).
@@ -36,9 +40,11 @@ private:
     HoverPoll();
     void update();
     void onTimeout();
+    void wake();
     bool pointerOverOurWindows() const;
 
     QTimer m_timer;
     QPoint m_position;
     bool m_wasOverOurWindows = true;
+    int m_ticksAtRest = 0;
 };

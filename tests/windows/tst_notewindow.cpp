@@ -57,7 +57,8 @@ private slots:
 
     void hoverPollTracksWindowAndPanel();
     void hoverPollRunsOnItsOwn();
-    void hoverPollIdlesAwayFromWindows();
+    void hoverPollIdles_data();
+    void hoverPollIdles();
 
     void buttonsLayout();
     void reveal_data();
@@ -331,17 +332,58 @@ void NoteWindowTest::hoverPollRunsOnItsOwn()
     QTRY_VERIFY(!c->bridge()->isWindowHovered());
 }
 
-// Away from every window the shared poll slows down; entering a window
-// brings it back to twenty ticks a second at once.
-void NoteWindowTest::hoverPollIdlesAwayFromWindows()
+// Away from every window, or resting still, the shared poll slows down; the
+// pointer moving or a window changing brings it back to twenty ticks a
+// second at once.
+void NoteWindowTest::hoverPollIdles_data()
 {
+    QTest::addColumn<bool>("onTheNote");
+    QTest::addColumn<int>("wakeEvent");
+    QTest::addColumn<QString>("target"); // "widget", "native window" or "child"
+    QTest::addColumn<bool>("wakes");
+    QTest::newRow("away, enter") << false << int(QEvent::Enter) << "widget" << true;
+    QTest::newRow("resting, leave") << true << int(QEvent::Leave) << "widget" << true;
+    QTest::newRow("resting, move of the window") << true << int(QEvent::Move) << "native window" << true;
+    QTest::newRow("resting, resize of the window") << true << int(QEvent::Resize) << "native window" << true;
+    QTest::newRow("resting, hide of the window") << true << int(QEvent::Hide) << "native window" << true;
+    QTest::newRow("resting, resize of a child") << true << int(QEvent::Resize) << "child" << false;
+    QTest::newRow("resting, a key") << true << int(QEvent::KeyPress) << "widget" << false;
+}
+
+void NoteWindowTest::hoverPollIdles()
+{
+    QFETCH(bool, onTheNote);
+    QFETCH(int, wakeEvent);
+    QFETCH(QString, target);
+    QFETCH(bool, wakes);
     NoteWindowController *c = f->openNew();
-    QCursor::setPos(c->window()->geometry().bottomRight() + QPoint(400, 400));
+    const QRect frame = c->window()->geometry();
+    QCursor::setPos(onTheNote ? frame.center() : frame.bottomRight() + QPoint(400, 400));
     QTRY_VERIFY(HoverPoll::shared().isIdle());
     QVERIFY(HoverPoll::shared().isRunning());
-    QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(c->window(), &enter);
-    QVERIFY(!HoverPoll::shared().isIdle());
+
+    QObject *receiver = target == QLatin1String("widget") ? static_cast<QObject *>(c->window())
+        : target == QLatin1String("native window")          ? static_cast<QObject *>(c->window()->windowHandle())
+                                                            : static_cast<QObject *>(c->window()->findChild<QWidget *>());
+    QVERIFY(receiver);
+    if (wakeEvent == QEvent::Enter) {
+        const QPointF inside(10, 10);
+        QEnterEvent enter(inside, inside, c->window()->mapToGlobal(inside));
+        QCoreApplication::sendEvent(receiver, &enter);
+    } else if (wakeEvent == QEvent::KeyPress) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(receiver, &key);
+    } else if (wakeEvent == QEvent::Move) {
+        QMoveEvent move(frame.topLeft() + QPoint(5, 5), frame.topLeft());
+        QCoreApplication::sendEvent(receiver, &move);
+    } else if (wakeEvent == QEvent::Resize) {
+        QResizeEvent resize(frame.size() + QSize(5, 5), frame.size());
+        QCoreApplication::sendEvent(receiver, &resize);
+    } else {
+        QEvent event(static_cast<QEvent::Type>(wakeEvent));
+        QCoreApplication::sendEvent(receiver, &event);
+    }
+    QCOMPARE(!HoverPoll::shared().isIdle(), wakes);
 }
 
 void NoteWindowTest::buttonsLayout()
