@@ -273,9 +273,24 @@ WebEngineEditorPage::WebEngineEditorPage(QWidget *parentWidget, QObject *parent)
     installScripts();
     m_view->setPage(page);
 
+    m_silenceTimer.setSingleShot(true);
+    m_silenceTimer.setInterval(kSilentPageMs);
+    connect(&m_silenceTimer, &QTimer::timeout, this, [this] {
+        if (m_heardSinceLoad || m_silentReloads >= 2 || !m_page || m_pageUrl.isEmpty())
+            return;
+        ++m_silentReloads;
+        emit silentPageReloaded();
+        m_page->load(m_pageUrl); // the host sends the text again when it has loaded
+    });
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        m_heardSinceLoad = false;
+        m_silenceTimer.stop();
+    });
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (ok)
             m_crashReloads = 0;
+        if (ok && !m_heardSinceLoad)
+            m_silenceTimer.start();
         emit loadFinished(ok);
     });
     // A renderer that died takes the note's editor with it: load it again (the
@@ -336,6 +351,9 @@ void WebEngineEditorPage::installScripts()
 
 void WebEngineEditorPage::deliver(const QString &json)
 {
+    m_heardSinceLoad = true;
+    m_silentReloads = 0;
+    m_silenceTimer.stop();
     // Wrapped in an array so that any JSON value decodes, not only objects.
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(

@@ -3,6 +3,7 @@
 #include "editor/EditorPage.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QString>
 #include <QUrl>
 
@@ -33,6 +34,12 @@ public:
     // The file URL of the page that load() opens.
     QUrl pageUrl() const { return m_pageUrl; }
 
+    // A page that has loaded but said nothing for this long has lost its
+    // channel to us (seen, rarely, when a renderer starts up under load): it
+    // is loaded again, at most twice in a row. Anything it says resets both.
+    static constexpr int kSilentPageMs = 5000;
+    void setSilentPageTimeout(int ms) { m_silenceTimer.setInterval(ms); }
+
     // Call before QApplication is made. Sets our Chromium flags in
     // QTWEBENGINE_CHROMIUM_FLAGS and Qt Quick's software renderer in
     // QT_QUICK_BACKEND, each unless the user set their own; with the software
@@ -54,6 +61,8 @@ signals:
     void navigationBlocked(const QUrl &url);
     // The renderer of this page went away; the page is being reloaded.
     void rendererTerminated(bool abnormal);
+    // The page loaded but never spoke; it is being loaded again.
+    void silentPageReloaded();
 
 private:
     friend class WebEngineMessagePort;
@@ -66,4 +75,7 @@ private:
     WebEngineMessagePort *m_port = nullptr;
     QUrl m_pageUrl;
     int m_crashReloads = 0;
+    QTimer m_silenceTimer;
+    bool m_heardSinceLoad = false;
+    int m_silentReloads = 0;
 };

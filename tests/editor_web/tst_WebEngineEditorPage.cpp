@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -453,6 +454,51 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return f.eval(QStringLiteral("window.__img")).toString() != QLatin1String("pending"); },
                                 webtest::kTimeout));
         QCOMPARE(f.eval(QStringLiteral("window.__img")).toString(), loads ? QStringLiteral("loaded") : QStringLiteral("refused"));
+    }
+
+    // A page that loads but never speaks has lost its channel: it is loaded
+    // again, but not endlessly. The stand-in page counts its loads in
+    // window.name (kept across loads of the same page) and first speaks at
+    // the load given.
+    void silentPageIsLoadedAgain_data()
+    {
+        QTest::addColumn<int>("speaksAtLoad"); // 0: never
+        QTest::addColumn<int>("expectedReloads");
+        QTest::newRow("speaks at once") << 1 << 0;
+        QTest::newRow("speaks when loaded again") << 2 << 1;
+        QTest::newRow("never speaks") << 0 << 2;
+    }
+    void silentPageIsLoadedAgain()
+    {
+        QFETCH(int, speaksAtLoad);
+        QFETCH(int, expectedReloads);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto write = [&dir](const char *name, const QByteArray &text) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+        };
+        QVERIFY(write("editor.html", "<!DOCTYPE html><html><body><script src=\"count.js\"></script></body></html>"));
+        QVERIFY(write("count.js", QByteArray("var n = Number(window.name || 0) + 1; window.name = String(n);"
+                                             "if (n === ") + QByteArray::number(speaksAtLoad)
+                                      + " ) window.webkit.messageHandlers.update.postMessage({load: n});"));
+        const QByteArray oldDir = qgetenv("VELTROP_RESOURCE_DIR");
+        qputenv("VELTROP_RESOURCE_DIR", dir.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&oldDir] { qputenv("VELTROP_RESOURCE_DIR", oldDir); });
+
+        PageFixture f;
+        f.page->setSilentPageTimeout(300);
+        QSignalSpy reloaded(f.page.get(), &WebEngineEditorPage::silentPageReloaded);
+        f.page->load();
+        QTRY_COMPARE_WITH_TIMEOUT(f.loads.size(), expectedReloads + 1, webtest::kTimeout);
+        if (speaksAtLoad) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.bodiesWith(QStringLiteral("load")).size(), 1, webtest::kTimeout);
+            QCOMPARE(f.bodiesWith(QStringLiteral("load")).at(0).value(QStringLiteral("load")).toInt(), speaksAtLoad);
+        }
+        // several silence timeouts later nothing more has happened
+        QVERIFY(!QTest::qWaitFor([&] { return reloaded.size() > expectedReloads; }, 1500));
+        QCOMPARE(reloaded.size(), expectedReloads);
+        QCOMPARE(f.loads.size(), expectedReloads + 1);
     }
 
     // The page never leaves editor.html, and opens no windows.
