@@ -128,8 +128,9 @@ struct Host
 // One measurement in this process; prints one JSON line.
 int runChild(int hosts, int keys)
 {
-    if (!QFileInfo(resourcePath(QStringLiteral("editor.html"))).isFile()) {
-        std::fprintf(stderr, "no editor page at %s\n", qPrintable(resourcePath(QStringLiteral("editor.html"))));
+    const QString pagePath = resourcePath(QStringLiteral("editor.html"));
+    if (!QFileInfo(pagePath).isFile()) {
+        std::fprintf(stderr, "no editor page at %s\n", qPrintable(pagePath));
         return 1;
     }
     std::vector<std::unique_ptr<Host>> all;
@@ -328,7 +329,8 @@ int main(int argc, char **argv)
 
     const QList<Mode> allModes = {
         {QStringLiteral("ours"), {}},
-        {QStringLiteral("ours-full-v8"), {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--process-per-site")}},
+        // ours with V8's default (16 MB) young generation
+        {QStringLiteral("default-young-gen"), {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--process-per-site")}},
         {QStringLiteral("renderer-limit"), {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--renderer-process-limit=1")}},
         {QStringLiteral("chromium-default"), {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=")}},
         // each mode but this one runs with the app's software Qt Quick renderer

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -17,7 +16,6 @@
 
 #include <csignal>
 #include <optional>
-#include <vector>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -81,6 +79,33 @@ QList<pid_t> rendererProcesses()
     }
     return renderers;
 }
+
+// Sets an environment variable (a null value unsets it) for its lifetime,
+// then puts back what was there.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_was(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt)
+    {
+        set(value);
+    }
+    ~ScopedEnv() { set(m_was.value_or(QByteArray())); }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    void set(const QByteArray &value)
+    {
+        if (value.isNull())
+            qunsetenv(m_name.constData());
+        else
+            qputenv(m_name.constData(), value);
+    }
+    QByteArray m_name;
+    std::optional<QByteArray> m_was;
+};
 
 } // namespace
 
@@ -482,9 +507,7 @@ private slots:
         QVERIFY(write("count.js", QByteArray("var n = Number(window.name || 0) + 1; window.name = String(n);"
                                              "if (n === ") + QByteArray::number(speaksAtLoad)
                                       + " ) window.webkit.messageHandlers.update.postMessage({load: n});"));
-        const QByteArray oldDir = qgetenv("VELTROP_RESOURCE_DIR");
-        qputenv("VELTROP_RESOURCE_DIR", dir.path().toLocal8Bit());
-        const auto restore = qScopeGuard([&oldDir] { qputenv("VELTROP_RESOURCE_DIR", oldDir); });
+        const ScopedEnv resources("VELTROP_RESOURCE_DIR", dir.path().toLocal8Bit());
 
         PageFixture f;
         f.page->setSilentPageTimeout(300);
@@ -589,21 +612,10 @@ private slots:
         QFETCH(QByteArray, userValue);
         QFETCH(QByteArray, expected);
         const char *name = variable.constData();
-        const bool wasSet = qEnvironmentVariableIsSet(name);
-        const QByteArray was = qgetenv(name);
-        if (userValue.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, userValue);
+        const ScopedEnv user(name, userValue);
         WebEngineEditorPage::prepareEngine();
-        const QByteArray got = qgetenv(name);
-        const bool setNow = qEnvironmentVariableIsSet(name);
-        if (wasSet)
-            qputenv(name, was);
-        else
-            qunsetenv(name);
-        QVERIFY(setNow);
-        QCOMPARE(got, expected);
+        QVERIFY(qEnvironmentVariableIsSet(name));
+        QCOMPARE(qgetenv(name), expected);
     }
 
     // The GL driver stays out of the app only when nothing would draw with it.
@@ -622,28 +634,11 @@ private slots:
         QFETCH(QByteArray, quickBackend);
         QFETCH(QByteArray, userGl);
         QFETCH(QByteArray, expectedGl);
-        const QByteArray names[] = {"QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION"};
-        const QByteArray values[] = {quickBackend, userGl};
-        std::vector<std::optional<QByteArray>> saved;
-        for (int i = 0; i < 2; ++i) {
-            const char *name = names[i].constData();
-            saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-            if (values[i].isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, values[i]);
-        }
+        const ScopedEnv backend("QT_QUICK_BACKEND", quickBackend);
+        const ScopedEnv gl("QT_XCB_GL_INTEGRATION", userGl);
         WebEngineEditorPage::prepareEngine();
-        const bool glSet = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
-        const QByteArray gl = qgetenv("QT_XCB_GL_INTEGRATION");
-        for (int i = 0; i < 2; ++i) {
-            if (saved[i])
-                qputenv(names[i].constData(), *saved[i]);
-            else
-                qunsetenv(names[i].constData());
-        }
-        QCOMPARE(glSet, !expectedGl.isNull());
-        QCOMPARE(gl, expectedGl.isNull() ? QByteArray() : expectedGl);
+        QCOMPARE(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"), !expectedGl.isNull());
+        QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), expectedGl.isNull() ? QByteArray() : expectedGl);
     }
 
     void pagesShareOneOffTheRecordProfile()

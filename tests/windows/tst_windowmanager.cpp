@@ -176,26 +176,21 @@ void WindowManagerTest::welcomeText_data()
                                                 "\u2318P \u2014 Pin / unpin above all windows\n\n"
                                                 "\u2318Q \u2014 Close note")
             + tail;
-    QTest::newRow("Linux") << int(WindowManager::Platform::Linux)
-                           << QString::fromUtf8("# Welcome to Veltrop\n\n"
-                                                "Your lightweight floating notes app for Linux. Notes float above all "
-                                                "other windows so they're always in view.\n\n"
-                                                "## Shortcuts\n\n"
-                                                "Ctrl+N \u2014 New note\n\n"
-                                                "Ctrl+F \u2014 Search all notes\n\n"
-                                                "Ctrl+P \u2014 Pin / unpin above all windows\n\n"
-                                                "Ctrl+Q \u2014 Close note")
+    // Elsewhere only the platform's name and its key names differ.
+    const auto ctrlText = [&tail](const char *platform) {
+        return QString::fromUtf8("# Welcome to Veltrop\n\n"
+                                 "Your lightweight floating notes app for %1. Notes float above all "
+                                 "other windows so they're always in view.\n\n"
+                                 "## Shortcuts\n\n"
+                                 "Ctrl+N \u2014 New note\n\n"
+                                 "Ctrl+F \u2014 Search all notes\n\n"
+                                 "Ctrl+P \u2014 Pin / unpin above all windows\n\n"
+                                 "Ctrl+Q \u2014 Close note")
+                   .arg(QLatin1String(platform))
             + tail;
-    QTest::newRow("Windows") << int(WindowManager::Platform::Windows)
-                             << QString::fromUtf8("# Welcome to Veltrop\n\n"
-                                                  "Your lightweight floating notes app for Windows. Notes float above "
-                                                  "all other windows so they're always in view.\n\n"
-                                                  "## Shortcuts\n\n"
-                                                  "Ctrl+N \u2014 New note\n\n"
-                                                  "Ctrl+F \u2014 Search all notes\n\n"
-                                                  "Ctrl+P \u2014 Pin / unpin above all windows\n\n"
-                                                  "Ctrl+Q \u2014 Close note")
-            + tail;
+    };
+    QTest::newRow("Linux") << int(WindowManager::Platform::Linux) << ctrlText("Linux");
+    QTest::newRow("Windows") << int(WindowManager::Platform::Windows) << ctrlText("Windows");
 }
 
 void WindowManagerTest::welcomeText()
