@@ -287,8 +287,15 @@ WebEngineEditorPage::WebEngineEditorPage(QWidget *parentWidget, QObject *parent)
         m_silenceTimer.stop();
     });
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (ok)
+        if (ok) {
             m_crashReloads = 0;
+            // Now and then Chromium starts a page without the scripts above
+            // (seen after a renderer was replaced, under load); the page would
+            // then have no way to reach us. Run them once more: they do
+            // nothing where they already ran, and this runs before the host's
+            // first script.
+            m_page->runJavaScript(m_lateScripts);
+        }
         if (ok && !m_heardSinceLoad)
             m_silenceTimer.start();
         emit loadFinished(ok);
@@ -347,6 +354,12 @@ void WebEngineEditorPage::installScripts()
 
     m_page->scripts().insert(channelScript);
     m_page->scripts().insert(shim);
+
+    // The same in one function scope, so that QWebChannel stays out of the
+    // page's globals when it has to be defined late.
+    m_lateScripts = QStringLiteral("(function () {\n'use strict';\n"
+                                   "if (window.webkit && window.webkit.messageHandlers) return;\n")
+        + channelScript.sourceCode() + QStringLiteral("\n") + shim.sourceCode() + QStringLiteral("\n})();");
 }
 
 void WebEngineEditorPage::deliver(const QString &json)

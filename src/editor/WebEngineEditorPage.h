@@ -35,8 +35,8 @@ public:
     QUrl pageUrl() const { return m_pageUrl; }
 
     // A page that has loaded but said nothing for this long has lost its
-    // channel to us (seen, rarely, when a renderer starts up under load): it
-    // is loaded again, at most twice in a row. Anything it says resets both.
+    // channel to us: as a last resort it is loaded again, at most twice in a
+    // row. Anything it says resets both.
     static constexpr int kSilentPageMs = 5000;
     void setSilentPageTimeout(int ms) { m_silenceTimer.setInterval(ms); }
 
@@ -74,6 +74,7 @@ private:
     QWebChannel *m_channel = nullptr;
     WebEngineMessagePort *m_port = nullptr;
     QUrl m_pageUrl;
+    QString m_lateScripts;
     int m_crashReloads = 0;
     QTimer m_silenceTimer;
     bool m_heardSinceLoad = false;

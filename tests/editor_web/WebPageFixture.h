@@ -104,9 +104,11 @@ public:
         page->runJavaScript(QStringLiteral("window.editorAPI.initEditor(%1)").arg(jsonLiteral(markdown)));
         const auto echo = waitFor(QStringLiteral("content"), from);
         if (!echo) {
-            qWarning("no echo of initEditor: editorAPI is %s, page at %s, %d messages so far",
-                     qPrintable(eval(QStringLiteral("typeof window.editorAPI")).toString()),
-                     qPrintable(page->view()->page()->url().toString()), int(messages.size()));
+            qWarning("no echo of initEditor: %s, page at %s, %d messages so far, %d loads",
+                     qPrintable(eval(QStringLiteral("JSON.stringify({api: typeof window.editorAPI, qt: typeof window.qt, "
+                                                    "transport: typeof (window.qt && window.qt.webChannelTransport), "
+                                                    "channel: typeof QWebChannel, handlers: typeof window.webkit})")).toString()),
+                     qPrintable(page->view()->page()->url().toString()), int(messages.size()), int(loads.size()));
         }
         return echo;
     }

@@ -524,6 +524,23 @@ private slots:
         QCOMPARE(f.loads.size(), expectedReloads + 1);
     }
 
+    // Chromium now and then starts a page without the scripts that connect
+    // it to the host: the page must still reach the host, once per message.
+    void pageStartedWithoutItsScriptsStillSpeaks()
+    {
+        PageFixture f;
+        f.page->view()->page()->scripts().clear();
+        QVERIFY(f.load());
+        const auto echo = f.init(QStringLiteral("still *here*\n"));
+        QVERIFY(echo);
+        QCOMPARE(echo->value(QStringLiteral("content")).toString(), QStringLiteral("still *here*\n"));
+        const qsizetype from = f.messages.size();
+        f.page->runJavaScript(QStringLiteral("window.webkit.messageHandlers.update.postMessage({marker: 1})"));
+        QVERIFY(f.waitFor(QStringLiteral("marker"), from));
+        QCOMPARE(f.bodiesWith(QStringLiteral("marker"), from).size(), 1);
+        QCOMPARE(f.eval(QStringLiteral("typeof QWebChannel")).toString(), QStringLiteral("undefined"));
+    }
+
     // The page never leaves editor.html, and opens no windows.
     void navigationAwayIsRefused_data()
     {
