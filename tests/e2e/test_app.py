@@ -100,8 +100,7 @@ class AppTest(unittest.TestCase):
         app.display.xdotool("windowmove", new, "40", "40")
         wait_for(lambda: app.geometry(new)[:2] != app.geometry(first)[:2], what="windows apart")
         app.move(x + w // 2, y + h // 2)
-        app.key("ctrl+q")
-        wait_for(lambda: app.note_windows() == [new], what="first window closed")
+        self.close_hovered(app, lambda: app.note_windows() == [new])
         self.assertEqual(len(app.notes()), 2)
         self.assertIsNone(app.proc.poll(), "Ctrl+Q must not quit")
 

@@ -704,10 +704,12 @@ void NoteWindowTest::closeCleansUp()
     QVERIFY(HoverPoll::shared().isRunning());
 
     window->close(); // the close button or the window manager
+    // the controller goes on the next event-loop turn: ask it before that
+    QVERIFY(controller);
     QVERIFY(!c->isHoverPollRunning());
+    QCOMPARE(c->activationObserverCount(), 0);
     QTRY_VERIFY(!HoverPoll::shared().isRunning());
     QVERIFY(panel.isNull());
-    QCOMPARE(c->activationObserverCount(), 0);
     QVERIFY(!f->manager.controller(id));
     QVERIFY(!f->manager.openNoteIDs().contains(id));
     QVERIFY(!f->manager.frameFor(id));
