@@ -178,6 +178,29 @@ const char kShim[] = R"JS(
 })();
 )JS";
 
+// The two page scripts, read and built once for every page.
+const QString &channelSource()
+{
+    static const QString source = readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    return source;
+}
+
+const QString &shimSource()
+{
+    static const QString source = QString::fromLatin1(kShim).arg(QString::fromLatin1(kPortName));
+    return source;
+}
+
+// Both in one function scope, so that QWebChannel stays out of the page's
+// globals when it has to be defined late.
+const QString &lateScripts()
+{
+    static const QString source = QStringLiteral("(function () {\n'use strict';\n"
+                                                 "if (window.webkit && window.webkit.messageHandlers) return;\n")
+        + channelSource() + QStringLiteral("\n") + shimSource() + QStringLiteral("\n})();");
+    return source;
+}
+
 } // namespace
 
 void WebEngineEditorPage::prepareEngine()
@@ -294,7 +317,7 @@ WebEngineEditorPage::WebEngineEditorPage(QWidget *parentWidget, QObject *parent)
             // then have no way to reach us. Run them once more: they do
             // nothing where they already ran, and this runs before the host's
             // first script.
-            m_page->runJavaScript(m_lateScripts);
+            m_page->runJavaScript(lateScripts());
         }
         if (ok && !m_heardSinceLoad)
             m_silenceTimer.start();
@@ -340,26 +363,20 @@ void WebEngineEditorPage::installScripts()
 {
     QWebEngineScript channelScript;
     channelScript.setName(QStringLiteral("veltrop-webchannel"));
-    channelScript.setSourceCode(readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
+    channelScript.setSourceCode(channelSource());
     channelScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
     channelScript.setWorldId(QWebEngineScript::MainWorld);
     channelScript.setRunsOnSubFrames(false);
 
     QWebEngineScript shim;
     shim.setName(QStringLiteral("veltrop-message-handlers"));
-    shim.setSourceCode(QString::fromLatin1(kShim).arg(QString::fromLatin1(kPortName)));
+    shim.setSourceCode(shimSource());
     shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
     shim.setWorldId(QWebEngineScript::MainWorld);
     shim.setRunsOnSubFrames(false);
 
     m_page->scripts().insert(channelScript);
     m_page->scripts().insert(shim);
-
-    // The same in one function scope, so that QWebChannel stays out of the
-    // page's globals when it has to be defined late.
-    m_lateScripts = QStringLiteral("(function () {\n'use strict';\n"
-                                   "if (window.webkit && window.webkit.messageHandlers) return;\n")
-        + channelScript.sourceCode() + QStringLiteral("\n") + shim.sourceCode() + QStringLiteral("\n})();");
 }
 
 void WebEngineEditorPage::deliver(const QString &json)

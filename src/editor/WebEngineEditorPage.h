@@ -74,7 +74,6 @@ private:
     QWebChannel *m_channel = nullptr;
     WebEngineMessagePort *m_port = nullptr;
     QUrl m_pageUrl;
-    QString m_lateScripts;
     int m_crashReloads = 0;
     QTimer m_silenceTimer;
     bool m_heardSinceLoad = false;
