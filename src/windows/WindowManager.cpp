@@ -28,6 +28,21 @@ WindowManager::WindowManager(NoteStore *store, QObject *parent)
     , m_store(store)
 {
     m_pageFactory = [](QWidget *parent) -> EditorPage * { return new WebEngineEditorPage(parent); };
+    if (m_store) {
+        // The note in the active window is the one being typed in: a merge
+        // never replaces its text.
+        m_store->setEditingNotesSource([self = QPointer<WindowManager>(this)] {
+            QSet<QUuid> editing;
+            if (!self)
+                return editing;
+            for (auto it = self->m_controllers.cbegin(); it != self->m_controllers.cend(); ++it) {
+                if (it.value()->window() && it.value()->window()->isActiveWindow())
+                    editing.insert(it.key());
+            }
+            return editing;
+        });
+        connect(m_store, &NoteStore::externalChangesMerged, this, &WindowManager::showMergedChanges);
+    }
 }
 
 WindowManager::~WindowManager()
@@ -46,6 +61,17 @@ WindowManager &WindowManager::shared()
         return manager;
     }();
     return *instance;
+}
+
+void WindowManager::showMergedChanges(const QList<QUuid> &added, const QList<QUuid> &removed)
+{
+    for (const QUuid &id : removed)
+        close(id);
+    // Notes that arrived open as a new note's window does.
+    for (const QUuid &id : added) {
+        if (const std::optional<Note> note = m_store->note(id))
+            open(*note, std::nullopt);
+    }
 }
 
 void WindowManager::setPageFactory(PageFactory factory)

@@ -50,6 +50,10 @@ public:
     bool hasVisibleWindow() const;
     NoteStore *store() const { return m_store; }
 
+    // After the notes file was merged: windows open for notes that arrived
+    // and close for notes deleted on disk.
+    void showMergedChanges(const QList<QUuid> &added, const QList<QUuid> &removed);
+
     // Called by a controller whose window closed.
     void unregister(const QUuid &noteID);
 
