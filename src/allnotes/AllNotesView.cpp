@@ -246,8 +246,7 @@ void AllNotesView::deleteNote(const QUuid &noteIDRef)
     }
     if (!m_registry)
         return;
-    const std::optional<geo::Rect> frame = m_registry->frameFor(noteID);
-    allnotes::deleteListedNote(*m_store, *m_registry, noteID, m_sourceNoteID);
+    const std::optional<geo::Rect> frame = allnotes::deleteListedNote(*m_store, *m_registry, noteID, m_sourceNoteID);
     m_lastDeleted = LastDeleted{noteID, frame};
     showUndo(true);
 }
@@ -262,9 +261,14 @@ bool AllNotesView::undoDelete()
     const std::optional<DeletedNote> entry = m_store->deletedNotes()->take(last.id);
     if (!entry || !m_store->restoreNote(*entry))
         return false;
-    // Its window comes back where it was.
-    if (m_registry && last.frame)
+    // Its window comes back where it was; the panel keeps the keyboard.
+    if (m_registry && last.frame) {
         m_registry->open(entry->note, last.frame);
+        if (QWidget *panel = window(); panel && panel->isVisible()) {
+            panel->raise();
+            panel->activateWindow();
+        }
+    }
     return true;
 }
 
