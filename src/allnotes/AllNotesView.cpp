@@ -263,11 +263,9 @@ bool AllNotesView::undoDelete()
         return false;
     // Its window comes back where it was; the panel keeps the keyboard.
     if (m_registry && last.frame) {
-        m_registry->open(entry->note, last.frame);
-        if (QWidget *panel = window(); panel && panel->isVisible()) {
+        m_registry->openInBackground(entry->note, last.frame);
+        if (QWidget *panel = window(); panel && panel->isVisible())
             panel->raise();
-            panel->activateWindow();
-        }
     }
     return true;
 }

@@ -120,6 +120,24 @@ void WindowManager::open(const Note &note, std::optional<geo::Rect> frame)
     bringForward(c->window());
 }
 
+void WindowManager::openInBackground(const Note &note, std::optional<geo::Rect> frame)
+{
+    if (m_controllers.contains(note.id)) {
+        if (VeltropNoteWindow *w = m_controllers.value(note.id)->window(); w && frame)
+            w->setFrame(*frame);
+        return;
+    }
+    EditorPage *page = m_pageFactory ? m_pageFactory(nullptr) : nullptr;
+    auto *c = new NoteWindowController(note, m_store, this, page);
+    m_controllers.insert(note.id, c);
+    if (frame)
+        c->window()->setFrame(*frame);
+    // Mapped without focus: the window manager leaves the keyboard where it is.
+    c->window()->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    c->showWindow();
+    c->window()->setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
 void WindowManager::selectNote(const QUuid &chosen, const QUuid &source)
 {
     if (m_allNotesController)

@@ -36,6 +36,7 @@ public:
     std::optional<geo::Rect> frameFor(const QUuid &noteID) const override;
     void close(const QUuid &noteID) override;
     void open(const Note &note, std::optional<geo::Rect> frame) override;
+    void openInBackground(const Note &note, std::optional<geo::Rect> frame) override;
     void selectNote(const QUuid &chosen, const QUuid &source) override;
     void openAllExistingNotes();
     void reopenMostRecentNote();
