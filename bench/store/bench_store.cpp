@@ -183,18 +183,25 @@ int main(int argc, char *argv[])
     int edit = 0;
     bool merged = true;
     // Timed from the settled file on: what the watcher does once it wakes.
-    std::vector<double> absorbOnly;
+    std::vector<double> absorbWall;
+    std::vector<double> absorbCpu;
     for (int i = 0; i < kRuns; ++i) {
         QList<Note> changed = notes;
-        changed[kNotes / 3].content += u" edited elsewhere, again "_s + QString::number(++edit);
+        changed[kNotes / 3].content += u" edited elsewhere "_s + QString::number(++edit);
         writeAtomically(path, *notesfile::encode(changed));
         QElapsedTimer t;
+        const double c0 = cpuMs();
         t.start();
         synced.absorbExternalChanges();
-        absorbOnly.push_back(double(t.nsecsElapsed()) / 1e6);
+        absorbWall.push_back(double(t.nsecsElapsed()) / 1e6);
+        absorbCpu.push_back(cpuMs() - c0);
         merged = merged && synced.notes().at(kNotes / 3).content == changed.at(kNotes / 3).content;
     }
-    std::sort(absorbOnly.begin(), absorbOnly.end());
+    std::sort(absorbWall.begin(), absorbWall.end());
+    std::sort(absorbCpu.begin(), absorbCpu.end());
+    const Timing absorb{absorbWall[kRuns / 2], absorbCpu[kRuns / 2]};
+    // What every save now does first: read the file and find it unchanged.
+    const Timing unchanged = measure([&] { synced.absorbExternalChanges(); });
     QList<Note> oneChanged = notes;
     oneChanged[kNotes / 2].content += u" edited elsewhere"_s;
     qsizetype mergedCount = 0;
@@ -214,8 +221,8 @@ int main(int argc, char *argv[])
     row("NoteStore construction (read + decode)", load);
     row("update(id, content) of the last note", update);
     row("flush() of that update", flush);
-    std::printf("  %-44s %9.2f %9s  %s\n", "merge a changed file (read+decode+merge)", absorbOnly[absorbOnly.size() / 2],
-                "", merged ? "one note changed on disk" : "MERGE WRONG");
+    row("merge a file with one note changed", absorb, merged ? "read + decode + merge + apply" : "MERGE WRONG");
+    row("check before a save, file unchanged", unchanged, "read + compare");
     row("notemerge::merge alone, one note changed", mergeOnly);
     std::printf("  reference, QJsonDocument:\n");
     row("decode (fromJson + notes)", qtDecode);
