@@ -1,6 +1,7 @@
 // Times the notes file and the store on a generated file of 10,000 notes of
 // about 600 characters each, next to the same work done with QJsonDocument.
 // Prints the median of several runs.
+#include "models/NoteMerge.h"
 #include "models/NoteStore.h"
 #include "models/NotesFile.h"
 
@@ -175,6 +176,38 @@ int main(int argc, char *argv[])
     const Timing update = measure(type);
     const Timing flush = measure([&] { store.flush(); type(); });
 
+    // Another program changed one note of the file: the watcher's whole merge
+    // (read, decode, three-way merge, apply), and the merge function alone.
+    writeAtomically(path, bytes);
+    NoteStore synced(path);
+    int edit = 0;
+    bool merged = true;
+    // Timed from the settled file on: what the watcher does once it wakes.
+    std::vector<double> absorbWall;
+    std::vector<double> absorbCpu;
+    for (int i = 0; i < kRuns; ++i) {
+        QList<Note> changed = notes;
+        changed[kNotes / 3].content += u" edited elsewhere "_s + QString::number(++edit);
+        writeAtomically(path, *notesfile::encode(changed));
+        QElapsedTimer t;
+        const double c0 = cpuMs();
+        t.start();
+        synced.absorbExternalChanges();
+        absorbWall.push_back(double(t.nsecsElapsed()) / 1e6);
+        absorbCpu.push_back(cpuMs() - c0);
+        merged = merged && synced.notes().at(kNotes / 3).content == changed.at(kNotes / 3).content;
+    }
+    std::sort(absorbWall.begin(), absorbWall.end());
+    std::sort(absorbCpu.begin(), absorbCpu.end());
+    const Timing absorb{absorbWall[kRuns / 2], absorbCpu[kRuns / 2]};
+    // What every save now does first: read the file and find it unchanged.
+    const Timing unchanged = measure([&] { synced.absorbExternalChanges(); });
+    QList<Note> oneChanged = notes;
+    oneChanged[kNotes / 2].content += u" edited elsewhere"_s;
+    qsizetype mergedCount = 0;
+    const Timing mergeOnly = measure([&] { mergedCount += notemerge::merge(notes, notes, oneChanged).notes.size(); });
+    synced.flush();
+
     const auto goal = [](Timing t, Timing reference) {
         return t.wall <= 40.0 && t.wall <= reference.wall ? "goal met (<= 40 ms and not slower than QJsonDocument)"
             : t.cpu <= 40.0 && t.cpu <= reference.cpu     ? "goal met in CPU time only (busy machine?)"
@@ -188,10 +221,13 @@ int main(int argc, char *argv[])
     row("NoteStore construction (read + decode)", load);
     row("update(id, content) of the last note", update);
     row("flush() of that update", flush);
+    row("merge a file with one note changed", absorb, merged ? "read + decode + merge + apply" : "MERGE WRONG");
+    row("check before a save, file unchanged", unchanged, "read + compare");
+    row("notemerge::merge alone, one note changed", mergeOnly);
     std::printf("  reference, QJsonDocument:\n");
     row("decode (fromJson + notes)", qtDecode);
     row("encode (notes + toJson)", qtEncode);
     row("encode + atomic write", qtEncodeWrite);
     std::printf("  (%lld title characters; writes %s)\n", static_cast<long long>(titleChars), ok ? "succeeded" : "FAILED");
-    return ok ? 0 : 1;
+    return ok && merged && mergedCount > 0 ? 0 : 1;
 }

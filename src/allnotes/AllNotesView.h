@@ -1,10 +1,18 @@
 #pragma once
 
+#include "platform/Geometry.h"
+
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
+#include <optional>
+
 class AllNotesModel;
+class DeletedNotesModel;
+class QAbstractButton;
+class QAbstractItemModel;
+class QTimer;
 class NoteListView;
 class NoteRowDelegate;
 class NoteStore;
@@ -13,7 +21,10 @@ class QLineEdit;
 
 // The content of the all-notes panel: a search band above the scrolling list
 // of notes. Typing filters the list; a click on a row brings its note forward;
-// a row's trash button deletes its note. It reports the height it needs when
+// a row's trash button (or Delete on the highlighted row) deletes its note,
+// which Ctrl+Z or the "Undo" button shown for a few seconds brings back. The
+// "Recently Deleted" button switches the list to the deleted notes, searched
+// the same way; choosing one restores it. It reports the height it needs when
 // it comes on screen and whenever the number of listed notes changes.
 class AllNotesView : public QWidget
 {
@@ -23,9 +34,14 @@ public:
                  bool autoFocusSearch, QWidget *parent = nullptr);
     ~AllNotesView() override;
 
+    static constexpr int kUndoShownMs = 5000;
+
     QLineEdit *searchField() const { return m_search; }
     NoteListView *listView() const { return m_list; }
     AllNotesModel *model() const { return m_model; }
+    DeletedNotesModel *deletedModel() const { return m_deletedModel; }
+    QAbstractButton *undoButton() const { return m_undoButton; }
+    QAbstractButton *recentlyDeletedButton() const { return m_deletedButton; }
     QUuid sourceNoteID() const { return m_sourceNoteID; }
 
     // The height the view needs for what it lists now.
@@ -33,9 +49,22 @@ public:
     // The row Return opens: the first by default, moved with Up and Down.
     int highlightedRow() const { return m_highlightedRow; }
 
-    // Row actions, also reached from the keyboard.
+    // Row actions, also reached from the keyboard. In the recently deleted
+    // list, selecting restores the note and deleting removes it for good.
     void selectNote(const QUuid &noteID);
     void deleteNote(const QUuid &noteID);
+
+    // Brings back the note this panel deleted last; false when there is none.
+    bool undoDelete();
+    bool canUndoDelete() const { return m_lastDeleted.has_value(); }
+    // Puts a recently deleted note back in the list and opens it.
+    void restoreDeleted(const QUuid &noteID);
+
+    bool isShowingDeleted() const { return m_showingDeleted; }
+    void setShowingDeleted(bool showing);
+    // The model the list shows now.
+    QAbstractItemModel *listedModel() const;
+    QUuid listedNoteID(int row) const;
 
 signals:
     void heightChanged(double height);
@@ -53,6 +82,7 @@ private:
     void onListedCountChanged(int count);
     void setHighlightedRow(int row, bool shown);
     void layoutList(int count);
+    void showUndo(bool shown);
 
     QPointer<NoteStore> m_store;
     NoteWindowRegistry *m_registry;
@@ -66,4 +96,16 @@ private:
     QLineEdit *m_search;
     NoteListView *m_list;
     NoteRowDelegate *m_delegate;
+    DeletedNotesModel *m_deletedModel;
+    bool m_showingDeleted = false;
+    QAbstractButton *m_undoButton;
+    QAbstractButton *m_deletedButton;
+    QTimer *m_undoTimer;
+    struct LastDeleted
+    {
+        QUuid id;
+        // Where its window was, when it had one.
+        std::optional<geo::Rect> frame;
+    };
+    std::optional<LastDeleted> m_lastDeleted;
 };

@@ -15,5 +15,7 @@ public:
     virtual std::optional<geo::Rect> frameFor(const QUuid &noteID) const = 0;
     virtual void close(const QUuid &noteID) = 0;
     virtual void open(const Note &note, std::optional<geo::Rect> frame) = 0;
+    // Opens a note's window without taking the keyboard from the panel.
+    virtual void openInBackground(const Note &note, std::optional<geo::Rect> frame) { open(note, frame); }
     virtual void selectNote(const QUuid &chosen, const QUuid &source) = 0;
 };

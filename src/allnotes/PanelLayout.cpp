@@ -39,21 +39,20 @@ geo::Rect replacementFrame(const geo::Rect &oldFrame)
     return {oldFrame.x, oldFrame.maxY() - kNewNoteHeight, kNewNoteWidth, kNewNoteHeight};
 }
 
-void deleteListedNote(NoteStore &store, NoteWindowRegistry &registry, const QUuid &noteIDRef,
-                      const QUuid &sourceNoteID)
+std::optional<geo::Rect> deleteListedNote(NoteStore &store, NoteWindowRegistry &registry, const QUuid &noteIDRef,
+                                          const QUuid &sourceNoteID)
 {
     // A copy: the caller's id may live in the very list the store is about to change.
     const QUuid noteID = noteIDRef;
     const bool isSource = noteID == sourceNoteID;
-    std::optional<geo::Rect> oldFrame;
-    if (isSource)
-        oldFrame = registry.frameFor(noteID);
+    const std::optional<geo::Rect> oldFrame = registry.frameFor(noteID);
     store.deleteNote(noteID);
     registry.close(noteID);
     if (!isSource)
-        return;
+        return oldFrame;
     const Note fresh = store.createNote();
     registry.open(fresh, oldFrame ? std::optional(replacementFrame(*oldFrame)) : std::nullopt);
+    return oldFrame;
 }
 
 } // namespace allnotes

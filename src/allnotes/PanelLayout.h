@@ -47,7 +47,8 @@ geo::Rect replacementFrame(const geo::Rect &oldFrame);
 
 // Deletes a note from the list: its window closes; when it was the note the
 // panel was opened from, a fresh empty note takes that window's place.
-void deleteListedNote(NoteStore &store, NoteWindowRegistry &registry, const QUuid &noteID,
+// Returns the frame its window had (none when it had no window).
+std::optional<geo::Rect> deleteListedNote(NoteStore &store, NoteWindowRegistry &registry, const QUuid &noteID,
                       const QUuid &sourceNoteID);
 
 } // namespace allnotes

@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "editor/WebEngineEditorPage.h"
 #include "models/NoteStore.h"
+#include "models/NotesFileWatcher.h"
 #include "models/SaveOnExit.h"
 #include "platform/Appearance.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char *argv[])
     applyDarkAppearance(app);
     NoteStore &store = NoteStore::shared();
     SaveOnExit saveOnExit(&store);
+    NotesFileWatcher watcher(&store);
     // Logging out: write what is pending before the session manager kills us.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &store, [&store](QSessionManager &) { store.flush(); },
                      Qt::DirectConnection);

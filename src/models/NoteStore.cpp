@@ -58,6 +58,7 @@ NoteStore::NoteStore(const QString &saveFilePath, std::unique_ptr<StoreClock> cl
     , m_clock(clock ? std::move(clock) : std::make_unique<SystemClock>())
     , m_timer(timer ? std::move(timer) : std::make_unique<QtSaveTimer>())
 {
+    m_deleted = new DeletedNotes(DeletedNotes::pathBeside(saveFilePath), [this] { return m_clock->now(); }, this);
     load();
 }
 
@@ -150,6 +151,10 @@ void NoteStore::deleteNote(const QUuid &id)
     // Callers often pass notes().at(i).id: copy it, since removing shifts the
     // very element that reference points into.
     const QUuid target = id;
+    if (const int i = indexOf(target); i >= 0) {
+        const QUuid next = i + 1 < m_notes.size() ? m_notes.at(i + 1).id : QUuid();
+        m_deleted->add({m_notes.at(i), m_clock->now(), i, next});
+    }
     emit notesAboutToChange();
     const auto removed = m_notes.removeIf([&target](const Note &n) { return n.id == target; });
     // Saved even when nothing was removed, as any other change.
@@ -195,6 +200,7 @@ void NoteStore::load()
         m_mustPreserveUnreadable = true;
         return;
     }
+    rememberFileState(bytes, {});
     if (bytes.isEmpty())
         return; // nothing in it worth keeping
     auto notes = notesfile::decode(bytes);
@@ -203,6 +209,7 @@ void NoteStore::load()
         return;
     }
     m_notes = std::move(*notes);
+    rememberFileState(bytes, m_notes);
 }
 
 void NoteStore::scheduleSave()
@@ -245,6 +252,9 @@ void NoteStore::persist()
     m_timer->cancel();
     if (m_saveFilePath.isEmpty())
         return;
+    // Never write over a change another program made that we have not merged yet.
+    absorbExternalChanges();
+    m_timer->cancel();
     const auto bytes = notesfile::encode(m_notes);
     if (!bytes)
         return;
@@ -263,5 +273,6 @@ void NoteStore::persist()
         return;
     }
     m_lastWriteFailed = false;
+    rememberFileState(*bytes, m_notes);
     emit saved();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "models/DeletedNotes.h"
 #include "models/Note.h"
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -58,6 +60,20 @@ public:
     // "delete" in the original naming; a C++ keyword.
     void deleteNote(const QUuid &id);
 
+    // Recently deleted notes, kept beside the notes file; deleteNote() adds to it.
+    DeletedNotes *deletedNotes() const { return m_deleted; }
+    // Puts a deleted note back at its old place (before the note it stood
+    // before, else at its old index). False when its id is listed already.
+    bool restoreNote(const DeletedNote &entry);
+
+    // Reads the notes file and merges what another program changed in it
+    // (see NoteMerge.h). Nothing happens while its bytes are those the store
+    // last read or wrote. A file that cannot be decoded is kept aside and
+    // ours saved; a missing or empty one is written again.
+    void absorbExternalChanges();
+    // The notes the user is typing in now; their text is never replaced by a merge.
+    void setEditingNotesSource(std::function<QSet<QUuid>()> source);
+
     // Writes a pending save now (quit, signals, session end). No-op when idle.
     // Destroying a store drops its pending save: flush first to keep it.
     void flush();
@@ -77,6 +93,9 @@ signals:
     void notesChanged();
     // Each completed write of the file (tests and benchmarks watch it).
     void saved();
+    // After a merge of the notes file: notes that arrived (added on disk or
+    // kept as copies of a conflicting edit) and notes deleted on disk.
+    void externalChangesMerged(const QList<QUuid> &added, const QList<QUuid> &removed);
 
 private:
     void load();
@@ -84,6 +103,8 @@ private:
     void persist();
     // Moves an unreadable notes.json aside; false when it must stay and nothing may be written.
     bool keepUnreadableFile();
+    // What the notes file holds as we last read or wrote it (NoteStoreSync.cpp).
+    void rememberFileState(const QByteArray &bytes, const QList<Note> &notes);
 
     QString m_saveFilePath;
     std::unique_ptr<StoreClock> m_clock;
@@ -93,4 +114,9 @@ private:
     bool m_mustPreserveUnreadable = false;
     // Warn once per run of failed writes, not on every keystroke.
     bool m_lastWriteFailed = false;
+    // The notes file's bytes and notes as last read or written: the base of a merge.
+    QByteArray m_fileBytes;
+    QList<Note> m_fileNotes;
+    std::function<QSet<QUuid>()> m_editingNotes;
+    DeletedNotes *m_deleted = nullptr;
 };

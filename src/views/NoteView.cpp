@@ -281,6 +281,12 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
             const auto note = d->store ? d->store->note(m_noteID) : std::nullopt;
             const NoteColor color = note ? note->noteColor : NoteColor::Default;
             const QString title = note ? note->title() : tr("New Note");
+            // Reaction: the text was changed elsewhere (merged from the notes
+            // file); the editor shows it. Our own edits already match.
+            if (note && d->didLoadContent && note->content != d->content) {
+                d->content = note->content;
+                d->editor->setText(note->content);
+            }
             if (title != d->title) {
                 d->title = title;
                 update(titleRect());

@@ -28,6 +28,21 @@ WindowManager::WindowManager(NoteStore *store, QObject *parent)
     , m_store(store)
 {
     m_pageFactory = [](QWidget *parent) -> EditorPage * { return new WebEngineEditorPage(parent); };
+    if (m_store) {
+        // The note in the active window is the one being typed in: a merge
+        // never replaces its text.
+        m_store->setEditingNotesSource([self = QPointer<WindowManager>(this)] {
+            QSet<QUuid> editing;
+            if (!self)
+                return editing;
+            for (auto it = self->m_controllers.cbegin(); it != self->m_controllers.cend(); ++it) {
+                if (it.value()->window() && it.value()->window()->isActiveWindow())
+                    editing.insert(it.key());
+            }
+            return editing;
+        });
+        connect(m_store, &NoteStore::externalChangesMerged, this, &WindowManager::showMergedChanges);
+    }
 }
 
 WindowManager::~WindowManager()
@@ -46,6 +61,17 @@ WindowManager &WindowManager::shared()
         return manager;
     }();
     return *instance;
+}
+
+void WindowManager::showMergedChanges(const QList<QUuid> &added, const QList<QUuid> &removed)
+{
+    for (const QUuid &id : removed)
+        close(id);
+    // Notes that arrived open as a new note's window does.
+    for (const QUuid &id : added) {
+        if (const std::optional<Note> note = m_store->note(id))
+            open(*note, std::nullopt);
+    }
 }
 
 void WindowManager::setPageFactory(PageFactory factory)
@@ -92,6 +118,24 @@ void WindowManager::open(const Note &note, std::optional<geo::Rect> frame)
         c->window()->setFrame(*frame);
     c->showWindow();
     bringForward(c->window());
+}
+
+void WindowManager::openInBackground(const Note &note, std::optional<geo::Rect> frame)
+{
+    if (m_controllers.contains(note.id)) {
+        if (VeltropNoteWindow *w = m_controllers.value(note.id)->window(); w && frame)
+            w->setFrame(*frame);
+        return;
+    }
+    EditorPage *page = m_pageFactory ? m_pageFactory(nullptr) : nullptr;
+    auto *c = new NoteWindowController(note, m_store, this, page);
+    m_controllers.insert(note.id, c);
+    if (frame)
+        c->window()->setFrame(*frame);
+    // Mapped without focus: the window manager leaves the keyboard where it is.
+    c->window()->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    c->showWindow();
+    c->window()->setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
 void WindowManager::selectNote(const QUuid &chosen, const QUuid &source)

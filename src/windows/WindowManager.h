@@ -36,6 +36,7 @@ public:
     std::optional<geo::Rect> frameFor(const QUuid &noteID) const override;
     void close(const QUuid &noteID) override;
     void open(const Note &note, std::optional<geo::Rect> frame) override;
+    void openInBackground(const Note &note, std::optional<geo::Rect> frame) override;
     void selectNote(const QUuid &chosen, const QUuid &source) override;
     void openAllExistingNotes();
     void reopenMostRecentNote();
@@ -49,6 +50,10 @@ public:
     QList<QUuid> openNoteIDs() const { return m_controllers.keys(); }
     bool hasVisibleWindow() const;
     NoteStore *store() const { return m_store; }
+
+    // After the notes file was merged: windows open for notes that arrived
+    // and close for notes deleted on disk.
+    void showMergedChanges(const QList<QUuid> &added, const QList<QUuid> &removed);
 
     // Called by a controller whose window closed.
     void unregister(const QUuid &noteID);

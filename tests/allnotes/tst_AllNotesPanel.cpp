@@ -6,6 +6,9 @@
 #include "allnotes/NoteListView.h"
 #include "allnotes/NoteRowDelegate.h"
 
+#include "allnotes/PanelLayout.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -86,6 +89,14 @@ private slots:
     void trashDeletes_data();
     void trashDeletes();
     void doubleClickOnTrashDeletesOnce();
+    void deletedNoteComesBack_data();
+    void deletedNoteComesBack();
+    void undoButtonShowsForAFewSeconds();
+    void ctrlZAfterTypingIsTheSearchField();
+    void deleteKey_data();
+    void deleteKey();
+    void recentlyDeletedListsSearchesAndRestores();
+    void deletingInRecentlyDeletedIsForGood();
 
 private:
     static void showAndWait(Fixture &f);
@@ -427,7 +438,7 @@ void TestAllNotesPanel::trashDeletes_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QStringList>("listed");
-    QTest::newRow("another note") << 2 << QStringList{"close"}
+    QTest::newRow("another note") << 2 << QStringList{"frameFor", "close"}
                                   << QStringList{"Alpha plan", "beta test", "beta blocker", "delta"};
     QTest::newRow("the source note") << 0 << QStringList{"frameFor", "close", "open"}
                                      << QStringList{"New Note", "beta test", "Gamma ray", "beta blocker", "delta"};
@@ -469,9 +480,180 @@ void TestAllNotesPanel::doubleClickOnTrashDeletesOnce()
     QWidget *panel = f.controller->window();
     const QPoint trash = f.list()->viewport()->mapTo(panel, rowPoint(f, 1, true));
     QTest::mouseDClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, trash);
-    QCOMPARE(f.registry.kinds(), QStringList{"close"});
-    QCOMPARE(f.registry.calls.first().id, deleted);
+    QCOMPARE(f.registry.kinds(), (QStringList{"frameFor", "close"}));
+    QCOMPARE(f.registry.calls.last().id, deleted);
     QCOMPARE(f.store->notes().size(), 4);
+}
+
+void TestAllNotesPanel::deletedNoteComesBack_data()
+{
+    QTest::addColumn<QString>("deleteBy");
+    QTest::addColumn<QString>("undoBy");
+    QTest::addColumn<bool>("hadWindow");
+    QTest::newRow("trash, ctrl+z") << "trash" << "ctrl+z" << true;
+    QTest::newRow("trash, undo button") << "trash" << "button" << true;
+    QTest::newRow("delete key, ctrl+z") << "key" << "ctrl+z" << false;
+    QTest::newRow("delete key, undo button") << "key" << "button" << false;
+}
+
+void TestAllNotesPanel::deletedNoteComesBack()
+{
+    QFETCH(QString, deleteBy);
+    QFETCH(QString, undoBy);
+    QFETCH(bool, hadWindow);
+
+    Fixture f(fiveNotes());
+    f.store->update(f.store->notes().at(2).id, NoteColor::Teal);
+    const Note gamma = *f.store->note(f.store->notes().at(2).id);
+    const geo::Rect frame{500, 300, 320, 200};
+    if (hadWindow)
+        f.registry.frames.insert(gamma.id, frame);
+    f.controller->showWithSearchFocused();
+    QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
+    QTRY_VERIFY(f.search()->hasFocus());
+    if (deleteBy == "trash") {
+        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(f, 2, true));
+    } else {
+        QTest::keyClick(f.search(), Qt::Key_Down);
+        QTest::keyClick(f.search(), Qt::Key_Down);
+        QTest::keyClick(f.search(), Qt::Key_Delete);
+    }
+    QVERIFY(!f.store->note(gamma.id));
+    QVERIFY(f.view()->undoButton()->isVisible());
+    f.registry.calls.clear();
+
+    if (undoBy == "ctrl+z")
+        QTest::keyClick(f.search(), Qt::Key_Z, Qt::ControlModifier);
+    else
+        QTest::mouseClick(f.view()->undoButton(), Qt::LeftButton);
+    QCOMPARE(f.store->notes().size(), 5);
+    QCOMPARE(f.store->notes().at(2), gamma); // id, text, colour and timestamps
+    QCOMPARE(f.view()->model()->index(2).data().toString(), QString("Gamma ray"));
+    QVERIFY(!f.view()->undoButton()->isVisible());
+    QVERIFY(f.store->deletedNotes()->entries().isEmpty());
+    if (hadWindow) {
+        QCOMPARE(f.registry.kinds(), QStringList{"open"});
+        QCOMPARE(f.registry.calls.first().id, gamma.id);
+        QCOMPARE(f.registry.calls.first().frame, std::optional(frame));
+    } else {
+        QVERIFY(f.registry.calls.isEmpty());
+    }
+    // Once only.
+    QTest::keyClick(f.search(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.store->notes().size(), 5);
+}
+
+void TestAllNotesPanel::undoButtonShowsForAFewSeconds()
+{
+    Fixture f(fiveNotes());
+    showAndWait(f);
+    QVERIFY(!f.view()->undoButton()->isVisible());
+    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(f, 1, true));
+    QVERIFY(f.view()->undoButton()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view()->undoButton()->isVisible(), AllNotesView::kUndoShownMs + 2000);
+    // Ctrl+Z still brings it back while nothing else happened in the panel.
+    QTest::keyClick(f.search(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.store->notes().size(), 5);
+}
+
+void TestAllNotesPanel::ctrlZAfterTypingIsTheSearchField()
+{
+    Fixture f(fiveNotes());
+    f.controller->showWithSearchFocused();
+    QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
+    QTRY_VERIFY(f.search()->hasFocus());
+    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(f, 0, true));
+    QTest::keyClicks(f.search(), "be");
+    QTest::keyClick(f.search(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.store->notes().size(), 5); // four and the fresh note that replaced the source
+    QVERIFY(!f.store->note(f.source));
+    QVERIFY(f.search()->text() != "be");
+}
+
+void TestAllNotesPanel::deleteKey_data()
+{
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<QString>("deleted"); // empty: none
+    QTest::newRow("highlighted row") << QStringList{"=beta", "Down", "Delete"} << "beta blocker";
+    QTest::newRow("first match") << QStringList{"=gam", "Delete"} << "Gamma ray";
+    QTest::newRow("no highlight shown yet") << QStringList{"Delete"} << "";
+    QTest::newRow("text after the caret is deleted instead") << QStringList{"=gam", "Left", "Delete"} << "";
+    QTest::newRow("no match") << QStringList{"=zzz", "Delete"} << "";
+}
+
+void TestAllNotesPanel::deleteKey()
+{
+    QFETCH(QStringList, input);
+    QFETCH(QString, deleted);
+    const QHash<QString, Qt::Key> named{{"Left", Qt::Key_Left}, {"Down", Qt::Key_Down}, {"Delete", Qt::Key_Delete}};
+    Fixture f(fiveNotes());
+    f.controller->showWithSearchFocused();
+    QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
+    QTRY_VERIFY(f.search()->hasFocus());
+    for (const QString &step : input) {
+        if (step.startsWith('='))
+            QTest::keyClicks(f.search(), step.mid(1));
+        else
+            QTest::keyClick(f.search(), named.value(step));
+    }
+    QStringList left = fiveNotes();
+    left.removeAll(deleted);
+    QCOMPARE(contentsOf(*f.store), left);
+    QCOMPARE(f.view()->undoButton()->isVisible(), !deleted.isEmpty());
+}
+
+void TestAllNotesPanel::recentlyDeletedListsSearchesAndRestores()
+{
+    Fixture f(fiveNotes());
+    const Note beta = f.store->notes().at(1);
+    const Note delta = f.store->notes().at(4);
+    f.store->deleteNote(beta.id);
+    f.store->deleteNote(delta.id);
+    f.store->createNote(); // the list moved on meanwhile
+    f.controller->showWithSearchFocused();
+    QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
+    QTRY_VERIFY(f.search()->hasFocus());
+
+    QTest::mouseClick(f.view()->recentlyDeletedButton(), Qt::LeftButton);
+    QVERIFY(f.view()->isShowingDeleted());
+    QAbstractItemModel *listed = f.view()->listedModel();
+    QCOMPARE(f.list()->model(), listed);
+    QCOMPARE(listed->rowCount(), 2);
+    QCOMPARE(listed->index(0, 0).data().toString(), QString("delta")); // newest deletion first
+    QCOMPARE(f.search()->placeholderText(), QString("Search Recently Deleted"));
+    QTRY_COMPARE(f.panel().height(), allnotes::panelHeight(2));
+
+    QTest::keyClicks(f.search(), "bet");
+    QCOMPARE(listed->rowCount(), 1);
+    QCOMPARE(listed->index(0, 0).data().toString(), QString("beta test"));
+    QTest::keyClick(f.search(), Qt::Key_Return);
+    // Back at its old place (before "Gamma ray"), as it was, and opened.
+    QCOMPARE(contentsOf(*f.store), (QStringList{"", "Alpha plan", "beta test", "Gamma ray", "beta blocker"}));
+    QCOMPARE(*f.store->note(beta.id), beta);
+    QCOMPARE(f.registry.kinds(), QStringList{"select"});
+    QCOMPARE(f.registry.calls.first().id, beta.id);
+    QCOMPARE(f.store->deletedNotes()->entries().size(), 1);
+
+    // The list of notes again.
+    f.controller->showWindow();
+    QVERIFY(!f.view()->isShowingDeleted());
+    QCOMPARE(f.list()->model(), f.view()->model());
+}
+
+void TestAllNotesPanel::deletingInRecentlyDeletedIsForGood()
+{
+    Fixture f(fiveNotes());
+    const Note beta = f.store->notes().at(1);
+    f.store->deleteNote(beta.id);
+    showAndWait(f);
+    f.view()->setShowingDeleted(true);
+    QCOMPARE(f.view()->listedModel()->rowCount(), 1);
+    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      NoteRowDelegate::trashRect(f.list()->visualRect(f.view()->listedModel()->index(0, 0))).center());
+    QCOMPARE(f.view()->listedModel()->rowCount(), 0);
+    QVERIFY(f.store->deletedNotes()->entries().isEmpty());
+    QVERIFY(!f.store->note(beta.id));
+    QVERIFY(f.registry.calls.isEmpty());
 }
 
 QTEST_MAIN(TestAllNotesPanel)

@@ -265,7 +265,8 @@ void TestNoteSearch::rowDeletion_data()
     QTest::addColumn<bool>("frameKnown");
     QTest::addColumn<QStringList>("calls");
 
-    QTest::newRow("other note") << 2 << false << true << QStringList{"close"};
+    QTest::newRow("other note") << 2 << false << true << QStringList{"frameFor", "close"};
+    QTest::newRow("other note without a window") << 2 << false << false << QStringList{"frameFor", "close"};
     QTest::newRow("source note with a window") << 1 << true << true << QStringList{"frameFor", "close", "open"};
     QTest::newRow("source note without a window")
         << 1 << true << false << QStringList{"frameFor", "close", "open"};
@@ -286,7 +287,9 @@ void TestNoteSearch::rowDeletion()
     if (frameKnown)
         registry.frames.insert(deleted, geo::Rect{100, 500, 400, 300});
 
-    deleteListedNote(*store, registry, deleted, source);
+    // The frame its window had comes back (for undo).
+    const std::optional<geo::Rect> frame = deleteListedNote(*store, registry, deleted, source);
+    QCOMPARE(frame, frameKnown ? std::optional(geo::Rect{100, 500, 400, 300}) : std::nullopt);
 
     QCOMPARE(registry.kinds(), calls);
     QVERIFY(!store->note(deleted));
@@ -317,8 +320,8 @@ void TestNoteSearch::deletingAnAlreadyDeletedNoteStillClosesItsWindow()
     FakeRegistry registry(store.get());
     const QUuid gone = QUuid::createUuid();
     deleteListedNote(*store, registry, gone, store->notes().first().id);
-    QCOMPARE(registry.kinds(), QStringList{"close"});
-    QCOMPARE(registry.calls.first().id, gone);
+    QCOMPARE(registry.kinds(), (QStringList{"frameFor", "close"}));
+    QCOMPARE(registry.calls.last().id, gone);
     QCOMPARE(contentsOf(*store), (QStringList{"a", "b"}));
 }
 

@@ -30,6 +30,7 @@ private slots:
     void openingANoteLeavesItUntouched();
     void pageEditsReachTheStore();
     void textBeforeAppearanceIsNotWritten();
+    void textChangedElsewhereReachesThePage();
     void colorChangesMoveAccentAndWash_data();
     void colorChangesMoveAccentAndWash();
     void missingNote();
@@ -121,6 +122,29 @@ void NoteViewReactionsTest::pageEditsReachTheStore()
     // Emptying the note is an edit like any other.
     f.page->post(QVariantMap{{QStringLiteral("content"), QString()}});
     QCOMPARE(f.store->note(f.id)->content, QString());
+}
+
+void NoteViewReactionsTest::textChangedElsewhereReachesThePage()
+{
+    ViewFixture f(QStringLiteral("Draft"));
+    NoteView &view = f.makeView();
+    view.show();
+    f.page->finishLoad();
+    const QString setMarkdown = QStringLiteral("window.editorAPI.setMarkdown(");
+
+    // Our own edit comes back from the store unchanged: nothing is pushed.
+    f.page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("Draft, typed")}});
+    QVERIFY(f.page->scriptsStartingWith(setMarkdown).isEmpty());
+
+    // A merge of the notes file changes the text: the page is given it.
+    f.store->update(f.id, QStringLiteral("Draft, from the laptop"));
+    QCOMPARE(view.content(), QStringLiteral("Draft, from the laptop"));
+    QCOMPARE(f.page->scriptsStartingWith(setMarkdown),
+             QStringList{setMarkdown + QStringLiteral("\"Draft, from the laptop\")")});
+    // The page's echo is no new edit.
+    QSignalSpy updates(f.store.get(), &NoteStore::noteUpdated);
+    f.page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("Draft, from the laptop")}});
+    QCOMPARE(updates.count(), 0);
 }
 
 void NoteViewReactionsTest::textBeforeAppearanceIsNotWritten()

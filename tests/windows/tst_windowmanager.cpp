@@ -3,7 +3,10 @@
 #include "allnotes/AllNotesWindowController.h"
 #include "windows/VeltropNoteWindow.h"
 
+#include "models/NotesFile.h"
+
 #include <QFile>
+#include <QSaveFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +46,9 @@ private slots:
     void panelWithoutSourceIsCentred();
 
     void closeAllKeepsNotes();
+
+    void mergedNotesOpenAndDeletedOnesClose();
+    void openInBackgroundPlacesWithoutBringingForward();
 
 private:
     std::unique_ptr<WindowsFixture> f;
@@ -377,6 +383,51 @@ void WindowManagerTest::closeAllKeepsNotes()
     QVERIFY(!f->manager.allNotesController());
     QVERIFY(window.isNull());
     QCOMPARE(f->store.notes().size(), 2);
+}
+
+void WindowManagerTest::mergedNotesOpenAndDeletedOnesClose()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.json"));
+    const Note a(QUuid::createUuid(), QStringLiteral("apples"), NoteColor::Default, 1, 1);
+    const Note b(QUuid::createUuid(), QStringLiteral("bread"), NoteColor::Default, 2, 2);
+    const auto write = [&path](const QList<Note> &notes) {
+        QSaveFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(*notesfile::encode(notes));
+        QVERIFY(file.commit());
+    };
+    write({a, b});
+    f = std::make_unique<WindowsFixture>(path);
+    f->manager.openAllExistingNotes();
+    QPointer<NoteWindowController> bWindow(f->manager.controller(b.id));
+    QVERIFY(bWindow);
+
+    // Another program adds c and deletes b.
+    const Note c(QUuid::createUuid(), QStringLiteral("cheese"), NoteColor::Teal, 3, 3);
+    write({c, a});
+    f->store.absorbExternalChanges();
+    QVERIFY(f->manager.controller(c.id));
+    QVERIFY(f->manager.controller(c.id)->window()->isVisible());
+    QVERIFY(f->manager.controller(a.id));
+    QVERIFY(!f->manager.controller(b.id));
+    QTRY_VERIFY(bWindow.isNull());
+    QCOMPARE(f->store.notes(), (QList<Note>{c, a}));
+}
+
+void WindowManagerTest::openInBackgroundPlacesWithoutBringingForward()
+{
+    const Note note = f->store.createNote();
+    const geo::Rect frame{60, 80, 320, 200};
+    f->manager.openInBackground(note, frame);
+    NoteWindowController *c = f->manager.controller(note.id);
+    QVERIFY(c);
+    QVERIFY(c->window()->isVisible());
+    QCOMPARE(f->manager.frameFor(note.id), std::optional(frame));
+    // Only this showing goes without activation.
+    QVERIFY(!c->window()->testAttribute(Qt::WA_ShowWithoutActivating));
+    f->manager.openInBackground(note, std::nullopt);
+    QCOMPARE(f->manager.openNoteIDs().size(), 1);
 }
 
 QTEST_MAIN(WindowManagerTest)

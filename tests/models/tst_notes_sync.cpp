@@ -1,0 +1,409 @@
+// The store sharing its notes file with other programs: merging what they
+// write, never merging its own writes, and keeping deleted notes.
+#include "models/DeletedNotes.h"
+#include "models/NoteStore.h"
+#include "models/NotesFile.h"
+#include "models/NotesFileWatcher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ManualClock final : public StoreClock
+{
+public:
+    explicit ManualClock(std::shared_ptr<double> t) : m_t(std::move(t)) {}
+    double now() const override { return *m_t; }
+
+private:
+    std::shared_ptr<double> m_t;
+};
+
+// A timer that fires only when the test says so.
+struct TimerState
+{
+    std::function<void()> fire;
+    bool pending = false;
+    int starts = 0;
+    void fireNow()
+    {
+        if (!pending)
+            return;
+        pending = false;
+        auto f = fire;
+        f();
+    }
+};
+
+class ManualTimer final : public SaveTimer
+{
+public:
+    explicit ManualTimer(std::shared_ptr<TimerState> s) : m_s(std::move(s)) {}
+    void start(std::chrono::milliseconds, std::function<void()> fire) override
+    {
+        m_s->fire = std::move(fire);
+        m_s->pending = true;
+        ++m_s->starts;
+    }
+    void cancel() override { m_s->pending = false; }
+    bool isPending() const override { return m_s->pending; }
+
+private:
+    std::shared_ptr<TimerState> m_s;
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Written as another program that saves atomically would: a new file renamed over the old.
+void replaceFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    QVERIFY(f.commit());
+}
+
+void writeNotes(const QString &path, const QList<Note> &notes)
+{
+    replaceFile(path, *notesfile::encode(notes));
+}
+
+QList<Note> notesInFile(const QString &path)
+{
+    return notesfile::decode(readFile(path)).value_or(QList<Note>());
+}
+
+Note note(const QString &text, double at = 100)
+{
+    return Note(QUuid::createUuid(), text, NoteColor::Default, at, at);
+}
+
+QStringList contents(const QList<Note> &notes)
+{
+    QStringList out;
+    for (const Note &n : notes)
+        out << n.content;
+    return out;
+}
+
+} // namespace
+
+class NotesSyncTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void ownSavesAreNotMerged();
+    void burstOfWritesMergesOnce();
+    void pendingSaveNeverWritesOverAnExternalChange();
+    void unreadableFileIsKeptAsideAndNeverMerged();
+    void emptyOrMissingFileGetsOursBack_data();
+    void emptyOrMissingFileGetsOursBack();
+    void mergeSignalsWhatArrivedAndWhatWent();
+
+    void deletedNoteIsKeptBesideAndRestoredInPlace();
+    void deletedFileKeepsNotesFileFormat();
+    void deletedNotesArePrunedAfterThirtyDays();
+    void deletedOnDiskIsRecoverable();
+
+    void realWatcherSeesAtomicReplacements();
+
+private:
+    std::unique_ptr<NoteStore> makeStore();
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+    std::shared_ptr<double> m_now;
+    std::shared_ptr<TimerState> m_save;
+    std::shared_ptr<TimerState> m_settle;
+};
+
+void NotesSyncTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(u"Veltrop/notes.json"_s);
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    m_now = std::make_shared<double>(700000000);
+    m_save = std::make_shared<TimerState>();
+    m_settle = std::make_shared<TimerState>();
+}
+
+void NotesSyncTest::cleanup()
+{
+    m_dir.reset();
+}
+
+std::unique_ptr<NoteStore> NotesSyncTest::makeStore()
+{
+    return std::make_unique<NoteStore>(m_path, std::make_unique<ManualClock>(m_now),
+                                       std::make_unique<ManualTimer>(m_save));
+}
+
+void NotesSyncTest::ownSavesAreNotMerged()
+{
+    const Note a = note(u"apples"_s);
+    writeNotes(m_path, {a});
+    auto store = makeStore();
+    NotesFileWatcher watcher(store.get(), std::make_unique<ManualTimer>(m_settle));
+    store->update(a.id, u"apples and pears"_s);
+    m_save->fireNow();
+    QCOMPARE(contents(notesInFile(m_path)), QStringList{u"apples and pears"_s});
+
+    QSignalSpy changes(store.get(), &NoteStore::notesAboutToChange);
+    watcher.noteChange(); // what the file system watcher says after our save
+    m_settle->fireNow();
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(!store->hasPendingSave());
+}
+
+void NotesSyncTest::burstOfWritesMergesOnce()
+{
+    const Note a = note(u"apples"_s);
+    writeNotes(m_path, {a});
+    auto store = makeStore();
+    NotesFileWatcher watcher(store.get(), std::make_unique<ManualTimer>(m_settle));
+    QSignalSpy changes(store.get(), &NoteStore::notesChanged);
+
+    // A sync tool writes twice in a row: half the file, then all of it.
+    const Note b = note(u"bread"_s);
+    replaceFile(m_path, notesfile::encode({b, a})->left(20));
+    watcher.noteChange();
+    writeNotes(m_path, {b, a});
+    watcher.noteChange();
+    QCOMPARE(m_settle->starts, 2);
+    QVERIFY(watcher.isSettling());
+    QCOMPARE(changes.count(), 0);
+    m_settle->fireNow();
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(store->notes(), (QList<Note>{b, a}));
+    // Nothing else to write: the file already holds the merge.
+    QVERIFY(!store->hasPendingSave());
+    const QStringList files = QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files);
+    QCOMPARE(files, QStringList{u"notes.json"_s});
+}
+
+void NotesSyncTest::pendingSaveNeverWritesOverAnExternalChange()
+{
+    const Note a = note(u"apples"_s);
+    const Note b = note(u"bread"_s);
+    writeNotes(m_path, {a, b});
+    auto store = makeStore();
+    store->update(a.id, u"apples, 3 kg"_s); // waiting to be saved
+    const Note c = note(u"from the laptop"_s);
+    Note bDisk = b;
+    bDisk.content = u"bread, rye"_s;
+    writeNotes(m_path, {c, a, bDisk});
+    // The save comes before any watcher noticed.
+    m_save->fireNow();
+    QCOMPARE(contents(notesInFile(m_path)), (QStringList{u"from the laptop"_s, u"apples, 3 kg"_s, u"bread, rye"_s}));
+    QCOMPARE(contents(store->notes()), contents(notesInFile(m_path)));
+}
+
+void NotesSyncTest::unreadableFileIsKeptAsideAndNeverMerged()
+{
+    const Note a = note(u"apples"_s);
+    writeNotes(m_path, {a});
+    auto store = makeStore();
+    NotesFileWatcher watcher(store.get(), std::make_unique<ManualTimer>(m_settle));
+    replaceFile(m_path, "[{\"id\": broken");
+    watcher.noteChange();
+    m_settle->fireNow();
+    QCOMPARE(store->notes(), QList<Note>{a});
+    // Saved at once, the broken file kept aside first.
+    QVERIFY(store->hasPendingSave());
+    m_save->fireNow();
+    QCOMPARE(notesInFile(m_path), QList<Note>{a});
+    const QStringList kept = QDir(QFileInfo(m_path).absolutePath()).entryList({u"notes.json.unreadable-*"_s});
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(readFile(QFileInfo(m_path).absolutePath() + u'/' + kept.first()), QByteArray("[{\"id\": broken"));
+}
+
+void NotesSyncTest::emptyOrMissingFileGetsOursBack_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("emptied") << false;
+    QTest::newRow("removed") << true;
+}
+
+void NotesSyncTest::emptyOrMissingFileGetsOursBack()
+{
+    QFETCH(bool, remove);
+    const Note a = note(u"apples"_s);
+    writeNotes(m_path, {a});
+    auto store = makeStore();
+    NotesFileWatcher watcher(store.get(), std::make_unique<ManualTimer>(m_settle));
+    if (remove)
+        QVERIFY(QFile::remove(m_path));
+    else
+        replaceFile(m_path, QByteArray());
+    watcher.noteChange();
+    m_settle->fireNow();
+    QCOMPARE(store->notes(), QList<Note>{a});
+    m_save->fireNow();
+    QCOMPARE(notesInFile(m_path), QList<Note>{a});
+}
+
+void NotesSyncTest::mergeSignalsWhatArrivedAndWhatWent()
+{
+    const Note a = note(u"apples"_s);
+    const Note b = note(u"bread"_s);
+    writeNotes(m_path, {a, b});
+    auto store = makeStore();
+    store->setEditingNotesSource([&] { return QSet<QUuid>{a.id}; });
+    QSignalSpy merged(store.get(), &NoteStore::externalChangesMerged);
+    Note aDisk = a;
+    aDisk.content = u"apples and pears"_s;
+    const Note c = note(u"cheese"_s);
+    writeNotes(m_path, {c, aDisk});
+    store->absorbExternalChanges();
+    QCOMPARE(merged.count(), 1);
+    const auto added = merged.at(0).at(0).value<QList<QUuid>>();
+    const auto removed = merged.at(0).at(1).value<QList<QUuid>>();
+    // a is being typed in: ours stays, the disk's text comes as a copy.
+    QCOMPARE(contents(store->notes()), (QStringList{u"cheese"_s, u"apples and pears"_s, u"apples"_s}));
+    QCOMPARE(store->notes().at(2).id, a.id);
+    QCOMPARE(added, (QList<QUuid>{c.id, store->notes().at(1).id}));
+    QCOMPARE(removed, QList<QUuid>{b.id});
+    QVERIFY(store->hasPendingSave());
+    m_save->fireNow();
+    QCOMPARE(notesInFile(m_path), store->notes());
+}
+
+void NotesSyncTest::deletedNoteIsKeptBesideAndRestoredInPlace()
+{
+    const Note a = note(u"apples"_s, 1);
+    const Note b = note(u"bread"_s, 2);
+    const Note c = note(u"cheese"_s, 3);
+    writeNotes(m_path, {a, b, c});
+    auto store = makeStore();
+    store->deleteNote(b.id);
+    m_save->fireNow();
+    QCOMPARE(notesInFile(m_path), (QList<Note>{a, c}));
+
+    // Another note arrives at the front meanwhile; b still goes back before c.
+    store->createNote();
+    DeletedNotes *deleted = store->deletedNotes();
+    const auto entry = deleted->take(b.id);
+    QVERIFY(entry);
+    QCOMPARE(entry->note, b);
+    QCOMPARE(entry->deletedAt, 700000000.0);
+    QCOMPARE(entry->index, 1);
+    QCOMPARE(entry->before, c.id);
+    QVERIFY(store->restoreNote(*entry));
+    QCOMPARE(store->notes().mid(1), (QList<Note>{a, b, c}));
+    QVERIFY(!store->restoreNote(*entry)); // never twice
+    QVERIFY(deleted->entries().isEmpty());
+    m_save->fireNow();
+    QCOMPARE(notesInFile(m_path).mid(1), (QList<Note>{a, b, c}));
+}
+
+void NotesSyncTest::deletedFileKeepsNotesFileFormat()
+{
+    const Note a = note(u"line\nwith \"quotes\" and / and émoji 🎉"_s, 12.5);
+    writeNotes(m_path, {a});
+    auto store = makeStore();
+    store->deleteNote(a.id);
+    m_save->fireNow();
+
+    const QByteArray notesBytes = readFile(m_path);
+    QCOMPARE(notesBytes, QByteArray("[]"));
+    const QByteArray bytes = readFile(QFileInfo(m_path).absolutePath() + u"/deleted.json"_s);
+    // A reader of the notes file reads the deleted notes as notes.
+    QCOMPARE(notesfile::decode(bytes), QList<Note>{a});
+    const QJsonArray array = QJsonDocument::fromJson(bytes).array();
+    QCOMPARE(array.size(), 1);
+    QCOMPARE(array.at(0).toObject().keys(),
+             (QStringList{u"before"_s, u"content"_s, u"createdAt"_s, u"deletedAt"_s, u"id"_s, u"index"_s,
+                          u"noteColor"_s, u"updatedAt"_s}));
+    // The note's own members are written exactly as in the notes file.
+    const QByteArray asNote = *notesfile::encode({a});
+    QVERIFY(bytes.startsWith(asNote.left(asNote.size() - 2)));
+
+    // Restored, the note goes back with its five members only.
+    auto again = makeStore();
+    const auto entry = again->deletedNotes()->take(a.id);
+    QVERIFY(entry);
+    QVERIFY(again->restoreNote(*entry));
+    m_save->fireNow();
+    QCOMPARE(readFile(m_path), asNote);
+    QCOMPARE(readFile(QFileInfo(m_path).absolutePath() + u"/deleted.json"_s), QByteArray("[]"));
+}
+
+void NotesSyncTest::deletedNotesArePrunedAfterThirtyDays()
+{
+    const Note a = note(u"old"_s);
+    const Note b = note(u"newer"_s);
+    writeNotes(m_path, {a, b});
+    auto store = makeStore();
+    store->deleteNote(a.id);
+    *m_now += 10 * 86400;
+    store->deleteNote(b.id);
+    *m_now += 20 * 86400 - 1;
+    QCOMPARE(store->deletedNotes()->entries().size(), 2);
+    *m_now += 2;
+    const auto left = store->deletedNotes()->entries();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().note, b);
+    // Pruned on disk too, also when read by a new store.
+    auto later = makeStore();
+    QCOMPARE(later->deletedNotes()->entries().size(), 1);
+    QCOMPARE(notesfile::decode(readFile(QFileInfo(m_path).absolutePath() + u"/deleted.json"_s)), QList<Note>{b});
+}
+
+void NotesSyncTest::deletedOnDiskIsRecoverable()
+{
+    const Note a = note(u"apples"_s);
+    const Note b = note(u"bread"_s);
+    writeNotes(m_path, {a, b});
+    auto store = makeStore();
+    writeNotes(m_path, {a});
+    store->absorbExternalChanges();
+    QCOMPARE(store->notes(), QList<Note>{a});
+    QVERIFY(!store->hasPendingSave()); // the file holds it already
+    QCOMPARE(store->deletedNotes()->entries().size(), 1);
+    QCOMPARE(store->deletedNotes()->entries().first().note, b);
+}
+
+void NotesSyncTest::realWatcherSeesAtomicReplacements()
+{
+    const Note a = note(u"apples"_s);
+    writeNotes(m_path, {a});
+    auto store = std::make_unique<NoteStore>(m_path);
+    NotesFileWatcher watcher(store.get());
+    QVERIFY(watcher.watchedPaths().contains(QFileInfo(m_path).absoluteFilePath()));
+    const Note b = note(u"bread"_s);
+    writeNotes(m_path, {b, a});
+    QTRY_COMPARE(store->notes(), (QList<Note>{b, a}));
+    // The file was replaced; the next replacement is seen as well.
+    const Note c = note(u"cheese"_s);
+    writeNotes(m_path, {c, b, a});
+    QTRY_COMPARE(store->notes(), (QList<Note>{c, b, a}));
+    // A change written in place is seen too.
+    Note cEdited = c;
+    cEdited.content = u"cheese, aged"_s;
+    {
+        QFile f(m_path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(*notesfile::encode({cEdited, b, a}));
+    }
+    QTRY_COMPARE(store->notes().first().content, u"cheese, aged"_s);
+}
+
+QTEST_GUILESS_MAIN(NotesSyncTest)
+#include "tst_notes_sync.moc"
