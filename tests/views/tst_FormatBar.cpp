@@ -78,7 +78,7 @@ void FormatBarTest::menusHoldExactlyTheirItems_data()
     QTest::addColumn<QString>("buttonIcon");
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<bool>("itemIcons");
-    QTest::newRow("text style") << 0 << QStringLiteral("character.cursor.ibeam")
+    QTest::newRow("text style") << 0 << QStringLiteral("textformat")
                                 << QStringList{"Bold", "Italic", "Underline", "Strikethrough"} << true;
     QTest::newRow("headings") << 1 << QStringLiteral("textformat.size")
                               << QStringList{"Paragraph", "Heading 1", "Heading 2", "Heading 3"} << false;
