@@ -11,6 +11,7 @@
 #include "views/AnimatedValue.h"
 #include "views/NoteColorPicker.h"
 #include "views/NoteToolbar.h"
+#include "views/PageCursor.h"
 #include "views/Painting.h"
 
 #include <QCoreApplication>
@@ -200,6 +201,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
         d->webWidget = page->widget();
         d->webWidget->setParent(this);
         d->webWidget->show();
+        keepPageCursor(d->webWidget);
     }
 
     d->toolbar = new NoteToolbar(bridge, this);

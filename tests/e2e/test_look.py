@@ -1,0 +1,125 @@
+"""End-to-end: what a user sees of a note: help texts on any hovered note,
+the text cursor on every entry, and the pointer after a format menu."""
+import os
+import unittest
+
+from harness import App, Display, cursor_name, grab_pixels, note, wait_for, window_type
+
+# Qt asks the cursor theme for these names; which one a theme has varies.
+TEXT_CURSORS = {"ibeam", "xterm", "text"}
+HAND_CURSORS = {"pointing_hand", "hand2", "hand1", "pointer", "openhand"}
+
+
+class ThemedApp(App):
+    """An App with a cursor theme, so that cursors carry names XFixes reports."""
+
+    def env(self):
+        env = super().env()
+        env["XCURSOR_THEME"] = "Adwaita"
+        return env
+
+
+class LookTest(unittest.TestCase):
+    def setUp(self):
+        if not os.path.isdir("/usr/share/icons/Adwaita/cursors"):
+            self.skipTest("the Adwaita cursor theme is not installed")
+        self.display = Display()
+        if cursor_name(self.display.name) is None:
+            self.display.close()
+            self.skipTest("XFixes is not available")
+        self.app = None
+
+    def tearDown(self):
+        if self.app:
+            self.app.cleanup()
+        self.display.close()
+
+    def launch(self, notes):
+        self.app = ThemedApp(self.display, notes)
+        self.app.start()
+        wait_for(lambda: {n["id"] for n in notes} <= self.app.ready_notes(), what="editors showing their notes")
+        return self.app
+
+    def cursor(self):
+        return cursor_name(self.display.name)
+
+    def glide(self, x, y):
+        """Moves the pointer to (x, y) in a few steps, as a hand would."""
+        for dx in (-8, -4, 0):
+            self.app.move(x + dx, y)
+
+    def tooltips(self):
+        found = []
+        for w in self.app.windows():
+            if "_NET_WM_WINDOW_TYPE_TOOLTIP" in window_type(self.display, w):
+                found.append(w)
+        return found
+
+    def test_help_shows_dark_on_a_hovered_note_without_focus(self):
+        app = self.launch([note("First note", 200.0), note("Second note", 100.0)])
+        by_name = {app.name(w): w for w in app.note_windows()}
+        first, second = by_name["First note"], by_name["Second note"]
+        app.display.xdotool("windowmove", second, "700", "100")
+        wait_for(lambda: app.geometry(second)[:2] == (700, 100), what="second note moved aside")
+        # The keyboard goes to the first note.
+        fx, fy, fw, fh = app.geometry(first)
+        app.click(fx + 40, fy + 66)
+        wait_for(lambda: app.active_window() == first, what="first note active")
+
+        # Hover the second note's "New note" button (the toolbar's last one).
+        sx, sy, sw, sh = app.geometry(second)
+        self.glide(sx + sw - 8 - 18, sy + 8 + 16)
+        tip = wait_for(self.tooltips, what="a help text on the unfocused note")[0]
+        self.assertEqual(app.active_window(), first, "hovering took no focus")
+        tx, ty, tw, th = app.geometry(tip)
+        # Dark like the rest of the app: the tip's inside is mostly dark.
+        w, h, rows = grab_pixels(self.display, tx + 2, ty + 2, max(1, tw - 4), max(1, th - 4))
+        pixels = [p for row in rows for p in row]
+        dark = sum(1 for r, g, b in pixels if (r + g + b) / 3 < 90)
+        self.assertGreater(dark / len(pixels), 0.7, "the help text is drawn dark")
+
+    def test_text_cursor_on_every_entry(self):
+        app = self.launch([note("Some words to point at, long enough to cover the line", 100.0)])
+        window = app.note_windows()[0]
+        x, y, w, h = app.geometry(window)
+        for entry in range(3):
+            self.glide(x + 80, y + 66)
+            wait_for(lambda: self.cursor() in TEXT_CURSORS, timeout=10,
+                     what=f"text cursor over the text, entry {entry + 1} (saw {self.cursor()!r})")
+            app.move(x + w + 150, y + h + 150)
+            wait_for(lambda: self.cursor() not in TEXT_CURSORS, timeout=10, what="pointer left the note")
+
+    def test_picking_from_a_format_menu_leaves_no_hand(self):
+        app = self.launch([note("Milk and eggs", 100.0), note("Another note", 50.0)])
+        by_name = {app.name(w): w for w in app.note_windows()}
+        window = by_name["Milk and eggs"]
+        app.display.xdotool("windowmove", by_name["Another note"], "60", "500")
+        wait_for(lambda: app.geometry(by_name["Another note"])[:2] == (60, 500), what="other note moved aside")
+        x, y, w, h = app.geometry(window)
+        app.click(x + 40, y + 66)
+        app.key("ctrl+a")
+        panel = wait_for(lambda: [p for p in app.windows() if app.geometry(p)[2:] == (160, 40)],
+                         what="format panel")[0]
+        px, py, pw, ph = app.geometry(panel)
+        self.glide(px + 11 + 2 + 16, py + 20)
+        wait_for(lambda: self.cursor() in HAND_CURSORS, timeout=10, what="hand over the format button")
+        app.click(px + 11 + 2 + 16, py + 20)
+        menu = wait_for(lambda: [m for m in app.windows() if "_NET_WM_WINDOW_TYPE_POPUP_MENU"
+                                 in window_type(self.display, m)], what="menu open")[0]
+        mx, my, mw, mh = app.geometry(menu)
+        # "Bold", the first item, picked with the pointer.
+        app.click(mx + mw // 2, my + 6 + 4 + 14)
+        wait_for(lambda: app.notes() and app.notes()[0]["content"] == "**Milk and eggs**", what="bold stored")
+
+        # Away from the bar: over the other note's text, the I-beam, not the hand.
+        ox, oy, ow, oh = app.geometry(by_name["Another note"])
+        self.glide(ox + 60, oy + 66)
+        wait_for(lambda: self.cursor() in TEXT_CURSORS, timeout=10,
+                 what=f"text cursor over the other note (saw {self.cursor()!r})")
+        app.move(ox + ow + 200, oy - 100)
+        wait_for(lambda: self.cursor() not in HAND_CURSORS | TEXT_CURSORS, timeout=10,
+                 what=f"plain pointer over the desktop (saw {self.cursor()!r})")
+
+
+if __name__ == "__main__":
+    unittest.main()
