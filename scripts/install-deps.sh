@@ -11,7 +11,7 @@ PKGS=(
   libgl-dev libxkbcommon-dev libxcb-xinput-dev
   qml6-module-qtquick qml6-module-qtwebengine
   xvfb xauth openbox xdotool x11-utils imagemagick xcompmgr python3 libxfixes3
-  fonts-noto-color-emoji
+  fonts-noto-color-emoji adwaita-icon-theme
   gstreamer1.0-plugins-base
 )
 

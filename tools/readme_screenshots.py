@@ -31,18 +31,28 @@ class Scene:
     def __init__(self, notes):
         self.display = Display()
         env = dict(os.environ, DISPLAY=self.display.name)
-        self.compositor = subprocess.Popen(["xcompmgr"], env=env, stderr=subprocess.DEVNULL)
+        self.compositor = None
         self.tmp = tempfile.mkdtemp(prefix="veltrop-shots-")
         grey = os.path.join(self.tmp, "grey.png")
         subprocess.run(["convert", "-size", "1440x900", "xc:#7d8087", grey], check=True)
         subprocess.run(["display", "-window", "root", grey], env=env, timeout=20, check=False)
         self.app = App(self.display, notes)
         self.app.start()
-        wait_for(lambda: {n["id"] for n in notes} <= self.app.ready_notes(), timeout=60, what="notes ready")
-        self.by_name = {}
-        wait_for(lambda: len(self.app.note_windows()) == len(notes), what="note windows")
-        for w in self.app.note_windows():
-            self.by_name[self.app.name(w)] = w
+        try:
+            wait_for(lambda: {n["id"] for n in notes} <= self.app.ready_notes(), timeout=60, what="notes ready")
+            wait_for(lambda: len(self.app.note_windows()) == len(notes), what="note windows")
+        except BaseException:
+            self.close()
+            raise
+        self.by_name = {self.app.name(w): w for w in self.app.note_windows()}
+
+    def compose(self):
+        """Starts the compositor, once the windows are placed: xcompmgr
+        leaves stale pictures where windows were moved away from."""
+        if self.compositor is None:
+            env = dict(os.environ, DISPLAY=self.display.name)
+            self.compositor = subprocess.Popen(["xcompmgr"], env=env, stderr=subprocess.DEVNULL)
+            settle(1.5)
 
     def place(self, name, x, y):
         w = self.by_name[name]
@@ -53,6 +63,7 @@ class Scene:
         self.app.display.xdotool("windowraise", self.by_name[name])
 
     def shoot(self, file, x, y, w, h):
+        self.compose()
         full = os.path.join(self.tmp, "full.png")
         self.display.screenshot(full)
         subprocess.run(["convert", full, "-crop", f"{w}x{h}+{x}+{y}", "+repage", os.path.join(OUT, file)],
@@ -61,8 +72,9 @@ class Scene:
 
     def close(self):
         self.app.cleanup()
-        self.compositor.terminate()
-        self.compositor.wait()
+        if self.compositor:
+            self.compositor.terminate()
+            self.compositor.wait()
         self.display.close()
 
 
@@ -72,11 +84,12 @@ IDEAS = "## Ideas\n\nA small app of floating notes.\n\nNotes that grow with thei
 
 
 def notes_scene():
-    s = Scene([note(SHOPPING, 300.0, "yellow"), note(MEETING, 200.0, "pink"), note(IDEAS, 100.0, "blue")])
+    s = Scene([note(SHOPPING, 300.0, "yellow"), note(MEETING, 200.0, "rose"), note(IDEAS, 100.0, "blue")])
     try:
         s.place("Shopping list", 410, 90)
         s.place("Meeting at 10:30 with Anna", 30, 60)
         s.place("Ideas", 790, 60)
+        s.compose()
         # At rest, two notes; the middle one hovered.
         x, y, w, h = s.app.geometry(s.by_name["Shopping list"])
         s.app.move(x + w // 2, y + h - 20)
@@ -110,6 +123,7 @@ def overlap_scene():
         s.place("Shopping list", 500, 300)
         s.place("Meeting at 10:30 with Anna", 620, 380)
         s.raise_("Meeting at 10:30 with Anna")
+        s.compose()
         s.app.move(100, 800)
         settle()
         s.shoot("screenshot-overlap.png", 460, 260, 540, 360)
@@ -123,6 +137,7 @@ def panel_scene():
     try:
         for i, name in enumerate(["Shopping list", "Meeting at 10:30 with Anna", "Ideas", "Books to read"]):
             s.place(name, 40 + i * 30, 40 + i * 30)
+        s.compose()
         x, y, w, h = s.app.geometry(s.by_name["Ideas"])
         s.app.move(x + w // 2, y + h // 2)
         s.app.key("ctrl+f")

@@ -1,6 +1,7 @@
 """End-to-end: what a user sees of a note: help texts on any hovered note,
 the text cursor on every entry, and the pointer after a format menu."""
 import os
+import signal
 import unittest
 
 from harness import App, Display, cursor_name, grab_pixels, note, wait_for, window_type
@@ -45,8 +46,41 @@ class LookTest(unittest.TestCase):
 
     def glide(self, x, y):
         """Moves the pointer to (x, y) in a few steps, as a hand would."""
-        for dx in (-8, -4, 0):
+        for dx in (-12, -8, -4, 0):
             self.app.move(x + dx, y)
+
+    def cursor_while_moving(self, x, y, names):
+        """Whether the cursor over (x, y) is one of names, nudging the pointer
+        a pixel each time it is asked, as a resting hand does."""
+        self.nudge = not getattr(self, "nudge", False)
+        self.app.move(x + (3 if self.nudge else 0), y)
+        return self.cursor() in names
+
+    def renderer_pids(self):
+        """The app's page renderers (forked from its web engine's zygote)."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline") as f:
+                    cmd = f.read()
+                with open(f"/proc/{pid}/environ") as f:
+                    env = f.read()
+                with open(f"/proc/{pid}/stat") as f:
+                    ppid = f.read().rsplit(")", 1)[1].split()[1]
+                with open(f"/proc/{ppid}/cmdline") as f:
+                    parent = f.read()
+            except OSError:
+                continue
+            if "QtWebEngineProcess" not in cmd or self.app.data not in env:
+                continue
+            if "--type=renderer" in cmd or ("QtWebEngineProcess" in parent and "--type=zygote" in parent):
+                found.append(int(pid))
+        return found
+
+    def mean_grey(self, x, y, w, h):
+        _, _, rows = grab_pixels(self.display, x, y, w, h)
+        pixels = [p for row in rows for p in row]
+        return sum(sum(p) / 3 for p in pixels) / len(pixels)
 
     def tooltips(self):
         found = []
@@ -79,18 +113,18 @@ class LookTest(unittest.TestCase):
         self.assertGreater(dark / len(pixels), 0.7, "the help text is drawn dark")
 
     def test_text_cursor_on_every_entry(self):
-        app = self.launch([note("Some words to point at, long enough to cover the line", 100.0)])
+        app = self.launch([note("Shopping list\n\nMilk and bread and some more words here to hover over", 100.0)])
         window = app.note_windows()[0]
         x, y, w, h = app.geometry(window)
         for entry in range(3):
-            self.glide(x + 80, y + 66)
-            wait_for(lambda: self.cursor() in TEXT_CURSORS, timeout=10,
+            self.glide(x + 44, y + 66)
+            wait_for(lambda: self.cursor_while_moving(x + 44, y + 66, TEXT_CURSORS), timeout=10,
                      what=f"text cursor over the text, entry {entry + 1} (saw {self.cursor()!r})")
             app.move(x + w + 150, y + h + 150)
             wait_for(lambda: self.cursor() not in TEXT_CURSORS, timeout=10, what="pointer left the note")
 
     def test_picking_from_a_format_menu_leaves_no_hand(self):
-        app = self.launch([note("Milk and eggs", 100.0), note("Another note", 50.0)])
+        app = self.launch([note("Milk and eggs", 100.0), note("Another note\n\nwith a second paragraph", 50.0)])
         by_name = {app.name(w): w for w in app.note_windows()}
         window = by_name["Milk and eggs"]
         app.display.xdotool("windowmove", by_name["Another note"], "60", "500")
@@ -104,21 +138,45 @@ class LookTest(unittest.TestCase):
         self.glide(px + 11 + 2 + 16, py + 20)
         wait_for(lambda: self.cursor() in HAND_CURSORS, timeout=10, what="hand over the format button")
         app.click(px + 11 + 2 + 16, py + 20)
-        menu = wait_for(lambda: [m for m in app.windows() if "_NET_WM_WINDOW_TYPE_POPUP_MENU"
-                                 in window_type(self.display, m)], what="menu open")[0]
-        mx, my, mw, mh = app.geometry(menu)
-        # "Bold", the first item, picked with the pointer.
-        app.click(mx + mw // 2, my + 6 + 4 + 14)
+        # The open menu shows its own arrow, not the hand, while the pointer
+        # is still on the button.
+        wait_for(lambda: self.cursor() not in HAND_CURSORS, timeout=10, what="menu open, hand let go")
+        # "Bold", the first item: the menu's card starts 4 below the 32-high
+        # button, its first 28-high row 4 below that.
+        self.glide(px + 11 + 2 + 60, py + 4 + 32 + 4 + 4 + 14)
+        app.display.xdotool("click", "1")
         wait_for(lambda: app.notes() and app.notes()[0]["content"] == "**Milk and eggs**", what="bold stored")
 
         # Away from the bar: over the other note's text, the I-beam, not the hand.
         ox, oy, ow, oh = app.geometry(by_name["Another note"])
-        self.glide(ox + 60, oy + 66)
-        wait_for(lambda: self.cursor() in TEXT_CURSORS, timeout=10,
+        self.glide(ox + 44, oy + 66)
+        wait_for(lambda: self.cursor_while_moving(ox + 44, oy + 66, TEXT_CURSORS), timeout=10,
                  what=f"text cursor over the other note (saw {self.cursor()!r})")
         app.move(ox + ow + 200, oy - 100)
         wait_for(lambda: self.cursor() not in HAND_CURSORS | TEXT_CURSORS, timeout=10,
                  what=f"plain pointer over the desktop (saw {self.cursor()!r})")
+
+
+    def test_editor_area_looks_the_same_after_its_renderer_restarts(self):
+        app = self.launch([note("Shopping list\n\nMilk and bread", 100.0)])
+        window = app.note_windows()[0]
+        x, y, w, h = app.geometry(window)
+        app.move(x + w + 200, y + h + 200)
+        # A patch of the editor's area with no text in it: right of the short lines.
+        patch = (x + 200, y + 60, 100, 50)
+        wait_for(lambda: abs(self.mean_grey(*patch) - self.mean_grey(x + 20, y + h - 60, 100, 8)) < 4,
+                 what="editor area as clear as the card")
+        before = self.mean_grey(*patch)
+        renderers = self.renderer_pids()
+        self.assertTrue(renderers, "found the page's renderer")
+        ready_before = app.log_text().count("veltrop: ready ")
+        for pid in renderers:
+            os.kill(pid, signal.SIGKILL)
+        wait_for(lambda: app.log_text().count("veltrop: ready ") > ready_before, timeout=40,
+                 what="the page loaded again with its text")
+        # The reloaded page paints over the same card: no dark block.
+        wait_for(lambda: abs(self.mean_grey(*patch) - before) < 3, timeout=10,
+                 what=f"editor area as before (was {before:.1f}, now {self.mean_grey(*patch):.1f})")
 
 
 if __name__ == "__main__":
