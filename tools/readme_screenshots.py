@@ -2,7 +2,7 @@
 """Retakes the README's screenshots (docs/*.png) from the real app.
 
 Runs the built app under Xvfb with openbox and xcompmgr (for translucent
-windows) on a plain grey desktop, sets up each scene with xdotool and crops
+windows) on xcompmgr's plain grey desktop, sets up each scene with xdotool and crops
 the screen. Usage: tools/readme_screenshots.py [build/veltrop] [docs]
 """
 import os
@@ -33,9 +33,6 @@ class Scene:
         env = dict(os.environ, DISPLAY=self.display.name)
         self.compositor = None
         self.tmp = tempfile.mkdtemp(prefix="veltrop-shots-")
-        grey = os.path.join(self.tmp, "grey.png")
-        subprocess.run(["convert", "-size", "1440x900", "xc:#7d8087", grey], check=True)
-        subprocess.run(["display", "-window", "root", grey], env=env, timeout=20, check=False)
         self.app = App(self.display, notes)
         self.app.start()
         try:

@@ -124,11 +124,12 @@ class LookTest(unittest.TestCase):
             wait_for(lambda: self.cursor() not in TEXT_CURSORS, timeout=10, what="pointer left the note")
 
     def test_picking_from_a_format_menu_leaves_no_hand(self):
-        app = self.launch([note("Milk and eggs", 100.0), note("Another note\n\nwith a second paragraph", 50.0)])
+        app = self.launch([note("Milk and eggs", 100.0),
+                           note("Shopping list\n\nMilk and bread and some more words here to hover over", 50.0)])
         by_name = {app.name(w): w for w in app.note_windows()}
         window = by_name["Milk and eggs"]
-        app.display.xdotool("windowmove", by_name["Another note"], "60", "500")
-        wait_for(lambda: app.geometry(by_name["Another note"])[:2] == (60, 500), what="other note moved aside")
+        app.display.xdotool("windowmove", by_name["Shopping list"], "60", "500")
+        wait_for(lambda: app.geometry(by_name["Shopping list"])[:2] == (60, 500), what="other note moved aside")
         x, y, w, h = app.geometry(window)
         app.click(x + 40, y + 66)
         app.key("ctrl+a")
@@ -148,7 +149,7 @@ class LookTest(unittest.TestCase):
         wait_for(lambda: app.notes() and app.notes()[0]["content"] == "**Milk and eggs**", what="bold stored")
 
         # Away from the bar: over the other note's text, the I-beam, not the hand.
-        ox, oy, ow, oh = app.geometry(by_name["Another note"])
+        ox, oy, ow, oh = app.geometry(by_name["Shopping list"])
         self.glide(ox + 44, oy + 66)
         wait_for(lambda: self.cursor_while_moving(ox + 44, oy + 66, TEXT_CURSORS), timeout=10,
                  what=f"text cursor over the other note (saw {self.cursor()!r})")
