@@ -628,6 +628,11 @@ void NoteView::showEvent(QShowEvent *event)
     // The grid's window follows the note window around.
     if (window() != this)
         window()->installEventFilter(this);
+    Glass::keepBlurBehind(window(), [view = QPointer<NoteView>(this)](const QSize &) {
+        return view ? Glass::roundedRectPath(QRectF(view->mapTo(view->window(), QPoint(0, 0)), QSizeF(view->size())),
+                                             kCornerRadius)
+                    : QPainterPath();
+    });
 }
 
 void NoteView::hideEvent(QHideEvent *event)

@@ -240,3 +240,27 @@ def grab_pixels(display, x, y, width, height):
         line = data[row * width * 3:(row + 1) * width * 3]
         rows.append([tuple(line[i:i + 3]) for i in range(0, len(line), 3)])
     return width, height, rows
+
+
+def selection_owner(display_name, selection):
+    """The window owning an X selection (e.g. "_NET_WM_CM_S0"), 0 for none."""
+    import ctypes
+    import ctypes.util
+    path = ctypes.util.find_library("X11")
+    if not path:
+        return 0
+    x11 = ctypes.CDLL(path)
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        return 0
+    try:
+        return x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, selection.encode(), 0))
+    finally:
+        x11.XCloseDisplay(dpy)

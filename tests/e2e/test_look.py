@@ -2,12 +2,14 @@
 the text cursor on every entry, and the pointer after a format menu."""
 import os
 import signal
+import subprocess
 import unittest
 
-from harness import App, Display, cursor_name, grab_pixels, note, wait_for, window_type
+from harness import App, Display, cursor_name, grab_pixels, note, selection_owner, wait_for, window_type
 
 # Qt asks the cursor theme for these names; which one a theme has varies.
 TEXT_CURSORS = {"ibeam", "xterm", "text"}
+BLUR = "_KDE_NET_WM_BLUR_BEHIND_REGION"
 HAND_CURSORS = {"pointing_hand", "hand2", "hand1", "pointer", "openhand"}
 
 
@@ -178,6 +180,43 @@ class LookTest(unittest.TestCase):
         # The reloaded page paints over the same card: no dark block.
         wait_for(lambda: abs(self.mean_grey(*patch) - before) < 3, timeout=10,
                  what=f"editor area as before (was {before:.1f}, now {self.mean_grey(*patch):.1f})")
+
+
+    def test_blur_behind_is_asked_for_over_the_card_where_offered(self):
+        # A compositor that says, as KWin's blur does, that it blurs behind
+        # windows on request: a property of that name on the root window.
+        env = dict(os.environ, DISPLAY=self.display.name)
+        compositor = subprocess.Popen(["xcompmgr"], env=env, stderr=subprocess.DEVNULL)
+        self.addCleanup(compositor.wait)
+        self.addCleanup(compositor.terminate)
+        wait_for(lambda: selection_owner(self.display.name, "_NET_WM_CM_S0"), what="compositor running")
+        subprocess.run(["xprop", "-root", "-f", BLUR, "32c", "-set", BLUR, "0"], env=env, check=True)
+        app = self.launch([note("Shopping list\n\nMilk and bread", 100.0)])
+        window = app.note_windows()[0]
+        x, y, w, h = app.geometry(window)
+
+        def region():
+            out = subprocess.run(["xprop", "-id", window, BLUR], env=env, capture_output=True, text=True).stdout
+            if "=" not in out:
+                return None
+            values = [int(v) for v in out.split("=", 1)[1].replace(" ", "").split(",") if v]
+            return [tuple(values[i:i + 4]) for i in range(0, len(values), 4)]
+
+        rects = wait_for(region, what="blur region on the note window")
+
+        def covered(px, py):
+            return any(rx <= px < rx + rw and ry <= py < ry + rh for rx, ry, rw, rh in rects)
+
+        # The card, not its rounded corners nor anything outside the window.
+        for px, py in [(w // 2, h // 2), (2, h // 2), (w - 3, h // 2), (w // 2, 1), (w // 2, h - 2)]:
+            self.assertTrue(covered(px, py), (px, py))
+        for px, py in [(0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1)]:
+            self.assertFalse(covered(px, py), (px, py))
+        self.assertTrue(all(rx + rw <= w and ry + rh <= h for rx, ry, rw, rh in rects))
+        # Over the blur the card is glass: the grey desktop comes through
+        # (an opaque card would be about 28 here).
+        app.move(x + w + 200, y + h + 200)
+        wait_for(lambda: self.mean_grey(x + 200, y + 60, 60, 30) > 40, what="translucent card")
 
 
 if __name__ == "__main__":
