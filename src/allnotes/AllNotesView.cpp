@@ -362,6 +362,11 @@ void AllNotesView::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    Glass::keepBlurBehind(window(), [view = QPointer<AllNotesView>(this)](const QSize &) {
+        return view ? Glass::roundedRectPath(QRectF(view->mapTo(view->window(), QPoint(0, 0)), QSizeF(view->size())),
+                                             allnotes::kCornerRadius)
+                    : QPainterPath();
+    });
     emit heightChanged(neededHeight());
     if (m_autoFocusSearch) {
         QTimer::singleShot(50, m_search, [search = m_search] {

@@ -9,6 +9,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSideMargin = 8;
@@ -17,7 +19,6 @@ constexpr int kIconFrameWidth = 20;
 constexpr qreal kIconSize = 14;
 constexpr int kTrashSize = 36;
 constexpr qreal kRowRadius = 16;
-constexpr qreal kHoverOpacity = 0.07;
 
 QColor mix(const QColor &a, const QColor &b, qreal t)
 {
@@ -32,6 +33,15 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
 NoteRowDelegate::NoteRowDelegate(const HoverFades *rowHover, const HoverFades *trashHover, QObject *parent)
     : QStyledItemDelegate(parent), m_rowHover(rowHover), m_trashHover(trashHover)
 {
+}
+
+NoteRowDelegate::RowTint NoteRowDelegate::rowTint(qreal hover, bool selected)
+{
+    // The keyboard's row is the selection: a clear fill and a hairline edge.
+    // Hover is a faint hint, so a hovered row never passes for a second one.
+    if (selected)
+        return {0.16, 0.14};
+    return {0.045 * std::clamp(hover, qreal(0), qreal(1)), 0};
 }
 
 QRect NoteRowDelegate::trashRect(const QRect &rowRect)
@@ -52,13 +62,17 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 
-    qreal tint = m_rowHover ? m_rowHover->value(id) : 0;
-    if (index.row() == m_highlightedRow)
-        tint = std::max(tint, qreal(1));
-    if (tint > 0) {
+    const bool selected = index.row() == m_highlightedRow;
+    const RowTint tint = rowTint(m_rowHover ? m_rowHover->value(id) : 0, selected);
+    if (tint.fill > 0) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(ui::primary(kHoverOpacity * tint));
+        painter->setBrush(ui::primary(tint.fill));
         painter->drawRoundedRect(QRectF(row), kRowRadius, kRowRadius);
+    }
+    if (tint.edge > 0) {
+        painter->setPen(QPen(ui::primary(tint.edge), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5), kRowRadius - 0.5, kRowRadius - 0.5);
     }
 
     const QRectF iconFrame(row.left() + kSideMargin, row.top(), kIconFrameWidth, row.height());

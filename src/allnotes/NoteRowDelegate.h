@@ -19,6 +19,15 @@ public:
     // The row highlighted from the keyboard, -1 for none.
     void setHighlightedRow(int row) { m_highlightedRow = row; }
 
+    // A row's tint: white fill and edge opacities, for a hover amount 0..1
+    // and whether the row is the keyboard's selection.
+    struct RowTint
+    {
+        qreal fill = 0;
+        qreal edge = 0;
+    };
+    static RowTint rowTint(qreal hover, bool selected);
+
     // Where the trash button sits in a row.
     static QRect trashRect(const QRect &rowRect);
 

@@ -311,6 +311,12 @@ WebEngineEditorPage::WebEngineEditorPage(QWidget *parentWidget, QObject *parent)
     });
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (ok) {
+            if (m_crashReloads > 0) {
+                // A renderer started anew paints on an opaque background,
+                // and the page skips a colour it already holds: set it afresh.
+                m_page->setBackgroundColor(QColor(0, 0, 0, 1));
+                m_page->setBackgroundColor(Qt::transparent);
+            }
             m_crashReloads = 0;
             // Now and then Chromium starts a page without the scripts above
             // (seen after a renderer was replaced, under load); the page would

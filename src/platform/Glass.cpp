@@ -1,10 +1,31 @@
 #include "platform/Glass.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <QPointer>
+#include <QRegion>
+#include <QTransform>
+#include <QWidget>
+
+#include <QtGui/qtguiglobal.h>
 
 #include <algorithm>
+
+// Asking an X11 window manager for the blur needs Qt's xcb platform and the
+// xcb headers; elsewhere the glass is simply drawn dense.
+#if defined(VELTROP_HAVE_XCB) && !QT_CONFIG(xcb)
+#undef VELTROP_HAVE_XCB
+#endif
+#ifdef VELTROP_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#endif
 
 namespace {
 
@@ -23,11 +44,135 @@ GlassLook lookOf(Glass::Style style)
     case Glass::Regular:
         break;
     }
-    // Dark enough to read well over anything, and to still look like a
-    // card of its own over the black a non-compositing desktop leaves. There
-    // is no blur behind it, so text underneath must not bleed through.
-    return {QColor(30, 30, 34, 228), 0.08, 0.08};
+    return {Glass::regularFill(Glass::blurBehindOffered()), 0.08, 0.08};
 }
+
+std::optional<bool> &offeredOverride()
+{
+    static std::optional<bool> value;
+    return value;
+}
+
+#ifdef VELTROP_HAVE_XCB
+
+// KWin's blur: a list of rectangles (x, y, width, height) on the window;
+// the blur effect announces itself with a root window property of that name.
+const char kBlurAtom[] = "_KDE_NET_WM_BLUR_BEHIND_REGION";
+
+xcb_connection_t *xcbConnection()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *c, const char *name, bool onlyIfExists)
+{
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, onlyIfExists, uint16_t(qstrlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(c, cookie, nullptr),
+                                                                         &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+bool queryBlurOffered()
+{
+    xcb_connection_t *c = xcbConnection();
+    if (!c)
+        return false;
+    const xcb_atom_t blur = internAtom(c, kBlurAtom, true);
+    if (blur == XCB_ATOM_NONE)
+        return false;
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    if (!screens.rem)
+        return false;
+    const xcb_window_t root = screens.data->root;
+
+    // No compositor, no blur, whatever a property says.
+    const xcb_atom_t cm = internAtom(c, "_NET_WM_CM_S0", false);
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, cm), nullptr), &std::free);
+    if (!owner || owner->owner == XCB_WINDOW_NONE)
+        return false;
+
+    std::unique_ptr<xcb_list_properties_reply_t, decltype(&std::free)> props(
+        xcb_list_properties_reply(c, xcb_list_properties(c, root), nullptr), &std::free);
+    if (!props)
+        return false;
+    const xcb_atom_t *atoms = xcb_list_properties_atoms(props.get());
+    const int count = xcb_list_properties_atoms_length(props.get());
+    return std::find(atoms, atoms + count, blur) != atoms + count;
+}
+
+void setBlurProperty(QWidget *window, const QPainterPath &shape)
+{
+    xcb_connection_t *c = xcbConnection();
+    const WId id = window->internalWinId();
+    if (!c || !id)
+        return;
+    const xcb_atom_t blur = internAtom(c, kBlurAtom, false);
+    if (blur == XCB_ATOM_NONE)
+        return;
+    const std::vector<std::uint32_t> region = Glass::blurRegion(shape, window->devicePixelRatioF());
+    // An empty list would blur the whole window, corners included.
+    if (region.empty())
+        xcb_delete_property(c, xcb_window_t(id), blur);
+    else
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(id), blur, XCB_ATOM_CARDINAL, 32,
+                            uint32_t(region.size()), region.data());
+    xcb_flush(c);
+}
+
+#else
+
+bool queryBlurOffered()
+{
+    return false;
+}
+
+void setBlurProperty(QWidget *, const QPainterPath &) {}
+
+#endif
+
+// Renews a window's blur request whenever its size or native window changes.
+class BlurKeeper : public QObject
+{
+public:
+    BlurKeeper(QWidget *window, std::function<QPainterPath(const QSize &)> shapeFor)
+        : QObject(window)
+        , m_window(window)
+        , m_shapeFor(std::move(shapeFor))
+    {
+        setObjectName(QStringLiteral("veltrop_blurKeeper"));
+        window->installEventFilter(this);
+        if (window->isVisible())
+            apply();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window) {
+            switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Resize:
+            case QEvent::WinIdChange:
+                apply();
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        if (m_window && m_window->isWindow())
+            setBlurProperty(m_window, m_shapeFor(m_window->size()));
+    }
+
+    QPointer<QWidget> m_window;
+    std::function<QPainterPath(const QSize &)> m_shapeFor;
+};
 
 QColor white(qreal alpha)
 {
@@ -90,4 +235,51 @@ QPainterPath Glass::roundedRectPath(const QRectF &rect, qreal radius)
     const qreal r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
     path.addRoundedRect(rect, r, r);
     return path;
+}
+
+QColor Glass::regularFill(bool blurredBehind)
+{
+    // Over a real blur the card may let the colours behind come through.
+    // Without one, even a few per cent let the text of a note behind be read
+    // (white on this dark fill stands out at any opacity a card could keep),
+    // so the fill is solid; the sheen and the hairline keep it glass.
+    return blurredBehind ? QColor(30, 30, 34, 200) : QColor(30, 30, 34, 255);
+}
+
+bool Glass::blurBehindOffered()
+{
+    if (offeredOverride())
+        return *offeredOverride();
+    static const bool offered = queryBlurOffered();
+    return offered;
+}
+
+void Glass::setBlurBehindOffered(std::optional<bool> offered)
+{
+    offeredOverride() = offered;
+}
+
+void Glass::keepBlurBehind(QWidget *window, std::function<QPainterPath(const QSize &)> shapeFor)
+{
+    if (!window || !shapeFor || !blurBehindOffered())
+        return;
+    // One keeper per window; a second call replaces the shape.
+    delete window->findChild<QObject *>(QStringLiteral("veltrop_blurKeeper"), Qt::FindDirectChildrenOnly);
+    new BlurKeeper(window, std::move(shapeFor));
+}
+
+std::vector<std::uint32_t> Glass::blurRegion(const QPainterPath &shape, qreal devicePixelRatio)
+{
+    std::vector<std::uint32_t> out;
+    if (shape.isEmpty() || !(devicePixelRatio > 0))
+        return out;
+    const QPainterPath scaled = QTransform::fromScale(devicePixelRatio, devicePixelRatio).map(shape);
+    const QRegion region(scaled.toFillPolygon().toPolygon(), Qt::WindingFill);
+    for (const QRect &r : region) {
+        if (r.left() < 0 || r.top() < 0 || r.isEmpty())
+            continue;
+        out.insert(out.end(), {std::uint32_t(r.x()), std::uint32_t(r.y()), std::uint32_t(r.width()),
+                               std::uint32_t(r.height())});
+    }
+    return out;
 }

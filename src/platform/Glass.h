@@ -1,13 +1,22 @@
 #pragma once
 
+#include <QColor>
 #include <QPainterPath>
 #include <QRectF>
 
-class QPainter;
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
 
-// The frosted dark "glass" of cards, panels and buttons. Painted, not
-// composited: it looks right translucent over a compositor and stays a
-// pleasing dark card over the black a non-compositing X server shows.
+class QPainter;
+class QSize;
+class QWidget;
+
+// The frosted dark "glass" of cards, panels and buttons. Painted, with the
+// window manager's blur behind it where one is offered (KWin's blur on X11):
+// then the card stays translucent. Without a real blur the card is drawn
+// nearly opaque, so text of a window behind can't be read through it.
 class Glass
 {
 public:
@@ -27,4 +36,22 @@ public:
 
     static QPainterPath capsulePath(const QRectF &rect);
     static QPainterPath roundedRectPath(const QRectF &rect, qreal radius);
+
+    // The fill of Regular glass: translucent over a real blur, close to
+    // opaque over plain windows.
+    static QColor regularFill(bool blurredBehind);
+
+    // Whether the window manager blurs what lies behind our windows when
+    // asked. Asked of the window system once; tests may set the answer.
+    static bool blurBehindOffered();
+    static void setBlurBehindOffered(std::optional<bool> offered);
+
+    // Asks for the blur behind window over shape (window coordinates), for
+    // as long as the window lives: again whenever it is shown or resized,
+    // with shapeFor(window size). Does nothing where no blur is offered.
+    static void keepBlurBehind(QWidget *window, std::function<QPainterPath(const QSize &)> shapeFor);
+
+    // The shape as the blur property wants it: x, y, width, height of each
+    // rectangle of its region in device pixels.
+    static std::vector<std::uint32_t> blurRegion(const QPainterPath &shape, qreal devicePixelRatio);
 };

@@ -1,5 +1,6 @@
 #include "platform/PointerCursor.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
@@ -43,7 +44,6 @@ public:
         return false;
     }
 
-private:
     void push()
     {
         if (m_pushed)
@@ -61,6 +61,7 @@ private:
             QGuiApplication::restoreOverrideCursor();
     }
 
+private:
     bool m_pushed = false;
 };
 
@@ -86,4 +87,22 @@ bool pointerCursorIsPushed(const QWidget *w)
 {
     const PointerCursorFilter *f = filterOf(w);
     return f && f->isPushed();
+}
+
+void pointerCursorResync(QWidget *w)
+{
+    PointerCursorFilter *f = filterOf(w);
+    if (!f)
+        return;
+    const bool over = w->isVisible() && w->isEnabled() && w->rect().contains(w->mapFromGlobal(QCursor::pos()));
+    if (over)
+        f->push();
+    else
+        f->pop();
+}
+
+void pointerCursorRelease(QWidget *w)
+{
+    if (PointerCursorFilter *f = filterOf(w))
+        f->pop();
 }

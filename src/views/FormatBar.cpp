@@ -6,11 +6,12 @@
 #include "platform/Icons.h"
 #include "platform/PointerCursor.h"
 #include "views/AnimatedValue.h"
+#include "views/GlassMenu.h"
 #include "views/Painting.h"
 
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Command
     const char *icon;   // empty: title only
     const char *script; // null: a heading level instead
     int heading;
+    bool FormatState::*current; // the state that checks the item; null: a heading level
 };
 
 struct Group
@@ -35,24 +37,24 @@ struct Group
 const std::array<Group, 4> &groups()
 {
     static const std::array<Group, 4> all{{
-        {"character.cursor.ibeam",
-         {{QT_TRANSLATE_NOOP("FormatBar", "Bold"), "bold", "window.editorAPI.toggleBold()", 0},
-          {QT_TRANSLATE_NOOP("FormatBar", "Italic"), "italic", "window.editorAPI.toggleItalic()", 0},
-          {QT_TRANSLATE_NOOP("FormatBar", "Underline"), "underline", "window.editorAPI.toggleUnderline()", 0},
-          {QT_TRANSLATE_NOOP("FormatBar", "Strikethrough"), "strikethrough", "window.editorAPI.toggleStrike()", 0}}},
+        {"textformat",
+         {{QT_TRANSLATE_NOOP("FormatBar", "Bold"), "bold", "window.editorAPI.toggleBold()", 0, &FormatState::bold},
+          {QT_TRANSLATE_NOOP("FormatBar", "Italic"), "italic", "window.editorAPI.toggleItalic()", 0, &FormatState::italic},
+          {QT_TRANSLATE_NOOP("FormatBar", "Underline"), "underline", "window.editorAPI.toggleUnderline()", 0, &FormatState::underline},
+          {QT_TRANSLATE_NOOP("FormatBar", "Strikethrough"), "strikethrough", "window.editorAPI.toggleStrike()", 0, &FormatState::strike}}},
         {"textformat.size",
-         {{QT_TRANSLATE_NOOP("FormatBar", "Paragraph"), "", nullptr, 0},
-          {QT_TRANSLATE_NOOP("FormatBar", "Heading 1"), "", nullptr, 1},
-          {QT_TRANSLATE_NOOP("FormatBar", "Heading 2"), "", nullptr, 2},
-          {QT_TRANSLATE_NOOP("FormatBar", "Heading 3"), "", nullptr, 3}}},
+         {{QT_TRANSLATE_NOOP("FormatBar", "Paragraph"), "", nullptr, 0, nullptr},
+          {QT_TRANSLATE_NOOP("FormatBar", "Heading 1"), "", nullptr, 1, nullptr},
+          {QT_TRANSLATE_NOOP("FormatBar", "Heading 2"), "", nullptr, 2, nullptr},
+          {QT_TRANSLATE_NOOP("FormatBar", "Heading 3"), "", nullptr, 3, nullptr}}},
         {"list.bullet",
-         {{QT_TRANSLATE_NOOP("FormatBar", "Bullet List"), "list.bullet", "window.editorAPI.toggleBullet()", 0},
-          {QT_TRANSLATE_NOOP("FormatBar", "Numbered List"), "list.number", "window.editorAPI.toggleOrdered()", 0},
-          {QT_TRANSLATE_NOOP("FormatBar", "Task List"), "checklist", "window.editorAPI.toggleTask()", 0}}},
+         {{QT_TRANSLATE_NOOP("FormatBar", "Bullet List"), "list.bullet", "window.editorAPI.toggleBullet()", 0, &FormatState::bulletList},
+          {QT_TRANSLATE_NOOP("FormatBar", "Numbered List"), "list.number", "window.editorAPI.toggleOrdered()", 0, &FormatState::orderedList},
+          {QT_TRANSLATE_NOOP("FormatBar", "Task List"), "checklist", "window.editorAPI.toggleTask()", 0, &FormatState::taskList}}},
         {"chevron.left.forwardslash.chevron.right",
-         {{QT_TRANSLATE_NOOP("FormatBar", "Inline Code"), "curlybraces", "window.editorAPI.toggleCode()", 0},
-          {QT_TRANSLATE_NOOP("FormatBar", "Code Block"), "terminal", "window.editorAPI.toggleCodeBlock()", 0},
-          {QT_TRANSLATE_NOOP("FormatBar", "Blockquote"), "text.quote", "window.editorAPI.toggleBlockquote()", 0}}},
+         {{QT_TRANSLATE_NOOP("FormatBar", "Inline Code"), "curlybraces", "window.editorAPI.toggleCode()", 0, &FormatState::code},
+          {QT_TRANSLATE_NOOP("FormatBar", "Code Block"), "terminal", "window.editorAPI.toggleCodeBlock()", 0, &FormatState::codeBlock},
+          {QT_TRANSLATE_NOOP("FormatBar", "Blockquote"), "text.quote", "window.editorAPI.toggleBlockquote()", 0, &FormatState::blockquote}}},
     }};
     return all;
 }
@@ -82,6 +84,13 @@ FormatBar::FormatBar(EditorBridge *bridge, QWidget *parent)
         button->move(int(capsule.x()) + kMargin + i * (kButtonSize + kSpacing), int(capsule.y()) + kMargin);
         m_buttons[size_t(i)] = button;
         connect(m_highlights[size_t(i)], &AnimatedValue::valueChanged, button, qOverload<>(&QWidget::update));
+    }
+    // The panel around the bar is clear; only the capsule is glass.
+    if (parentWidget()) {
+        Glass::keepBlurBehind(window(), [bar = QPointer<FormatBar>(this)](const QSize &) {
+            return bar ? Glass::capsulePath(bar->capsuleRect()).translated(bar->mapTo(bar->window(), QPointF(0, 0)))
+                       : QPainterPath();
+        });
     }
 }
 
@@ -113,9 +122,20 @@ double FormatBar::highlight(int index) const
 
 QMenu *FormatBar::buildMenu(int index)
 {
-    auto *menu = new QMenu(this);
-    for (const Command &command : groups()[size_t(index)].commands) {
+    auto *menu = new GlassMenu(this);
+    const std::vector<Command> &commands = groups()[size_t(index)].commands;
+    // The current formatting is checked each time the menu opens.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, &commands] {
+        const FormatState state = m_bridge ? m_bridge->state() : FormatState{};
+        const QList<QAction *> actions = menu->actions();
+        for (qsizetype i = 0; i < actions.size() && i < qsizetype(commands.size()); ++i) {
+            const Command &c = commands[size_t(i)];
+            actions[i]->setChecked(c.current ? state.*c.current : state.heading == c.heading);
+        }
+    });
+    for (const Command &command : commands) {
         QAction *action = menu->addAction(tr(command.title));
+        action->setCheckable(true);
         if (*command.icon)
             action->setIcon(menuIcon(QString::fromLatin1(command.icon)));
         const QString script = command.script ? QString::fromLatin1(command.script) : QString();
@@ -180,6 +200,25 @@ FormatMenuButton::FormatMenuButton(FormatBar *bar, int index, const QString &ico
 {
     setFixedSize(FormatBar::kButtonSize, FormatBar::kButtonSize);
     pointerCursor(this);
+    // The menu's grab swallows the Leave (or Enter) of a pointer crossing the
+    // button while the menu is open, however the menu then closes. Hover and
+    // hand are let go when it opens and set again from where the pointer is
+    // once it has gone.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] { pointerCursorRelease(this); });
+    connect(m_menu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, &FormatMenuButton::syncHover);
+    });
+}
+
+void FormatMenuButton::syncHover()
+{
+    if (m_menu->isVisible())
+        return;
+    pointerCursorResync(this);
+    if (pointerCursorIsPushed(this))
+        m_bar->buttonEntered(m_index);
+    else if (m_bar->hovered() == m_index)
+        m_bar->buttonLeft(m_index);
 }
 
 void FormatMenuButton::paintEvent(QPaintEvent *)
@@ -218,5 +257,9 @@ void FormatMenuButton::mousePressEvent(QMouseEvent *event)
     }
     event->accept();
     // A popup menu takes the keyboard but leaves the page's selection as it is.
-    m_menu->popup(mapToGlobal(QPoint(0, height() + 4)));
+    const QPoint cardTopLeft = mapToGlobal(QPoint(0, height() + 4));
+    if (auto *glass = qobject_cast<GlassMenu *>(m_menu))
+        m_menu->popup(glass->popupPosFor(cardTopLeft));
+    else
+        m_menu->popup(cardTopLeft);
 }

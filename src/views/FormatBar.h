@@ -14,7 +14,8 @@ class QMenu;
 
 // The floating bar of formatting commands shown above a selection: four
 // round menu buttons in a glass capsule. Each menu item sends one script to
-// the editor page through the bridge. The bar shows no active state.
+// the editor page through the bridge. The bar itself shows no active state;
+// a menu checks the current formatting when it opens.
 //
 // The widget is the format panel's full 160 × 40 so the capsule's shadow has
 // room; the 138 × 36 capsule sits centred in it.
@@ -83,6 +84,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    void syncHover();
+
     FormatBar *m_bar;
     int m_index;
     QString m_icon;

@@ -108,6 +108,7 @@ ColorSwatchGrid::ColorSwatchGrid(QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
+    Glass::keepBlurBehind(this, [this](const QSize &) { return Glass::roundedRectPath(m_card, kRadius); });
     connect(m_progress, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
     connect(m_progress, &AnimatedValue::settled, this, [this](double v) {
         if (!m_open && v <= 0)

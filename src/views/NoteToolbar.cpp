@@ -251,6 +251,14 @@ NoteToolbar::NoteToolbar(EditorBridge *bridge, QWidget *parent)
     }
 }
 
+void NoteToolbar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Notes are hovered while another window (often another note) has the
+    // keyboard; their buttons' help must show all the same.
+    window()->setAttribute(Qt::WA_AlwaysShowToolTips);
+}
+
 QString NoteToolbar::pinHelp(bool pinned)
 {
     return pinned ? tr("Unpin") : tr("Pin above all windows");

@@ -11,6 +11,7 @@
 #include "views/AnimatedValue.h"
 #include "views/NoteColorPicker.h"
 #include "views/NoteToolbar.h"
+#include "views/PageCursor.h"
 #include "views/Painting.h"
 
 #include <QCoreApplication>
@@ -200,6 +201,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
         d->webWidget = page->widget();
         d->webWidget->setParent(this);
         d->webWidget->show();
+        keepPageCursor(d->webWidget);
     }
 
     d->toolbar = new NoteToolbar(bridge, this);
@@ -632,6 +634,11 @@ void NoteView::showEvent(QShowEvent *event)
     // The grid's window follows the note window around.
     if (window() != this)
         window()->installEventFilter(this);
+    Glass::keepBlurBehind(window(), [view = QPointer<NoteView>(this)](const QSize &) {
+        return view ? Glass::roundedRectPath(QRectF(view->mapTo(view->window(), QPoint(0, 0)), QSizeF(view->size())),
+                                             kCornerRadius)
+                    : QPainterPath();
+    });
 }
 
 void NoteView::hideEvent(QHideEvent *event)

@@ -176,3 +176,91 @@ def note(text, created, color="default", uid=None):
     import uuid
     return {"id": uid or str(uuid.uuid4()).upper(), "content": text, "noteColor": color,
             "createdAt": created, "updatedAt": created}
+
+
+def cursor_name(display_name):
+    """The name of the pointer's current cursor image, as XFixes reports it.
+
+    Named cursors come from the cursor theme (XCURSOR_THEME); a cursor made
+    another way has no name and gives "". None when XFixes is not available.
+    """
+    import ctypes
+    import ctypes.util
+
+    class CursorImage(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                    ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                    ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                    ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                    ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+    x11_path = ctypes.util.find_library("X11")
+    fixes_path = ctypes.util.find_library("Xfixes")
+    if not x11_path or not fixes_path:
+        return None
+    x11 = ctypes.CDLL(x11_path)
+    fixes = ctypes.CDLL(fixes_path)
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    fixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    fixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        return None
+    try:
+        image = fixes.XFixesGetCursorImage(dpy)
+        if not image:
+            return None
+        name = image.contents.name
+        x11.XFree(image)
+        return (name or b"").decode(errors="replace")
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+def window_type(display, window):
+    """The window's _NET_WM_WINDOW_TYPE atoms, e.g. ["_NET_WM_WINDOW_TYPE_TOOLTIP"]."""
+    env = dict(os.environ, DISPLAY=display.name)
+    out = subprocess.run(["xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE"], env=env,
+                         capture_output=True, text=True).stdout
+    if "=" not in out:
+        return []
+    return [t.strip() for t in out.split("=", 1)[1].split(",")]
+
+
+def grab_pixels(display, x, y, width, height):
+    """The screen's pixels in a rectangle: (width, height, rows of (r, g, b))."""
+    env = dict(os.environ, DISPLAY=display.name)
+    data = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                           "-depth", "8", "rgb:-"], env=env, capture_output=True, check=True).stdout
+    rows = []
+    for row in range(height):
+        line = data[row * width * 3:(row + 1) * width * 3]
+        rows.append([tuple(line[i:i + 3]) for i in range(0, len(line), 3)])
+    return width, height, rows
+
+
+def selection_owner(display_name, selection):
+    """The window owning an X selection (e.g. "_NET_WM_CM_S0"), 0 for none."""
+    import ctypes
+    import ctypes.util
+    path = ctypes.util.find_library("X11")
+    if not path:
+        return 0
+    x11 = ctypes.CDLL(path)
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        return 0
+    try:
+        return x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, selection.encode(), 0))
+    finally:
+        x11.XCloseDisplay(dpy)

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QRegion>
 #include <QStyle>
 #include <QTest>
 
@@ -27,6 +28,8 @@ private slots:
     void glassOverNothingAndOverBlack();
     void clearGlassLiftsControlsOffTheCard();
     void capsuleAndCircleStayInTheirRect();
+    void blurRegionCoversTheCardNotItsCorners_data();
+    void blurRegionCoversTheCardNotItsCorners();
     void darkAppearanceWhateverTheDesktopSays();
 };
 
@@ -34,21 +37,27 @@ void TestGlassAppearance::glassOverNothingAndOverBlack_data()
 {
     QTest::addColumn<QColor>("background");
     QTest::addColumn<int>("style");
-    QTest::newRow("compositor, regular") << QColor(Qt::transparent) << int(Glass::Regular);
-    QTest::newRow("no compositor, regular") << QColor(Qt::black) << int(Glass::Regular);
+    QTest::addColumn<bool>("blurBehind");
+    QTest::newRow("compositor with blur") << QColor(Qt::transparent) << int(Glass::Regular) << true;
+    QTest::newRow("compositor, no blur") << QColor(Qt::transparent) << int(Glass::Regular) << false;
+    QTest::newRow("no compositor") << QColor(Qt::black) << int(Glass::Regular) << false;
 }
 
 void TestGlassAppearance::glassOverNothingAndOverBlack()
 {
     QFETCH(QColor, background);
     QFETCH(int, style);
+    QFETCH(bool, blurBehind);
+    Glass::setBlurBehindOffered(blurBehind);
     const QImage img = paintedCard(background, Glass::Style(style)).convertToFormat(QImage::Format_ARGB32);
+    Glass::setBlurBehindOffered(std::nullopt);
 
     const QColor centre = img.pixelColor(100, 90);
-    if (background.alpha() == 0) {
-        // See-through but clearly a card.
+    if (blurBehind) {
+        // See-through over the blur, but clearly a card.
         QVERIFY2(centre.alpha() > 100 && centre.alpha() < 240, qPrintable(QString::number(centre.alpha())));
     } else {
+        // Without a blur nothing behind may show through: text there would be read.
         QCOMPARE(centre.alpha(), 255);
     }
     // Dark either way, and not a dead black hole over black.
@@ -100,6 +109,33 @@ void TestGlassAppearance::capsuleAndCircleStayInTheirRect()
     QCOMPARE(qAlpha(img.pixel(50, 42)), 0);
     QVERIFY(qAlpha(img.pixel(8, 52)) > 0);   // circle centre
     QCOMPARE(qAlpha(img.pixel(0, 44)), 0);   // circle corner
+}
+
+void TestGlassAppearance::blurRegionCoversTheCardNotItsCorners_data()
+{
+    QTest::addColumn<qreal>("dpr");
+    QTest::newRow("scale 1") << 1.0;
+    QTest::newRow("scale 2") << 2.0;
+}
+
+void TestGlassAppearance::blurRegionCoversTheCardNotItsCorners()
+{
+    QFETCH(qreal, dpr);
+    const QPainterPath card = Glass::roundedRectPath(QRectF(10, 20, 200, 120), 24);
+    const std::vector<std::uint32_t> data = Glass::blurRegion(card, dpr);
+    QVERIFY(!data.empty());
+    QCOMPARE(data.size() % 4, size_t(0));
+    QRegion region;
+    for (size_t i = 0; i < data.size(); i += 4)
+        region += QRect(int(data[i]), int(data[i + 1]), int(data[i + 2]), int(data[i + 3]));
+    // In device pixels: the card's middle and the middle of each edge are in,
+    // the rounded corners and everything outside the card are out.
+    const auto px = [dpr](qreal x, qreal y) { return QPoint(qRound(x * dpr), qRound(y * dpr)); };
+    for (QPoint in : {px(110, 80), px(12, 80), px(208, 80), px(110, 22), px(110, 138)})
+        QVERIFY2(region.contains(in), qPrintable(QStringLiteral("%1,%2").arg(in.x()).arg(in.y())));
+    for (QPoint out : {px(11, 21), px(209, 21), px(11, 139), px(209, 139), px(5, 80), px(110, 145)})
+        QVERIFY2(!region.contains(out), qPrintable(QStringLiteral("%1,%2").arg(out.x()).arg(out.y())));
+    QVERIFY(Glass::blurRegion(QPainterPath(), dpr).empty());
 }
 
 void TestGlassAppearance::darkAppearanceWhateverTheDesktopSays()

@@ -8,7 +8,7 @@
 namespace {
 
 const QStringList requiredIcons = {
-    "pin", "pin.fill", "doc.on.doc", "plus", "character.cursor.ibeam", "textformat.size",
+    "pin", "pin.fill", "doc.on.doc", "plus", "textformat", "textformat.size", "checkmark",
     "list.bullet", "list.number", "checklist", "chevron.left.forwardslash.chevron.right", "bold",
     "italic", "underline", "strikethrough", "curlybraces", "terminal", "text.quote",
     "circle.slash", "magnifyingglass", "text.document", "trash", "xmark", "minus",

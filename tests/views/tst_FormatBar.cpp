@@ -1,7 +1,9 @@
 #include "editor/EditorBridge.h"
 #include "support/FakeEditorPage.h"
+#include "platform/PointerCursor.h"
 #include "views/FormatBar.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QtTest>
 
@@ -24,6 +26,9 @@ private slots:
     void hoverOrder_data();
     void hoverOrder();
     void pressOpensTheMenu();
+    void closingAMenuBalancesHoverAndHand_data();
+    void closingAMenuBalancesHoverAndHand();
+    void menusCheckTheCurrentFormatting();
     void looksTheSameWhateverTheFormatting();
     void geometry();
 };
@@ -78,7 +83,7 @@ void FormatBarTest::menusHoldExactlyTheirItems_data()
     QTest::addColumn<QString>("buttonIcon");
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<bool>("itemIcons");
-    QTest::newRow("text style") << 0 << QStringLiteral("character.cursor.ibeam")
+    QTest::newRow("text style") << 0 << QStringLiteral("textformat")
                                 << QStringList{"Bold", "Italic", "Underline", "Strikethrough"} << true;
     QTest::newRow("headings") << 1 << QStringLiteral("textformat.size")
                               << QStringList{"Paragraph", "Heading 1", "Heading 2", "Heading 3"} << false;
@@ -175,6 +180,97 @@ void FormatBarTest::pressOpensTheMenu()
     QTRY_VERIFY(bar.menu(2)->isVisible());
     QVERIFY(!bar.menu(0)->isVisible());
     bar.menu(2)->close();
+}
+
+void FormatBarTest::closingAMenuBalancesHoverAndHand_data()
+{
+    QTest::addColumn<bool>("pointerStaysOnButton");
+    QTest::addColumn<bool>("byItem"); // an item picked, or the menu dismissed
+    QTest::newRow("item picked, pointer elsewhere") << false << true;
+    QTest::newRow("dismissed, pointer elsewhere") << false << false;
+    QTest::newRow("item picked, pointer back on the button") << true << true;
+    QTest::newRow("dismissed, pointer on the button") << true << false;
+}
+
+void FormatBarTest::closingAMenuBalancesHoverAndHand()
+{
+    QFETCH(bool, pointerStaysOnButton);
+    QFETCH(bool, byItem);
+    EditorBridge bridge;
+    FakeEditorPage page;
+    bridge.setWebView(&page);
+    FormatBar bar(&bridge);
+    bar.move(200, 200);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QWidget *button = bar.button(0);
+    const QPoint onButton = button->mapToGlobal(button->rect().center());
+    QCursor::setPos(onButton);
+    QEnterEvent enter(QPointF(16, 16), QPointF(16, 16), QPointF(onButton));
+    QCoreApplication::sendEvent(button, &enter);
+    QVERIFY(pointerCursorIsPushed(button));
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(16, 16));
+    QMenu *menu = bar.menu(0);
+    QTRY_VERIFY(menu->isVisible());
+    // The menu shows its own cursor, not the hand.
+    QVERIFY(!pointerCursorIsPushed(button));
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    // The pointer goes down into the menu (the menu's grab: no Leave for the
+    // button), then the menu closes. No Leave or Enter reaches the button.
+    QCursor::setPos(pointerStaysOnButton ? onButton : onButton + QPoint(0, 120));
+    if (byItem)
+        menu->actions().at(0)->trigger();
+    menu->hide();
+    QTRY_COMPARE(pointerCursorIsPushed(button), pointerStaysOnButton);
+    QTRY_COMPARE(bar.hovered(), pointerStaysOnButton ? std::optional<int>(0) : std::optional<int>());
+    QTRY_COMPARE(bar.highlight(0), pointerStaysOnButton ? 1.0 : 0.0);
+    // Exactly one hand on the stack while over the button, none otherwise.
+    if (pointerStaysOnButton) {
+        QVERIFY(QGuiApplication::overrideCursor());
+        QGuiApplication::restoreOverrideCursor();
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
+    if (byItem)
+        QCOMPARE(page.scripts, QStringList{QStringLiteral("window.editorAPI.toggleBold()")});
+    // A later Leave that Qt may still deliver changes nothing.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void FormatBarTest::menusCheckTheCurrentFormatting()
+{
+    EditorBridge bridge;
+    FormatBar bar(&bridge);
+    FormatState s;
+    s.visible = true;
+    s.italic = true;
+    s.heading = 2;
+    s.taskList = true;
+    s.blockquote = true;
+    bridge.setState(s);
+    const auto checked = [&bar](int menu) {
+        QStringList titles;
+        emit bar.menu(menu)->aboutToShow();
+        for (QAction *a : bar.menu(menu)->actions()) {
+            if (a->isChecked())
+                titles << a->text();
+        }
+        return titles;
+    };
+    QCOMPARE(checked(0), QStringList{"Italic"});
+    QCOMPARE(checked(1), QStringList{"Heading 2"});
+    QCOMPARE(checked(2), QStringList{"Task List"});
+    QCOMPARE(checked(3), QStringList{"Blockquote"});
+    s.italic = false;
+    s.bold = s.strike = true;
+    s.heading = 0;
+    bridge.setState(s);
+    QCOMPARE(checked(0), (QStringList{"Bold", "Strikethrough"}));
+    QCOMPARE(checked(1), QStringList{"Paragraph"});
 }
 
 void FormatBarTest::looksTheSameWhateverTheFormatting()

@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+// Keeps the cursor the web page shows (an I-beam over text) on every entry of
+// the pointer into view, not only the first.
+//
+// The page's view puts the cursor the page asks for straight on the
+// top-level window, and the page asks only when its cursor changes. The
+// widgets' own cursor handling sets the window's cursor back to the widget's
+// at every leave and entry, so a second entry showed an arrow. Each cursor
+// set on the window while the pointer is over the view is therefore copied
+// onto the view and its child widgets as their own.
+void keepPageCursor(QWidget *view);
