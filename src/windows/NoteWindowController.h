@@ -75,6 +75,10 @@ public:
     void applicationDidBecomeActive();
     int activationObserverCount() const { return int(m_appActivationObservers.size()); }
 
+signals:
+    // The window was pinned or unpinned.
+    void pinnedChanged(bool pinned);
+
 private:
     void setupFormatPanel();
     void windowDidResize();
