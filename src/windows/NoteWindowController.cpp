@@ -146,6 +146,14 @@ void NoteWindowController::resizeToFit(double editorHeight)
     m_isResizingProgrammatically = false;
 }
 
+void NoteWindowController::restoreUserFrame(const geo::Rect &frame)
+{
+    if (!m_window)
+        return;
+    m_window->setFrame(frame);
+    m_fitting.isHeightManuallyReduced = true;
+}
+
 void NoteWindowController::windowDidResize()
 {
     if (m_isResizingProgrammatically || !m_window)

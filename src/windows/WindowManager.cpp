@@ -92,7 +92,8 @@ void WindowManager::open(const Note &note, std::optional<geo::Rect> frame)
     // A window seen on this machine before comes back as the user left it,
     // on a screen that exists now.
     const std::optional<WindowState> remembered = m_states ? m_states->state(note.id) : std::nullopt;
-    if (remembered && !frame)
+    const bool restoring = remembered && !frame;
+    if (restoring)
         frame = arrangement::rescueFrame(remembered->frame, screens::visibleFrames());
 
     EditorPage *page = m_pageFactory ? m_pageFactory(nullptr) : nullptr;
@@ -103,7 +104,9 @@ void WindowManager::open(const Note &note, std::optional<geo::Rect> frame)
     // Placed before it is shown: it never flashes at the centre, and window
     // managers honour the position a window is mapped at more reliably than
     // a move right after mapping.
-    if (frame)
+    if (restoring)
+        c->restoreUserFrame(*frame);
+    else if (frame)
         c->window()->setFrame(*frame);
     c->showWindow();
     bringForward(c->window());

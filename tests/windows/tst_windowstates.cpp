@@ -71,7 +71,10 @@ private slots:
     void encodeReadsBack();
 
     void framesPinsAndClosedWindowsSurviveARestart();
+    void rememberedHeightAndTheContent_data();
+    void rememberedHeightAndTheContent();
     void everyWindowClosedReopensTheMostRecentNote();
+    void quittingKeepsWindowsRememberedAsOpen_data();
     void quittingKeepsWindowsRememberedAsOpen();
     void staleEntriesAreDroppedAtTheNextWrite();
     void unreadableFileIsKeptAside();
@@ -194,6 +197,39 @@ void WindowStatesTest::framesPinsAndClosedWindowsSurviveARestart()
     QVERIFY(second.states.state(closed.id)->open);
 }
 
+void WindowStatesTest::rememberedHeightAndTheContent_data()
+{
+    QTest::addColumn<double>("remembered");
+    QTest::addColumn<double>("content");
+    QTest::addColumn<double>("expected");
+    // A window the user made shorter than its text stays so, as it did before
+    // the restart; one that fitted its text goes on fitting it.
+    QTest::newRow("shorter than its text: kept") << 250.0 << 400.0 << 250.0;
+    QTest::newRow("fitted its text: still fits") << 508.0 << 400.0 << 508.0;
+    QTest::newRow("taller than its text: fitted") << 400.0 << 100.0 << 208.0;
+    QTest::newRow("text grew past it elsewhere: fitted") << 250.0 << 140.0 << 248.0;
+}
+
+void WindowStatesTest::rememberedHeightAndTheContent()
+{
+    QFETCH(double, remembered);
+    QFETCH(double, content);
+    QFETCH(double, expected);
+    NoteStore store{QString()};
+    const Note note = store.createNote();
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const geo::Rect frame = placeOnScreen(20, 20, 340, remembered);
+    writeAll(m_path, windowsfile::encode({{note.id, WindowState{frame, true, true}}}));
+
+    Session session(&store, m_path);
+    session.manager.openAllExistingNotes();
+    QCOMPARE(session.window(note.id)->frame(), frame);
+    session.manager.controller(note.id)->resizeToFit(content); // the page reports its text's height
+    QCOMPARE(session.window(note.id)->frame().height, expected);
+    QCOMPARE(session.window(note.id)->frame().maxY(), frame.maxY());
+    QCOMPARE(session.window(note.id)->frame().width, 340.0);
+}
+
 void WindowStatesTest::everyWindowClosedReopensTheMostRecentNote()
 {
     double now = 100;
@@ -216,8 +252,18 @@ void WindowStatesTest::everyWindowClosedReopensTheMostRecentNote()
     QCOMPARE(store.notes().size(), 2); // no welcome note
 }
 
+void WindowStatesTest::quittingKeepsWindowsRememberedAsOpen_data()
+{
+    QTest::addColumn<bool>("byQuitEvent");
+    QTest::newRow("the app's own quit") << false;
+    // What the platform sends (a session ending, the system's quit) before
+    // Qt closes every window.
+    QTest::newRow("the application's Quit event") << true;
+}
+
 void WindowStatesTest::quittingKeepsWindowsRememberedAsOpen()
 {
+    QFETCH(bool, byQuitEvent);
     NoteStore store{QString()};
     const Note note = store.createNote();
     Session session(&store, m_path);
@@ -227,7 +273,12 @@ void WindowStatesTest::quittingKeepsWindowsRememberedAsOpen()
     QVERIFY(session.states.hasPendingSave());
 
     // Quitting closes every window; what is written is the layout before that.
-    session.manager.prepareToQuit();
+    if (byQuitEvent) {
+        QEvent quit(QEvent::Quit);
+        QVERIFY(!static_cast<QObject &>(session.manager).eventFilter(qApp, &quit));
+    } else {
+        session.manager.prepareToQuit();
+    }
     QVERIFY(!session.states.hasPendingSave());
     session.window(note.id)->close();
     QVERIFY(!session.manager.controller(note.id));
