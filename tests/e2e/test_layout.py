@@ -130,7 +130,12 @@ class LayoutTest(unittest.TestCase):
                 app.choose_from_tray(ups=1)  # "Quit Veltrop", the last item
                 self.assertEqual(app.proc.wait(30), 0)
             else:
+                # Terminated within the half second before the delayed save: written on the way out.
+                display.xdotool("windowmove", wins["Moved"], "300", "420")
+                wait_for(lambda: app.geometry(wins["Moved"])[:2] == (300, 420), what="moved once more")
                 self.assertEqual(app.stop(signal.SIGTERM), 128 + signal.SIGTERM)
+                entry = app.window_states()[moved["id"]]
+                self.assertEqual((entry["x"], display.height - entry["y"] - entry["height"]), (300, 420))
 
     def test_closed_note_stays_closed_across_a_restart(self):
         display = self.display()

@@ -362,8 +362,10 @@ void WindowStatesTest::windowLeftOffScreenIsBroughtBack()
     const geo::Rect visible = screens::mainVisibleFrame().value();
     // Where a window stays when its monitor is unplugged.
     session.window(note.id)->setFrame({visible.maxX() + 500, visible.minY() + 100, 320, 180});
-    session.manager.rescueOffscreenWindows();
-    QCOMPARE(session.window(note.id)->frame(), (geo::Rect{visible.maxX() - 320, visible.minY() + 100, 320, 180}));
+    // The screens change (here: a screen says its area changed).
+    QScreen *screen = QGuiApplication::primaryScreen();
+    emit screen->availableGeometryChanged(screen->availableGeometry());
+    QTRY_COMPARE(session.window(note.id)->frame(), (geo::Rect{visible.maxX() - 320, visible.minY() + 100, 320, 180}));
     // Remembered where it now is.
     QCOMPARE(session.states.state(note.id)->frame, session.window(note.id)->frame());
 }
