@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/Autostart.h"
 #include "models/NoteStore.h"
 #include "platform/Icons.h"
 #include "windows/NoteWindowController.h"
@@ -10,7 +11,11 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
+
+#include <chrono>
+#include <cstdio>
 
 #ifndef VELTROP_FEEDBACK_ADDRESS
 #define VELTROP_FEEDBACK_ADDRESS "feedback@veltrop.app"
@@ -28,6 +33,25 @@ void AppDelegate::applicationDidFinishLaunching()
     setupStatusItem();
     setupKeyboardShortcuts();
     WindowManager::shared().openAllExistingNotes();
+    warnWhenNoTray();
+}
+
+QString AppDelegate::noTrayMessage()
+{
+    return QStringLiteral("Veltrop: no system tray is available, so its menu can't be shown. "
+                          "Use `veltrop --new-note`, `--search`, `--all-notes` or `--quit`, "
+                          "or the actions of Veltrop in the desktop's application menu.");
+}
+
+void AppDelegate::warnWhenNoTray()
+{
+    // A tray may come up a little after us at login: look again after a while.
+    QTimer::singleShot(std::chrono::seconds(4), this, [] {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            std::fprintf(stderr, "%s\n", qPrintable(noTrayMessage()));
+            std::fflush(stderr);
+        }
+    });
 }
 
 void AppDelegate::setupStatusItem()
@@ -43,16 +67,22 @@ void AppDelegate::setupStatusItem()
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
+    // Only keys that do what the item does are shown: Ctrl+A selects text and
+    // Ctrl+Q closes a note, so "All Notes" and "Quit Veltrop" show none.
     add(tr("New Note"), QKeySequence(Qt::CTRL | Qt::Key_N), &AppDelegate::newNote);
-    add(tr("All Notes"), QKeySequence(Qt::CTRL | Qt::Key_A), &AppDelegate::showAllNotes);
+    add(tr("All Notes"), QKeySequence(), &AppDelegate::showAllNotes);
     m_menu->addSeparator();
+    m_startAtLogin = m_menu->addAction(tr("Start at Login"));
+    m_startAtLogin->setCheckable(true);
+    m_startAtLogin->setChecked(autostart::isEnabled());
+    connect(m_startAtLogin, &QAction::triggered, this, &AppDelegate::setStartAtLogin);
+    // The entry may be removed behind our back: the mark shows the file as it is.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] { m_startAtLogin->setChecked(autostart::isEnabled()); });
     add(tr("Send Feedback\u2026"), QKeySequence(), &AppDelegate::sendFeedback);
     m_menu->addSeparator();
     QAction *quit = m_menu->addAction(tr("Quit Veltrop"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setShortcutContext(Qt::WidgetShortcut);
     quit->setMenuRole(QAction::QuitRole);
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(quit, &QAction::triggered, this, &AppDelegate::quit, Qt::QueuedConnection);
 
     m_statusItem = new QSystemTrayIcon(this);
     m_statusItem->setIcon(Icons::menuBarIcon());
@@ -100,7 +130,23 @@ void AppDelegate::handleShortcut(ShortcutAction action)
 void AppDelegate::newNote()
 {
     const Note note = NoteStore::shared().createNote();
-    WindowManager::shared().open(note, std::nullopt);
+    WindowManager::shared().openNewNote(note);
+}
+
+void AppDelegate::quit()
+{
+    NoteStore::shared().flush();
+    WindowManager::shared().prepareToQuit();
+    QCoreApplication::quit();
+}
+
+void AppDelegate::setStartAtLogin(bool enabled)
+{
+    if (!autostart::setEnabled(enabled, QCoreApplication::applicationFilePath()))
+        std::fprintf(stderr, "Veltrop: the login entry %s could not be %s.\n", qUtf8Printable(autostart::entryPath()),
+                     enabled ? "written" : "removed");
+    if (m_startAtLogin)
+        m_startAtLogin->setChecked(autostart::isEnabled());
 }
 
 void AppDelegate::showAllNotes()
@@ -140,6 +186,11 @@ void AppDelegate::handleRequest(const QString &request)
         newNote();
     else if (request == QLatin1String("search"))
         openAllNotesSearch();
+    else if (request == QLatin1String("all-notes"))
+        showAllNotes();
+    else if (request == QLatin1String("quit"))
+        // After this request's answer has gone out.
+        QMetaObject::invokeMethod(this, &AppDelegate::quit, Qt::QueuedConnection);
     else
         handleReopen();
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -25,6 +26,10 @@ public:
     void showAllNotes();
     void sendFeedback();
     void openAllNotesSearch();
+    // Writes what is pending and ends the app (tray "Quit Veltrop", `veltrop --quit`).
+    void quit();
+    // The tray's "Start at Login": writes or removes the autostart entry.
+    void setStartAtLogin(bool enabled);
     // The app was launched again while running.
     void handleReopen();
     void handleShortcut(ShortcutAction action);
@@ -32,6 +37,7 @@ public:
     void handleRequest(const QString &request);
 
     QMenu *menu() const { return m_menu; }
+    QSystemTrayIcon *statusItem() const { return m_statusItem; }
     // Builds the tray icon and its menu (done by applicationDidFinishLaunching).
     void setupStatusItem();
 
@@ -40,9 +46,14 @@ public:
     // The configured address; VELTROP_FEEDBACK_ADDRESS in the environment wins.
     static QString feedbackAddress();
 
+    // Said once on stderr when no tray shows the menu: the other ways in.
+    static QString noTrayMessage();
+
 private:
     void setupKeyboardShortcuts();
+    void warnWhenNoTray();
 
     QSystemTrayIcon *m_statusItem = nullptr;
     QMenu *m_menu = nullptr;
+    QAction *m_startAtLogin = nullptr;
 };

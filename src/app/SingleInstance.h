@@ -19,6 +19,9 @@ public:
     static constexpr auto kReopen = "reopen";
     static constexpr auto kNewNote = "new-note";
     static constexpr auto kSearch = "search";
+    static constexpr auto kAllNotes = "all-notes";
+    // Write everything and end; the sender then waits until the instance is gone.
+    static constexpr auto kQuit = "quit";
 
     // key: what identifies the instance (the data folder). Files go in runtimeDir.
     SingleInstance(const QString &key, const QString &runtimeDir, QObject *parent = nullptr);

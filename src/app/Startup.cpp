@@ -21,6 +21,10 @@ QString requestFromArguments(const QStringList &arguments)
             return QStringLiteral("new-note");
         if (arg == QLatin1String("--search"))
             return QStringLiteral("search");
+        if (arg == QLatin1String("--all-notes"))
+            return QStringLiteral("all-notes");
+        if (arg == QLatin1String("--quit"))
+            return QStringLiteral("quit");
     }
     return QString();
 }

@@ -9,7 +9,8 @@ namespace startup {
 // others; run through XWayland unless the user chose a platform.
 void preferXcbUnderWayland();
 
-// What a launch asks for: "" (open / reopen), "new-note" or "search".
+// What a launch asks for: "" (open / reopen), "new-note", "search",
+// "all-notes" or "quit".
 QString requestFromArguments(const QStringList &arguments);
 
 } // namespace startup

@@ -6,12 +6,37 @@
 #include "models/NotesFileWatcher.h"
 #include "models/SaveOnExit.h"
 #include "platform/Appearance.h"
+#include "windows/WindowManager.h"
+#include "windows/WindowStates.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QSessionManager>
+#include <QThread>
 
 #include <cstdio>
+
+namespace {
+
+// True once nothing listens on the instance's socket any more: the running
+// instance has ended (it writes everything before it stops listening).
+bool waitUntilGone(const QString &serverName, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QLocalSocket probe;
+        probe.connectToServer(serverName);
+        if (!probe.waitForConnected(250))
+            return true;
+        probe.abort();
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -27,12 +52,17 @@ int main(int argc, char *argv[])
 
     const QStringList args = QApplication::arguments();
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        std::printf("Usage: veltrop [--new-note | --search]\n"
-                    "  --new-note  create a note in the running Veltrop (or start it)\n"
-                    "  --search    open the all-notes search in the running Veltrop\n");
+        std::printf("Usage: veltrop [--new-note | --search | --all-notes | --quit]\n"
+                    "Starts Veltrop, or hands the request to the Veltrop already running.\n"
+                    "  --new-note   create a note and show it\n"
+                    "  --search     open the all-notes panel with its search field\n"
+                    "  --all-notes  bring the newest note forward (the tray's \"All Notes\")\n"
+                    "  --quit       save everything and quit the running Veltrop\n"
+                    "  --help       show this text\n");
         return 0;
     }
     const QString request = startup::requestFromArguments(args);
+    const bool quitting = request == QLatin1String(SingleInstance::kQuit);
 
     // One instance per data folder: a second launch hands over and leaves.
     const QString notesPath = NoteStore::defaultSaveFilePath();
@@ -43,7 +73,16 @@ int main(int argc, char *argv[])
                                                                         : request);
         if (!delivered)
             std::fprintf(stderr, "Veltrop is already running but did not answer.\n");
+        // Done once the running instance has written everything and gone.
+        if (delivered && quitting && !waitUntilGone(instance.serverName(), 15000)) {
+            std::fprintf(stderr, "Veltrop was asked to quit but is still running.\n");
+            return 1;
+        }
         return delivered ? 0 : 1;
+    }
+    if (quitting) {
+        std::fprintf(stderr, "Veltrop is not running.\n");
+        return 0;
     }
 
     applyDarkAppearance(app);
@@ -53,6 +92,12 @@ int main(int argc, char *argv[])
     // Logging out: write what is pending before the session manager kills us.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &store, [&store](QSessionManager &) { store.flush(); },
                      Qt::DirectConnection);
+
+    // This machine's window places, apart from the notes.
+    WindowStateStore windowStates(WindowStateStore::defaultFilePath());
+    WindowManager::shared().setWindowStates(&windowStates);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &windowStates,
+                     [&windowStates](QSessionManager &) { windowStates.flush(); }, Qt::DirectConnection);
 
     AppDelegate delegate;
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate, &AppDelegate::handleRequest);

@@ -5,6 +5,7 @@
 #include "editor/EditorPage.h"
 #include "models/NoteStore.h"
 #include "views/NoteView.h"
+#include "windows/Arrangement.h"
 #include "windows/FormatPanel.h"
 #include "windows/HoverPoll.h"
 #include "windows/Screens.h"
@@ -120,6 +121,7 @@ void NoteWindowController::togglePin()
     if (QWindow *handle = m_window->windowHandle())
         handle->setFlags(flags);
     m_bridge->setPinned(pin);
+    emit pinnedChanged(pin);
 }
 
 void NoteWindowController::resizeToFit(double editorHeight)
@@ -128,16 +130,28 @@ void NoteWindowController::resizeToFit(double editorHeight)
     if (m_window)
         frame = m_window->frame();
     double limit = placement::kFallbackScreenLimit;
-    if (auto visible = screens::visibleFrameFor(m_window))
+    const std::optional<geo::Rect> visible = screens::visibleFrameFor(m_window);
+    if (visible)
         limit = visible->height;
 
-    const auto next = m_fitting.resizeToFit(editorHeight, frame, limit, m_window ? m_window->minimumHeight()
-                                                                                 : placement::kNoteHeight);
+    auto next = m_fitting.resizeToFit(editorHeight, frame, limit, m_window ? m_window->minimumHeight()
+                                                                           : placement::kNoteHeight);
     if (!next || !m_window)
         return;
+    // Growing near the bottom of the screen would push the footer out of reach.
+    if (visible)
+        next = arrangement::keepWholeWhileGrowing(*frame, *next, *visible);
     m_isResizingProgrammatically = true;
     m_window->setFrame(*next);
     m_isResizingProgrammatically = false;
+}
+
+void NoteWindowController::restoreUserFrame(const geo::Rect &frame)
+{
+    if (!m_window)
+        return;
+    m_window->setFrame(frame);
+    m_fitting.isHeightManuallyReduced = true;
 }
 
 void NoteWindowController::windowDidResize()
@@ -250,7 +264,7 @@ void NoteWindowController::createNoteBeside()
     }
     const geo::Rect current = m_window->frame();
     const geo::Rect visible = screens::visibleFrameFor(m_window).value_or(placement::kFallbackVisibleFrame);
-    m_manager->open(note, placement::newNoteFrame(current, visible));
+    m_manager->openNewNote(note, placement::newNoteFrame(current, visible));
 }
 
 void NoteWindowController::windowWillClose()

@@ -56,6 +56,10 @@ public:
     // Fits the window's height to the editor's content height.
     void resizeToFit(double editorHeight);
     bool isHeightManuallyReduced() const { return m_fitting.isHeightManuallyReduced; }
+    // A frame the user gave this window in an earlier run. Its height stands
+    // as the user's own until the content fits within it, as after a resize
+    // by hand; a window that fitted its content goes on fitting it.
+    void restoreUserFrame(const geo::Rect &frame);
     double currentEditorHeight() const { return m_fitting.currentEditorHeight; }
 
     // One tick of the hover poll (the timer calls it twenty times a second).
@@ -74,6 +78,10 @@ public:
     void applicationDidResignActive();
     void applicationDidBecomeActive();
     int activationObserverCount() const { return int(m_appActivationObservers.size()); }
+
+signals:
+    // The window was pinned or unpinned.
+    void pinnedChanged(bool pinned);
 
 private:
     void setupFormatPanel();

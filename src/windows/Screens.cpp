@@ -38,6 +38,31 @@ std::optional<geo::Rect> visibleFrameFor(const QWidget *window)
     return mainVisibleFrame();
 }
 
+QList<geo::Rect> visibleFrames()
+{
+    QList<geo::Rect> frames;
+    QList<QScreen *> all = QGuiApplication::screens();
+    if (QScreen *primary = QGuiApplication::primaryScreen()) {
+        all.removeAll(primary);
+        all.prepend(primary);
+    }
+    for (const QScreen *screen : std::as_const(all)) {
+        if (auto frame = visibleFrameOf(screen))
+            frames << *frame;
+    }
+    return frames;
+}
+
+std::optional<geo::Rect> visibleFrameAt(geo::Point point)
+{
+    const double height = primaryScreenHeight();
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (geo::fromQt(QRectF(screen->geometry()), height).contains(point))
+            return visibleFrameOf(screen);
+    }
+    return mainVisibleFrame();
+}
+
 geo::Rect frameOf(const QWidget *window)
 {
     // Note windows are frameless: the widget's geometry is the whole frame.

@@ -2,6 +2,7 @@
 
 #include "platform/Geometry.h"
 
+#include <QList>
 #include <QPoint>
 
 #include <optional>
@@ -19,6 +20,11 @@ double primaryScreenHeight();
 std::optional<geo::Rect> mainVisibleFrame();
 // The visible frame of the screen a window is on, else of the main screen.
 std::optional<geo::Rect> visibleFrameFor(const QWidget *window);
+
+// Every screen's visible frame, the primary screen's first.
+QList<geo::Rect> visibleFrames();
+// The visible frame of the screen holding a point, else of the main screen.
+std::optional<geo::Rect> visibleFrameAt(geo::Point point);
 
 geo::Rect frameOf(const QWidget *window);
 void setFrame(QWidget *window, const geo::Rect &frame);

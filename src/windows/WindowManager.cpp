@@ -5,11 +5,17 @@
 #include "models/NoteStore.h"
 #include "windows/NoteWindowController.h"
 #include "windows/Placement.h"
+#include "windows/Arrangement.h"
 #include "windows/Screens.h"
 #include "windows/VeltropNoteWindow.h"
+#include "windows/WindowStates.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 
@@ -28,6 +34,7 @@ WindowManager::WindowManager(NoteStore *store, QObject *parent)
     , m_store(store)
 {
     m_pageFactory = [](QWidget *parent) -> EditorPage * { return new WebEngineEditorPage(parent); };
+    watchScreens();
     if (m_store) {
         // The note in the active window is the one being typed in: a merge
         // never replaces its text.
@@ -108,16 +115,77 @@ void WindowManager::open(const Note &note, std::optional<geo::Rect> frame)
         return;
     }
 
+    bringForward(createController(note, frame, true)->window());
+}
+
+NoteWindowController *WindowManager::createController(const Note &note, std::optional<geo::Rect> frame, bool activate)
+{
+    // A window seen on this machine before comes back as the user left it,
+    // on a screen that exists now.
+    const std::optional<WindowState> remembered = m_states ? m_states->state(note.id) : std::nullopt;
+    const bool restoring = remembered && !frame;
+    if (restoring)
+        frame = arrangement::rescueFrame(remembered->frame, screens::visibleFrames());
+
     EditorPage *page = m_pageFactory ? m_pageFactory(nullptr) : nullptr;
     auto *c = new NoteWindowController(note, m_store, this, page);
     m_controllers.insert(note.id, c);
+    if (remembered && !remembered->pinned)
+        c->togglePin();
     // Placed before it is shown: it never flashes at the centre, and window
     // managers honour the position a window is mapped at more reliably than
     // a move right after mapping.
-    if (frame)
+    if (restoring)
+        c->restoreUserFrame(*frame);
+    else if (frame)
         c->window()->setFrame(*frame);
-    c->showWindow();
-    bringForward(c->window());
+    if (activate) {
+        c->showWindow();
+    } else {
+        // Mapped without focus: the window manager leaves the keyboard where it is.
+        c->window()->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        c->showWindow();
+        c->window()->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+
+    if (m_states) {
+        remember(c);
+        connect(c->window(), &VeltropNoteWindow::moved, c, [this, c] { remember(c); });
+        connect(c->window(), &VeltropNoteWindow::resized, c, [this, c] { remember(c); });
+        connect(c, &NoteWindowController::pinnedChanged, this, [this, c] { remember(c); });
+    }
+    return c;
+}
+
+std::optional<geo::Rect> WindowManager::newNoteFrame(std::optional<geo::Rect> frame) const
+{
+    const std::optional<geo::Rect> visible =
+        frame ? screens::visibleFrameAt({frame->midX(), frame->midY()}) : screens::mainVisibleFrame();
+    if (!visible)
+        return frame;
+    const geo::Rect proposed =
+        frame ? *frame : placement::centred({placement::kNoteWidth, placement::kNoteHeight}, *visible);
+    QList<geo::Point> occupied;
+    for (const NoteWindowController *c : std::as_const(m_controllers)) {
+        if (c->window() && c->window()->isVisible()) {
+            const geo::Rect f = c->window()->frame();
+            occupied << geo::Point{f.x, f.y};
+        }
+    }
+    return arrangement::cascadeNewNote(proposed, occupied, *visible);
+}
+
+void WindowManager::openNewNote(const Note &note, std::optional<geo::Rect> frame)
+{
+    open(note, newNoteFrame(frame));
+}
+
+void WindowManager::remember(const NoteWindowController *c)
+{
+    // Only registered windows: a window on its way out is not "open".
+    if (!m_states || !c->window() || m_controllers.value(c->noteID()) != c)
+        return;
+    m_states->record(c->noteID(), WindowState{c->window()->frame(), c->isPinned(), true});
 }
 
 void WindowManager::openInBackground(const Note &note, std::optional<geo::Rect> frame)
@@ -127,15 +195,11 @@ void WindowManager::openInBackground(const Note &note, std::optional<geo::Rect> 
             w->setFrame(*frame);
         return;
     }
-    EditorPage *page = m_pageFactory ? m_pageFactory(nullptr) : nullptr;
-    auto *c = new NoteWindowController(note, m_store, this, page);
-    m_controllers.insert(note.id, c);
-    if (frame)
-        c->window()->setFrame(*frame);
-    // Mapped without focus: the window manager leaves the keyboard where it is.
-    c->window()->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    c->showWindow();
-    c->window()->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // A note that arrived from elsewhere opens as it was left on this machine,
+    // else as a new note would.
+    if (!frame && !(m_states && m_states->state(note.id)))
+        frame = newNoteFrame(std::nullopt);
+    createController(note, frame, false);
 }
 
 void WindowManager::selectNote(const QUuid &chosen, const QUuid &source)
@@ -163,9 +227,15 @@ void WindowManager::openAllExistingNotes()
     // A copy: opening a window may write to the store.
     const QList<Note> notes = m_store->notes();
     if (!notes.isEmpty()) {
-        // Newest first, so the oldest ends up in front.
-        for (const Note &n : notes)
-            open(n, std::nullopt);
+        // Newest first, so the oldest ends up in front. A window the user
+        // closed stays closed.
+        for (const Note &n : notes) {
+            const std::optional<WindowState> remembered = m_states ? m_states->state(n.id) : std::nullopt;
+            if (!remembered || remembered->open)
+                open(n, std::nullopt);
+        }
+        if (m_controllers.isEmpty())
+            reopenMostRecentNote();
         return;
     }
     const Note created = m_store->createNote();
@@ -269,6 +339,77 @@ bool WindowManager::hasVisibleWindow() const
 void WindowManager::unregister(const QUuid &noteID)
 {
     m_controllers.remove(noteID);
+    if (m_states)
+        m_states->recordClosed(noteID);
+}
+
+void WindowManager::setWindowStates(WindowStateStore *states)
+{
+    if (m_states == states)
+        return;
+    m_states = states;
+    if (!states)
+        return;
+    NoteStore *store = m_store;
+    states->setNoteExists([store](const QUuid &id) { return !store || store->indexOf(id) >= 0; });
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        // Quitting closes every window first; they must not be remembered as closed.
+        app->installEventFilter(this);
+        connect(app, &QCoreApplication::aboutToQuit, this, &WindowManager::prepareToQuit, Qt::UniqueConnection);
+    }
+}
+
+void WindowManager::prepareToQuit()
+{
+    if (!m_states)
+        return;
+    m_states->freeze();
+    m_states->flush();
+}
+
+bool WindowManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+        prepareToQuit();
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowManager::watchScreens()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    // Several changes come at once when a monitor goes: look once they are all in.
+    auto queueRescue = [this] {
+        if (m_rescueQueued)
+            return;
+        m_rescueQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rescueQueued = false;
+            rescueOffscreenWindows();
+        });
+    };
+    auto watch = [this, queueRescue](QScreen *screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, queueRescue);
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        watch(screen);
+    connect(app, &QGuiApplication::screenAdded, this, watch);
+    connect(app, &QGuiApplication::screenRemoved, this, queueRescue);
+}
+
+void WindowManager::rescueOffscreenWindows()
+{
+    const QList<geo::Rect> visible = screens::visibleFrames();
+    for (NoteWindowController *c : std::as_const(m_controllers)) {
+        VeltropNoteWindow *w = c->window();
+        if (!w)
+            continue;
+        const geo::Rect frame = w->frame();
+        const geo::Rect rescued = arrangement::rescueFrame(frame, visible);
+        if (!(rescued == frame))
+            w->setFrame(rescued);
+    }
 }
 
 void WindowManager::closeAll()

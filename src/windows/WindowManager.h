@@ -4,6 +4,7 @@
 #include "allnotes/NoteWindowRegistry.h"
 #include "models/Note.h"
 #include "platform/Geometry.h"
+#include "windows/WindowStates.h"
 
 #include <QHash>
 #include <QObject>
@@ -35,9 +36,17 @@ public:
 
     std::optional<geo::Rect> frameFor(const QUuid &noteID) const override;
     void close(const QUuid &noteID) override;
+    // A note not open yet opens at its remembered frame and pin when no frame
+    // is given (see setWindowStates), else where the controller puts it.
     void open(const Note &note, std::optional<geo::Rect> frame) override;
+    // A note that arrived from elsewhere: opened without taking the keyboard.
     void openInBackground(const Note &note, std::optional<geo::Rect> frame) override;
+    // A note just created: at `frame` (centred on the main screen when none),
+    // moved on by the cascade step while another note window sits there.
+    void openNewNote(const Note &note, std::optional<geo::Rect> frame = std::nullopt);
     void selectNote(const QUuid &chosen, const QUuid &source) override;
+    // Every stored note whose window was not closed last time; when that
+    // leaves none open, the most recent note.
     void openAllExistingNotes();
     void reopenMostRecentNote();
     void openAllNotes(const QUuid &sourceNoteID);
@@ -67,12 +76,34 @@ public:
     // so the web views go before the web profile).
     void closeAll();
 
+    // Remember each note's window (frame, pin, open or closed) in `states`
+    // (not owned; null: nothing is remembered, as in tests). At quit the
+    // states are written at once, as they were before the windows went.
+    void setWindowStates(WindowStateStore *states);
+    WindowStateStore *windowStates() const { return m_states; }
+    // Stops remembering (windows are about to be taken down) and writes.
+    void prepareToQuit();
+    // Brings every note window that no screen shows any more onto the nearest one.
+    void rescueOffscreenWindows();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     AllNotesWindowController *ensureAllNotesController(const QUuid &sourceNoteID);
+    // Builds, places and shows a window for a note not open yet (at its
+    // remembered frame and pin when no frame is given).
+    NoteWindowController *createController(const Note &note, std::optional<geo::Rect> frame, bool activate);
+    // Where a new note goes: `frame` or the centre, cascaded off other windows.
+    std::optional<geo::Rect> newNoteFrame(std::optional<geo::Rect> frame) const;
+    void remember(const NoteWindowController *c);
+    void watchScreens();
 
     NoteStore *m_store;
     QHash<QUuid, NoteWindowController *> m_controllers;
     QPointer<AllNotesWindowController> m_allNotesController;
     std::optional<QUuid> m_activeNoteID;
     PageFactory m_pageFactory;
+    QPointer<WindowStateStore> m_states;
+    bool m_rescueQueued = false;
 };

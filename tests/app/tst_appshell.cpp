@@ -1,9 +1,11 @@
 #include "app/AppDelegate.h"
+#include "app/Autostart.h"
 #include "app/Shortcuts.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 
 #include <QAction>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QLineEdit>
@@ -80,9 +82,86 @@ private slots:
         for (QAction *action : delegate.menu()->actions())
             items << (action->isSeparator() ? QStringLiteral("-")
                                             : action->text() + QLatin1Char('|') + action->shortcut().toString());
-        QCOMPARE(items, (QStringList{QStringLiteral("New Note|Ctrl+N"), QStringLiteral("All Notes|Ctrl+A"),
-                                     QStringLiteral("-"), QStringLiteral("Send Feedback\u2026|"), QStringLiteral("-"),
-                                     QStringLiteral("Quit Veltrop|Ctrl+Q")}));
+        // Only keys that do what the item does: Ctrl+A selects text, Ctrl+Q closes a note.
+        QCOMPARE(items, (QStringList{QStringLiteral("New Note|Ctrl+N"), QStringLiteral("All Notes|"),
+                                     QStringLiteral("-"), QStringLiteral("Start at Login|"),
+                                     QStringLiteral("Send Feedback\u2026|"), QStringLiteral("-"),
+                                     QStringLiteral("Quit Veltrop|")}));
+    }
+
+    void autostartEntry_data()
+    {
+        QTest::addColumn<QString>("binary");
+        QTest::addColumn<QByteArray>("exec");
+        QTest::newRow("installed") << QStringLiteral("/usr/lib/veltrop/veltrop")
+                                   << QByteArray("Exec=\"/usr/lib/veltrop/veltrop\"\n");
+        QTest::newRow("space stays in one argument") << QStringLiteral("/opt/My Apps/veltrop")
+                                                     << QByteArray("Exec=\"/opt/My Apps/veltrop\"\n");
+        // Quoting escapes ", `, $ and \ with a backslash; the value escapes every
+        // backslash again; % is doubled so it is no field code.
+        QTest::newRow("characters a shell would act on")
+            << QStringLiteral("/home/a$b/\"q\"/x\\y/`id`;50%/veltrop")
+            << QByteArray("Exec=\"/home/a\\\\$b/\\\\\"q\\\\\"/x\\\\\\\\y/\\\\`id\\\\`;50%%/veltrop\"\n");
+        QTest::newRow("relative path refused") << QStringLiteral("veltrop") << QByteArray();
+        QTest::newRow("line break refused") << QStringLiteral("/tmp/a\nExec=/bin/sh") << QByteArray();
+    }
+    void autostartEntry()
+    {
+        QFETCH(QString, binary);
+        QFETCH(QByteArray, exec);
+        const std::optional<QByteArray> entry = autostart::desktopEntry(binary);
+        QCOMPARE(entry.has_value(), !exec.isEmpty());
+        if (!entry)
+            return;
+        QVERIFY(entry->startsWith("[Desktop Entry]\nType=Application\n"));
+        QVERIFY2(entry->contains("\n" + exec), entry->constData());
+        QCOMPARE(entry->count("\nExec="), 1);
+    }
+
+    // The tray item writes and removes the entry, and its check mark shows
+    // whether the file is there, whoever put it there.
+    void startAtLoginItem()
+    {
+        QTemporaryDir config;
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const QString entry = config.filePath(QStringLiteral("autostart/veltrop.desktop"));
+        QCOMPARE(autostart::entryPath(), entry);
+        {
+            AppDelegate delegate;
+            delegate.setupStatusItem();
+            QAction *item = nullptr;
+            for (QAction *action : delegate.menu()->actions()) {
+                if (action->text() == QStringLiteral("Start at Login"))
+                    item = action;
+            }
+            QVERIFY(item);
+            QVERIFY(item->isCheckable());
+            QVERIFY(!item->isChecked());
+
+            item->trigger();
+            QVERIFY(item->isChecked());
+            QFile file(entry);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), autostart::desktopEntry(QCoreApplication::applicationFilePath()).value());
+            file.close();
+
+            item->trigger();
+            QVERIFY(!item->isChecked());
+            QVERIFY(!QFile::exists(entry));
+
+            // Written behind the app's back: the menu shows it when it opens.
+            QVERIFY(autostart::setEnabled(true, QStringLiteral("/usr/bin/veltrop"), entry));
+            emit delegate.menu()->aboutToShow();
+            QVERIFY(item->isChecked());
+            QVERIFY(QFile::remove(entry));
+            emit delegate.menu()->aboutToShow();
+            QVERIFY(!item->isChecked());
+        }
+        if (saved.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", saved);
     }
 
     void feedbackUrl()
@@ -109,6 +188,8 @@ private slots:
         QTest::newRow("none") << QStringList{"veltrop"} << QString();
         QTest::newRow("new") << QStringList{"veltrop", "--new-note"} << QStringLiteral("new-note");
         QTest::newRow("search") << QStringList{"veltrop", "--search"} << QStringLiteral("search");
+        QTest::newRow("all notes") << QStringList{"veltrop", "--all-notes"} << QStringLiteral("all-notes");
+        QTest::newRow("quit") << QStringList{"veltrop", "--quit"} << QStringLiteral("quit");
         QTest::newRow("unknown") << QStringList{"veltrop", "--other"} << QString();
     }
     void requestFromArguments()

@@ -32,7 +32,7 @@ def wait_for(condition, timeout=20.0, interval=0.05, what="condition"):
 class Display:
     """An Xvfb server on a free display number with openbox managing it."""
 
-    def __init__(self, width=1440, height=900):
+    def __init__(self, width=1440, height=900, wm=True):
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
@@ -43,10 +43,15 @@ class Display:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.name = f":{number}"
+        self.width, self.height = width, height
+        self.tray = None
         env = dict(os.environ, DISPLAY=self.name)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(self._wm_ready, 10, what="openbox")
+        # wm=False: a bare X server, where nothing moves or stacks windows but the app.
+        self.wm = None
+        if wm:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(self._wm_ready, 10, what="openbox")
 
     def _wm_ready(self):
         env = dict(os.environ, DISPLAY=self.name)
@@ -63,13 +68,22 @@ class Display:
             return None
         return result.stdout.strip()
 
+    def start_tray(self):
+        """A system tray (trayer, an XEmbed tray) along the top edge, as a desktop panel has."""
+        env = dict(os.environ, DISPLAY=self.name)
+        self.tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                      "--height", "24", "--SetDockType", "true", "--expand", "true"],
+                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: self.xdotool("search", "--onlyvisible", "--class", "trayer", check=False), 10,
+                 what="the tray")
+
     def screenshot(self, path):
         env = dict(os.environ, DISPLAY=self.name)
         subprocess.run(["import", "-window", "root", path], env=env, check=False)
 
     def close(self):
-        for proc in (self.wm, self.xvfb):
-            if proc.poll() is not None:
+        for proc in (self.tray, self.wm, self.xvfb):
+            if proc is None or proc.poll() is not None:
                 continue
             proc.terminate()
             try:
@@ -89,6 +103,11 @@ class App:
         os.makedirs(os.path.join(self.data, "Veltrop"), exist_ok=True)
         os.makedirs(self.runtime, mode=0o700, exist_ok=True)
         self.notes_path = os.path.join(self.data, "Veltrop", "notes.json")
+        # Window places and the login entry, kept out of the user's own folders.
+        self.state = os.path.join(self.root, "state")
+        self.config = os.path.join(self.root, "config")
+        self.windows_path = os.path.join(self.state, "Veltrop", "windows.json")
+        self.autostart_path = os.path.join(self.config, "autostart", "veltrop.desktop")
         if notes is not None:
             with open(self.notes_path, "w", encoding="utf-8") as f:
                 json.dump(notes, f)
@@ -97,12 +116,16 @@ class App:
     def env(self):
         env = dict(os.environ)
         env.update(DISPLAY=self.display.name, XDG_DATA_HOME=self.data, XDG_RUNTIME_DIR=self.runtime,
+                   XDG_STATE_HOME=self.state, XDG_CONFIG_HOME=self.config,
                    QT_QPA_PLATFORM="xcb", QTWEBENGINE_DISABLE_SANDBOX="1", VELTROP_TRACE_READY="1")
         env.pop("WAYLAND_DISPLAY", None)
         return env
 
     def start(self, *args):
-        self.log = open(os.path.join(self.root, "app.log"), "ab")
+        log_path = os.path.join(self.root, "app.log")
+        # Where this run's lines begin when a root is started again.
+        self.log_start = os.path.getsize(log_path) if os.path.exists(log_path) else 0
+        self.log = open(log_path, "ab")
         self.proc = subprocess.Popen([VELTROP, *args], env=self.env(), stdout=self.log, stderr=self.log)
         return self.proc
 
@@ -115,6 +138,14 @@ class App:
         """Ids of the notes whose editor page has shown its text."""
         return {line.split()[2].upper() for line in self.log_text().splitlines()
                 if line.startswith("veltrop: ready ")}
+
+    def ready_this_run(self):
+        """Like ready_notes, for the latest start only."""
+        self.log.flush()
+        with open(os.path.join(self.root, "app.log"), "rb") as f:
+            f.seek(self.log_start)
+            text = f.read().decode("utf-8", errors="replace")
+        return {line.split()[2].upper() for line in text.splitlines() if line.startswith("veltrop: ready ")}
 
     def run_second(self, *args, timeout=20):
         return subprocess.run([VELTROP, *args], env=self.env(), capture_output=True, timeout=timeout)
@@ -144,6 +175,37 @@ class App:
                 return json.load(f)
         except (FileNotFoundError, json.JSONDecodeError):
             return None
+
+    def window_states(self):
+        """windows.json as a dict of note id to its entry, or None."""
+        try:
+            with open(self.windows_path, encoding="utf-8") as f:
+                return json.load(f)["windows"]
+        except (FileNotFoundError, json.JSONDecodeError, KeyError):
+            return None
+
+    def tray_icon(self):
+        """The app's icon in the tray (a small window of ours), or None."""
+        for w in self.windows():
+            try:
+                if self.geometry(w)[2] <= 64:
+                    return w
+            except RuntimeError:
+                continue
+        return None
+
+    def choose_from_tray(self, downs=None, ups=None):
+        """Opens the tray menu and picks an item by keyboard, counting from the top or the bottom."""
+        icon = wait_for(self.tray_icon, what="the tray icon")
+        x, y, w, h = self.geometry(icon)
+        self.click(x + w // 2, y + h // 2)
+        wait_for(lambda: any(self.geometry(m)[3] > 100 and self.geometry(m)[2] < 300 for m in self.windows()),
+                 what="the tray menu")
+        for _ in range(downs or 0):
+            self.display.xdotool("key", "Down")
+        for _ in range(ups or 0):
+            self.display.xdotool("key", "Up")
+        self.display.xdotool("key", "Return")
 
     def key(self, *keys):
         self.display.xdotool("key", "--clearmodifiers", *keys)

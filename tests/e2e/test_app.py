@@ -94,7 +94,8 @@ class AppTest(unittest.TestCase):
         self.assertEqual(notes[1]["content"], "First")
         self.assertEqual(notes[0]["content"], "")
         new = [win for win in windows if win != first][0]
-        self.assertEqual(app.geometry(new), app.geometry(first))
+        # The first note's place is taken: the new one moves on by the cascade step.
+        self.assertEqual(app.geometry(new), (x + 28, y + 28, w, h))
 
         # Ctrl+Q closes the note the pointer entered last, not the key window.
         app.display.xdotool("windowmove", new, "40", "40")

@@ -142,15 +142,17 @@ void NoteWindowTest::resizeToFit_data()
     QTest::addColumn<double>("startEditorHeight");
     QTest::addColumn<double>("editorHeight");
     QTest::addColumn<int>("expectedHeight");
+    QTest::addColumn<bool>("topHeld");
 
     const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
-    QTest::newRow("empty: minimum") << 100.0 << 0.0 << 180;
-    QTest::newRow("100 of content") << 0.0 << 100.0 << 208;
-    QTest::newRow("capped by the screen") << 0.0 << 2000.0 << screenHeight;
+    QTest::newRow("empty: minimum") << 100.0 << 0.0 << 180 << true;
+    QTest::newRow("100 of content") << 0.0 << 100.0 << 208 << true;
+    // Grown from the middle to the whole height: moved up so it stays on screen.
+    QTest::newRow("capped by the screen") << 0.0 << 2000.0 << screenHeight << false;
     // From 208: a target of 209 is within 1 point and kept, 209.5 is not.
-    QTest::newRow("1 point: kept") << 100.0 << 101.0 << 208;
-    QTest::newRow("1.5 points: resized") << 100.0 << 101.5 << 210;
-    QTest::newRow("shrinks back") << 300.0 << 100.0 << 208;
+    QTest::newRow("1 point: kept") << 100.0 << 101.0 << 208 << true;
+    QTest::newRow("1.5 points: resized") << 100.0 << 101.5 << 210 << true;
+    QTest::newRow("shrinks back") << 300.0 << 100.0 << 208 << true;
 }
 
 void NoteWindowTest::resizeToFit()
@@ -158,6 +160,7 @@ void NoteWindowTest::resizeToFit()
     QFETCH(double, startEditorHeight);
     QFETCH(double, editorHeight);
     QFETCH(int, expectedHeight);
+    QFETCH(bool, topHeld);
 
     NoteWindowController *c = f->openNew();
     VeltropNoteWindow *w = c->window();
@@ -167,7 +170,7 @@ void NoteWindowTest::resizeToFit()
 
     c->resizeToFit(editorHeight);
     QCOMPARE(w->height(), expectedHeight);
-    QCOMPARE(w->geometry().top(), top);
+    QCOMPARE(w->geometry().top(), topHeld ? top : QGuiApplication::primaryScreen()->availableGeometry().top());
     QCOMPARE(w->geometry().left(), left);
     QCOMPARE(w->width(), 320);
     QCOMPARE(c->currentEditorHeight(), editorHeight);

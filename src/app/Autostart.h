@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Starting Veltrop at login through the XDG autostart folder: an entry
+// $XDG_CONFIG_HOME/autostart/veltrop.desktop (~/.config/… by default) that
+// runs the binary given. Its presence is the setting; nothing else is kept.
+namespace autostart {
+
+// Where the entry lives; empty when there is no config folder.
+QString entryPath();
+
+// The entry's text for a binary, its path quoted for the Exec key as the
+// desktop entry format asks. None for a path it cannot carry (not absolute,
+// or holding a control character such as a line break).
+std::optional<QByteArray> desktopEntry(const QString &binaryPath);
+
+bool isEnabled(const QString &path = entryPath());
+// Writes (atomically) or removes the entry; true when the file is then as asked.
+bool setEnabled(bool enabled, const QString &binaryPath, const QString &path = entryPath());
+
+} // namespace autostart

@@ -1,0 +1,242 @@
+#include "windows/WindowStates.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+
+namespace windowsfile {
+
+namespace {
+
+std::optional<double> number(const QJsonObject &o, QLatin1String key, double min, double max)
+{
+    const QJsonValue v = o.value(key);
+    if (!v.isDouble())
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d < min || d > max)
+        return std::nullopt;
+    return d;
+}
+
+std::optional<WindowState> entry(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    const auto x = number(o, QLatin1String("x"), -kLimit, kLimit);
+    const auto y = number(o, QLatin1String("y"), -kLimit, kLimit);
+    // A window always has some size; none is larger than any screen could be.
+    const auto width = number(o, QLatin1String("width"), 1, kLimit);
+    const auto height = number(o, QLatin1String("height"), 1, kLimit);
+    const QJsonValue pinned = o.value(QLatin1String("pinned"));
+    const QJsonValue open = o.value(QLatin1String("open"));
+    if (!x || !y || !width || !height || !pinned.isBool() || !open.isBool())
+        return std::nullopt;
+    return WindowState{{*x, *y, *width, *height}, pinned.toBool(), open.toBool()};
+}
+
+} // namespace
+
+std::optional<WindowStates> decode(QByteArrayView json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonValue windows = doc.object().value(QLatin1String("windows"));
+    if (!windows.isObject())
+        return std::nullopt;
+    WindowStates states;
+    const QJsonObject all = windows.toObject();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const QUuid id = QUuid::fromString(it.key());
+        if (id.isNull())
+            continue;
+        if (const auto state = entry(it.value()))
+            states.insert(id, *state);
+    }
+    return states;
+}
+
+QByteArray encode(const WindowStates &states)
+{
+    QJsonObject all;
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        const WindowState &s = it.value();
+        all.insert(it.key().toString(QUuid::WithoutBraces).toUpper(),
+                   QJsonObject{{QStringLiteral("x"), s.frame.x},
+                               {QStringLiteral("y"), s.frame.y},
+                               {QStringLiteral("width"), s.frame.width},
+                               {QStringLiteral("height"), s.frame.height},
+                               {QStringLiteral("pinned"), s.pinned},
+                               {QStringLiteral("open"), s.open}});
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("windows"), all}}).toJson(QJsonDocument::Indented);
+}
+
+} // namespace windowsfile
+
+WindowStateStore::WindowStateStore(const QString &filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(filePath)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &WindowStateStore::persist);
+    load();
+}
+
+WindowStateStore::~WindowStateStore() = default;
+
+QString WindowStateStore::defaultFilePath()
+{
+#if defined(Q_OS_MACOS)
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base.isEmpty() ? QString() : base + QStringLiteral("/Veltrop/windows.json");
+#else
+    // The XDG state folder: relative values are to be ignored, as unset.
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base)) {
+        const QString home = QDir::homePath();
+        if (home.isEmpty() || home == QDir::rootPath())
+            return QString();
+        base = home + QStringLiteral("/.local/state");
+    }
+    return QDir::cleanPath(base) + QStringLiteral("/Veltrop/windows.json");
+#endif
+}
+
+std::optional<WindowState> WindowStateStore::state(const QUuid &noteID) const
+{
+    const auto it = m_states.constFind(noteID);
+    if (it == m_states.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void WindowStateStore::record(const QUuid &noteID, const WindowState &state)
+{
+    if (m_frozen)
+        return;
+    const auto it = m_states.constFind(noteID);
+    if (it != m_states.constEnd() && *it == state)
+        return;
+    m_states.insert(noteID, state);
+    scheduleSave();
+}
+
+void WindowStateStore::recordClosed(const QUuid &noteID)
+{
+    if (m_frozen)
+        return;
+    auto it = m_states.find(noteID);
+    if (it == m_states.end() || !it->open)
+        return;
+    it->open = false;
+    scheduleSave();
+}
+
+void WindowStateStore::setNoteExists(std::function<bool(const QUuid &)> exists)
+{
+    m_noteExists = std::move(exists);
+}
+
+void WindowStateStore::flush()
+{
+    if (m_timer.isActive())
+        persist();
+}
+
+void WindowStateStore::load()
+{
+    if (m_filePath.isEmpty())
+        return;
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFile::NoError) {
+        m_mustPreserveUnreadable = true;
+        return;
+    }
+    if (bytes.trimmed().isEmpty())
+        return;
+    auto states = windowsfile::decode(bytes);
+    if (!states) {
+        m_mustPreserveUnreadable = true;
+        return;
+    }
+    m_states = std::move(*states);
+}
+
+void WindowStateStore::scheduleSave()
+{
+    m_timer.start(kSaveDelay);
+}
+
+bool WindowStateStore::keepUnreadableFile()
+{
+    const QFileInfo existing(m_filePath);
+    if (!existing.exists() && !existing.isSymLink()) {
+        m_mustPreserveUnreadable = false;
+        return true;
+    }
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base = m_filePath + QStringLiteral(".unreadable-") + stamp;
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(m_filePath, target)) {
+        if (!m_lastWriteFailed)
+            qWarning("Veltrop: %s could not be read and cannot be moved aside; window places are not being saved.",
+                     qUtf8Printable(m_filePath));
+        m_lastWriteFailed = true;
+        return false;
+    }
+    qWarning("Veltrop: %s could not be read; it was kept as %s.", qUtf8Printable(m_filePath),
+             qUtf8Printable(target));
+    m_mustPreserveUnreadable = false;
+    return true;
+}
+
+void WindowStateStore::persist()
+{
+    m_timer.stop();
+    if (m_filePath.isEmpty())
+        return;
+    if (m_noteExists) {
+        for (auto it = m_states.begin(); it != m_states.end();) {
+            if (m_noteExists(it.key()))
+                ++it;
+            else
+                it = m_states.erase(it);
+        }
+    }
+    if (m_mustPreserveUnreadable && !keepUnreadableFile())
+        return;
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    const QByteArray bytes = windowsfile::encode(m_states);
+    QSaveFile file(m_filePath);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!written) {
+        if (!m_lastWriteFailed)
+            qWarning("Veltrop: window places could not be saved to %s: %s", qUtf8Printable(m_filePath),
+                     qUtf8Printable(file.errorString()));
+        m_lastWriteFailed = true;
+        return;
+    }
+    m_lastWriteFailed = false;
+    emit saved();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/Geometry.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// What this machine remembers of one note's window.
+struct WindowState
+{
+    geo::Rect frame; // screen points, bottom-left origin (see platform/Geometry.h)
+    bool pinned = true;
+    bool open = true;
+    friend bool operator==(const WindowState &, const WindowState &) = default;
+};
+
+using WindowStates = QHash<QUuid, WindowState>;
+
+// windows.json: {"windows":{"<note id>":{"x":…,"y":…,"width":…,"height":…,
+// "pinned":true,"open":true},…}}. It holds nobody's text, so reading is lenient
+// per entry: an entry with a missing, mistyped or absurd value is skipped and
+// the rest kept. Only a file that is not such an object at all is refused.
+namespace windowsfile {
+
+// Coordinates beyond this many points are not a screen anyone has.
+inline constexpr double kLimit = 1'000'000;
+
+std::optional<WindowStates> decode(QByteArrayView json);
+QByteArray encode(const WindowStates &states);
+
+} // namespace windowsfile
+
+// The remembered windows of this machine, kept in windows.json apart from the
+// notes (the notes folder may be shared by machines with other screens).
+// Written half a second after the last change, atomically, and at once by
+// flush(). Entries of notes that no longer exist are left out of each write.
+class WindowStateStore : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kSaveDelay{500};
+
+    // filePath empty: nothing is read or written.
+    explicit WindowStateStore(const QString &filePath, QObject *parent = nullptr);
+    ~WindowStateStore() override;
+
+    // $XDG_STATE_HOME/Veltrop/windows.json (~/.local/state/… by default);
+    // on macOS beside the notes. Empty when there is no home.
+    static QString defaultFilePath();
+
+    std::optional<WindowState> state(const QUuid &noteID) const;
+    const WindowStates &states() const { return m_states; }
+
+    // Records a window's state; a change schedules a save.
+    void record(const QUuid &noteID, const WindowState &state);
+    // The window closed: its frame and pin are kept for when it opens again.
+    void recordClosed(const QUuid &noteID);
+
+    // Which notes exist; entries of others are dropped when writing.
+    void setNoteExists(std::function<bool(const QUuid &)> exists);
+
+    // While frozen (the app is quitting and takes its windows down) nothing
+    // is recorded, so the windows are remembered as they were before.
+    void freeze() { m_frozen = true; }
+    bool isFrozen() const { return m_frozen; }
+
+    void flush();
+    bool hasPendingSave() const { return m_timer.isActive(); }
+    QString filePath() const { return m_filePath; }
+
+signals:
+    void saved();
+
+private:
+    void load();
+    void scheduleSave();
+    void persist();
+    bool keepUnreadableFile();
+
+    QString m_filePath;
+    WindowStates m_states;
+    std::function<bool(const QUuid &)> m_noteExists;
+    QTimer m_timer;
+    bool m_frozen = false;
+    bool m_mustPreserveUnreadable = false;
+    bool m_lastWriteFailed = false;
+};

@@ -1,0 +1,435 @@
+#include "WindowsTestUtil.h"
+
+#include "windows/Arrangement.h"
+#include "windows/VeltropNoteWindow.h"
+#include "windows/WindowStates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+Q_DECLARE_METATYPE(WindowStates)
+
+namespace {
+
+const QUuid kA = QUuid::fromString(QStringLiteral("11111111-2222-3333-4444-555555555555"));
+const QUuid kB = QUuid::fromString(QStringLiteral("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"));
+
+// One run of the app as far as windows go: a window manager with fake pages
+// remembering its windows in a file. Ending it takes the windows down the way
+// quitting does, without closing them.
+struct Session
+{
+    Session(NoteStore *store, const QString &statesPath)
+        : states(statesPath)
+        , manager(store)
+    {
+        manager.setPageFactory([](QWidget *) -> EditorPage * { return new FakeEditorPage; });
+        manager.setWindowStates(&states);
+    }
+    WindowStateStore states;
+    WindowManager manager;
+
+    VeltropNoteWindow *window(const QUuid &id) const
+    {
+        NoteWindowController *c = manager.controller(id);
+        return c ? c->window() : nullptr;
+    }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A frame well inside the main screen, whatever its size.
+geo::Rect placeOnScreen(double dx, double dy, double width, double height)
+{
+    const geo::Rect visible = screens::mainVisibleFrame().value();
+    return {visible.x + dx, visible.y + dy, width, height};
+}
+
+} // namespace
+
+class WindowStatesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void decode_data();
+    void decode();
+    void encodeReadsBack();
+
+    void framesPinsAndClosedWindowsSurviveARestart();
+    void rememberedHeightAndTheContent_data();
+    void rememberedHeightAndTheContent();
+    void everyWindowClosedReopensTheMostRecentNote();
+    void quittingKeepsWindowsRememberedAsOpen_data();
+    void quittingKeepsWindowsRememberedAsOpen();
+    void staleEntriesAreDroppedAtTheNextWrite();
+    void unreadableFileIsKeptAside();
+    void missingFileIsNoError();
+    void rememberedFrameOffEveryScreenComesBack();
+    void windowLeftOffScreenIsBroughtBack();
+    void newNotesCascade();
+    void growingNoteNearTheBottomStaysWhole();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void WindowStatesTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(QStringLiteral("state/Veltrop/windows.json"));
+}
+
+void WindowStatesTest::decode_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<WindowStates>("expected");
+
+    const QByteArray a = "\"11111111-2222-3333-4444-555555555555\":";
+    const QByteArray good = "{\"x\":10,\"y\":-20.5,\"width\":320,\"height\":180,\"pinned\":false,\"open\":true}";
+    const WindowStates justA{{kA, WindowState{{10, -20.5, 320, 180}, false, true}}};
+
+    QTest::newRow("one entry") << "{\"windows\":{" + a + good + "}}" << true << justA;
+    QTest::newRow("braced lower-case id") << "{\"windows\":{\"{11111111-2222-3333-4444-555555555555}\":" + good + "}}"
+                                          << true << justA;
+    QTest::newRow("empty") << QByteArray("{\"windows\":{}}") << true << WindowStates{};
+    QTest::newRow("unknown members ignored")
+        << "{\"version\":3,\"windows\":{" + a + "{\"x\":10,\"y\":-20.5,\"width\":320,\"height\":180,"
+           "\"pinned\":false,\"open\":true,\"screen\":\"HDMI-1\"}}}"
+        << true << justA;
+    // Each bad entry is skipped; the good one beside it stays.
+    const auto beside = [&](const QByteArray &bad) {
+        return "{\"windows\":{" + a + good + ",\"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE\":" + bad + "}}";
+    };
+    QTest::newRow("missing open") << beside("{\"x\":1,\"y\":1,\"width\":320,\"height\":180,\"pinned\":true}") << true
+                                  << justA;
+    QTest::newRow("pinned as text") << beside("{\"x\":1,\"y\":1,\"width\":320,\"height\":180,\"pinned\":\"yes\",\"open\":true}")
+                                    << true << justA;
+    QTest::newRow("zero width") << beside("{\"x\":1,\"y\":1,\"width\":0,\"height\":180,\"pinned\":true,\"open\":true}")
+                                << true << justA;
+    QTest::newRow("absurd x") << beside("{\"x\":1e300,\"y\":1,\"width\":320,\"height\":180,\"pinned\":true,\"open\":true}")
+                              << true << justA;
+    QTest::newRow("huge height") << beside("{\"x\":1,\"y\":1,\"width\":320,\"height\":1e9,\"pinned\":true,\"open\":true}")
+                                 << true << justA;
+    QTest::newRow("entry not an object") << beside("[1,2,3,4]") << true << justA;
+    QTest::newRow("id not a UUID") << "{\"windows\":{\"note-1\":" + good + "}}" << true << WindowStates{};
+
+    QTest::newRow("not JSON") << QByteArray("{\"windows\":") << false << WindowStates{};
+    QTest::newRow("an array") << QByteArray("[]") << false << WindowStates{};
+    QTest::newRow("no windows member") << QByteArray("{\"frames\":{}}") << false << WindowStates{};
+    QTest::newRow("windows not an object") << QByteArray("{\"windows\":[]}") << false << WindowStates{};
+}
+
+void WindowStatesTest::decode()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, readable);
+    QFETCH(WindowStates, expected);
+    const std::optional<WindowStates> got = windowsfile::decode(json);
+    QCOMPARE(got.has_value(), readable);
+    if (got)
+        QCOMPARE(*got, expected);
+}
+
+void WindowStatesTest::encodeReadsBack()
+{
+    const WindowStates states{{kA, WindowState{{-1920.5, 33, 320, 700}, true, false}},
+                              {kB, WindowState{{0, 0, 400, 180}, false, true}}};
+    const QByteArray bytes = windowsfile::encode(states);
+    QCOMPARE(windowsfile::decode(bytes), std::optional(states));
+    // Ids as the notes file writes them.
+    QVERIFY(bytes.contains("\"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE\""));
+}
+
+void WindowStatesTest::framesPinsAndClosedWindowsSurviveARestart()
+{
+    NoteStore store{QString()};
+    const Note moved = store.createNote();
+    const Note unpinned = store.createNote();
+    const Note closed = store.createNote();
+    const geo::Rect movedFrame = placeOnScreen(40, 60, 400, 250);
+    geo::Rect unpinnedFrame;
+    {
+        Session first(&store, m_path);
+        first.manager.openAllExistingNotes();
+        QCOMPARE(first.manager.openNoteIDs().size(), 3);
+        first.window(moved.id)->setFrame(movedFrame);
+        first.manager.controller(unpinned.id)->togglePin();
+        unpinnedFrame = first.window(unpinned.id)->frame();
+        first.manager.close(closed.id);
+        QVERIFY(first.states.hasPendingSave());
+        QSignalSpy saved(&first.states, &WindowStateStore::saved);
+        QVERIFY(saved.wait(3000)); // the delayed save, on its own
+    }
+    QVERIFY(QFile::exists(m_path));
+
+    Session second(&store, m_path);
+    second.manager.openAllExistingNotes();
+    QCOMPARE(second.manager.openNoteIDs().size(), 2);
+    QVERIFY(!second.manager.controller(closed.id));
+    QCOMPARE(second.window(moved.id)->frame(), movedFrame);
+    QVERIFY(second.manager.controller(moved.id)->isPinned());
+    QCOMPARE(second.window(unpinned.id)->frame(), unpinnedFrame);
+    QVERIFY(!second.manager.controller(unpinned.id)->isPinned());
+    QVERIFY(!second.window(unpinned.id)->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // The closed note opens again where it was.
+    const geo::Rect closedFrame = second.states.state(closed.id)->frame;
+    second.manager.open(store.note(closed.id).value(), std::nullopt);
+    QCOMPARE(second.window(closed.id)->frame(), closedFrame);
+    QVERIFY(second.states.state(closed.id)->open);
+}
+
+void WindowStatesTest::rememberedHeightAndTheContent_data()
+{
+    QTest::addColumn<double>("remembered");
+    QTest::addColumn<double>("content");
+    QTest::addColumn<double>("expected");
+    // A window the user made shorter than its text stays so, as it did before
+    // the restart; one that fitted its text goes on fitting it.
+    QTest::newRow("shorter than its text: kept") << 250.0 << 400.0 << 250.0;
+    QTest::newRow("fitted its text: still fits") << 508.0 << 400.0 << 508.0;
+    QTest::newRow("taller than its text: fitted") << 400.0 << 100.0 << 208.0;
+    QTest::newRow("text grew past it elsewhere: fitted") << 250.0 << 140.0 << 248.0;
+}
+
+void WindowStatesTest::rememberedHeightAndTheContent()
+{
+    QFETCH(double, remembered);
+    QFETCH(double, content);
+    QFETCH(double, expected);
+    NoteStore store{QString()};
+    const Note note = store.createNote();
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const geo::Rect frame = placeOnScreen(20, 20, 340, remembered);
+    writeAll(m_path, windowsfile::encode({{note.id, WindowState{frame, true, true}}}));
+
+    Session session(&store, m_path);
+    session.manager.openAllExistingNotes();
+    QCOMPARE(session.window(note.id)->frame(), frame);
+    session.manager.controller(note.id)->resizeToFit(content); // the page reports its text's height
+    QCOMPARE(session.window(note.id)->frame().height, expected);
+    QCOMPARE(session.window(note.id)->frame().maxY(), frame.maxY());
+    QCOMPARE(session.window(note.id)->frame().width, 340.0);
+}
+
+void WindowStatesTest::everyWindowClosedReopensTheMostRecentNote()
+{
+    double now = 100;
+    NoteStore store(QString(), std::make_unique<ManualClock>(&now));
+    const Note older = store.createNote();
+    now = 200;
+    const Note newer = store.createNote();
+    now = 300;
+    store.update(older.id, QStringLiteral("edited last"));
+    {
+        Session first(&store, m_path);
+        first.manager.openAllExistingNotes();
+        first.manager.close(older.id);
+        first.manager.close(newer.id);
+        first.states.flush();
+    }
+    Session second(&store, m_path);
+    second.manager.openAllExistingNotes();
+    QCOMPARE(second.manager.openNoteIDs(), QList<QUuid>{older.id});
+    QCOMPARE(store.notes().size(), 2); // no welcome note
+}
+
+void WindowStatesTest::quittingKeepsWindowsRememberedAsOpen_data()
+{
+    QTest::addColumn<bool>("byQuitEvent");
+    QTest::newRow("the app's own quit") << false;
+    // What the platform sends (a session ending, the system's quit) before
+    // Qt closes every window.
+    QTest::newRow("the application's Quit event") << true;
+}
+
+void WindowStatesTest::quittingKeepsWindowsRememberedAsOpen()
+{
+    QFETCH(bool, byQuitEvent);
+    NoteStore store{QString()};
+    const Note note = store.createNote();
+    Session session(&store, m_path);
+    session.manager.openAllExistingNotes();
+    const geo::Rect frame = placeOnScreen(10, 20, 360, 200);
+    session.window(note.id)->setFrame(frame);
+    QVERIFY(session.states.hasPendingSave());
+
+    // Quitting closes every window; what is written is the layout before that.
+    if (byQuitEvent) {
+        QEvent quit(QEvent::Quit);
+        QVERIFY(!static_cast<QObject &>(session.manager).eventFilter(qApp, &quit));
+    } else {
+        session.manager.prepareToQuit();
+    }
+    QVERIFY(!session.states.hasPendingSave());
+    session.window(note.id)->close();
+    QVERIFY(!session.manager.controller(note.id));
+    session.states.flush();
+    const auto stored = windowsfile::decode(readAll(m_path));
+    QVERIFY(stored);
+    QCOMPARE(stored->value(note.id), (WindowState{frame, true, true}));
+}
+
+void WindowStatesTest::staleEntriesAreDroppedAtTheNextWrite()
+{
+    NoteStore store{QString()};
+    const Note kept = store.createNote();
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const WindowState somewhere{{10, 10, 320, 180}, true, false};
+    writeAll(m_path, windowsfile::encode({{kA, somewhere}, {kept.id, somewhere}}));
+
+    Session session(&store, m_path);
+    QVERIFY(session.states.state(kA)); // read, not yet dropped
+    session.manager.openAllExistingNotes();
+    session.states.flush();
+    const auto stored = windowsfile::decode(readAll(m_path));
+    QVERIFY(stored);
+    QCOMPARE(stored->keys(), QList<QUuid>{kept.id});
+}
+
+void WindowStatesTest::unreadableFileIsKeptAside()
+{
+    NoteStore store{QString()};
+    store.createNote();
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const QByteArray garbage = "{\"windows\": {\"cut off";
+    writeAll(m_path, garbage);
+
+    Session session(&store, m_path);
+    QVERIFY(session.states.states().isEmpty());
+    session.manager.openAllExistingNotes();
+    QCOMPARE(session.manager.openNoteIDs().size(), 1);
+    session.states.flush();
+
+    QVERIFY(windowsfile::decode(readAll(m_path)));
+    const QStringList aside = QFileInfo(m_path).dir().entryList({QStringLiteral("windows.json.unreadable-*")});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readAll(QFileInfo(m_path).dir().filePath(aside.first())), garbage);
+}
+
+void WindowStatesTest::missingFileIsNoError()
+{
+    NoteStore store{QString()};
+    store.createNote();
+    store.createNote();
+    Session session(&store, m_path);
+    QVERIFY(session.states.states().isEmpty());
+    session.manager.openAllExistingNotes();
+    QCOMPARE(session.manager.openNoteIDs().size(), 2);
+    session.states.flush();
+    QCOMPARE(windowsfile::decode(readAll(m_path))->size(), 2);
+    QVERIFY(QFileInfo(m_path).dir().entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
+}
+
+void WindowStatesTest::rememberedFrameOffEveryScreenComesBack()
+{
+    NoteStore store{QString()};
+    const Note note = store.createNote();
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    writeAll(m_path, windowsfile::encode({{note.id, WindowState{{50000, -40000, 400, 300}, true, true}}}));
+
+    Session session(&store, m_path);
+    session.manager.openAllExistingNotes();
+    const geo::Rect visible = screens::mainVisibleFrame().value();
+    const geo::Rect frame = session.window(note.id)->frame();
+    QCOMPARE(frame, (geo::Rect{visible.maxX() - 400, visible.minY(), 400, 300}));
+}
+
+void WindowStatesTest::windowLeftOffScreenIsBroughtBack()
+{
+    NoteStore store{QString()};
+    const Note note = store.createNote();
+    Session session(&store, m_path);
+    session.manager.openAllExistingNotes();
+    const geo::Rect visible = screens::mainVisibleFrame().value();
+    // Where a window stays when its monitor is unplugged.
+    session.window(note.id)->setFrame({visible.maxX() + 500, visible.minY() + 100, 320, 180});
+    // The screens change (here: a screen says its area changed).
+    QScreen *screen = QGuiApplication::primaryScreen();
+    emit screen->availableGeometryChanged(screen->availableGeometry());
+    QTRY_COMPARE(session.window(note.id)->frame(), (geo::Rect{visible.maxX() - 320, visible.minY() + 100, 320, 180}));
+    // Remembered where it now is.
+    QCOMPARE(session.states.state(note.id)->frame, session.window(note.id)->frame());
+}
+
+void WindowStatesTest::newNotesCascade()
+{
+    NoteStore store{QString()};
+    Session session(&store, m_path);
+    const Note first = store.createNote();
+    session.manager.openNewNote(first);
+    const Note second = store.createNote();
+    session.manager.openNewNote(second);
+    const Note third = store.createNote();
+    session.manager.openNewNote(third);
+
+    const geo::Rect a = session.window(first.id)->frame();
+    const geo::Rect b = session.window(second.id)->frame();
+    const geo::Rect c = session.window(third.id)->frame();
+    const geo::Rect visible = screens::mainVisibleFrame().value();
+    QCOMPARE(a, placement::centred({placement::kNoteWidth, placement::kNoteHeight}, visible));
+    // Whole pixels: the centre may sit half a point off.
+    QVERIFY(qAbs(b.x - a.x - 28) < 1 && qAbs(a.y - b.y - 28) < 1);
+    QVERIFY(qAbs(c.x - b.x - 28) < 1 && qAbs(b.y - c.y - 28) < 1);
+
+    // The first moved away: its place is free again for the next.
+    session.window(first.id)->setFrame(placeOnScreen(0, 0, 320, 180));
+    const Note fourth = store.createNote();
+    session.manager.openNewNote(fourth);
+    QVERIFY(qAbs(session.window(fourth.id)->frame().x - a.x) < 1);
+
+    // Beside a note from its toolbar: moved on as well when that place is taken.
+    NoteWindowController *source = session.manager.controller(second.id);
+    source->createNoteBeside();
+    const QUuid besideId = store.notes().first().id;
+    const geo::Rect beside = session.window(besideId)->frame();
+    source->createNoteBeside();
+    const geo::Rect next = session.window(store.notes().first().id)->frame();
+    QVERIFY(qAbs(next.x - beside.x - 28) < 1 || next.x == visible.minX());
+    QVERIFY(!(next == beside));
+}
+
+void WindowStatesTest::growingNoteNearTheBottomStaysWhole()
+{
+    WindowsFixture f;
+    NoteWindowController *c = f.openNew();
+    const geo::Rect visible = screens::visibleFrameFor(c->window()).value();
+    c->window()->setFrame({visible.x + 50, visible.minY() + 10, 320, 180});
+    c->resizeToFit(300); // 300 + 108 high: 228 more than fits below
+    const geo::Rect grown = c->window()->frame();
+    QCOMPARE(grown.height, 408.0);
+    QCOMPARE(grown.minY(), visible.minY());
+    QCOMPARE(grown.x, visible.x + 50);
+
+    // Grown to the whole usable height: the top edge stops at the area's top.
+    c->resizeToFit(5000);
+    const geo::Rect full = c->window()->frame();
+    QCOMPARE(full.height, visible.height);
+    QCOMPARE(full.maxY(), visible.maxY());
+
+    // Shrinking keeps the top edge as before.
+    c->resizeToFit(100);
+    QCOMPARE(c->window()->frame().maxY(), visible.maxY());
+    QCOMPARE(c->window()->frame().height, 208.0);
+}
+
+QTEST_MAIN(WindowStatesTest)
+#include "tst_windowstates.moc"
