@@ -19,6 +19,22 @@ const QString &fallbackTitle()
     return title;
 }
 
+// Text made only of code points below U+0300 is already in NFC: the first
+// combining marks, and every code point that NFC could change, come later.
+bool isSurelyNfc(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x300)
+            return false;
+    }
+    return true;
+}
+
+QString toNfc(QStringView text)
+{
+    return text.toString().normalized(QString::NormalizationForm_C);
+}
+
 bool usesLocaleLowering(const QLocale &locale)
 {
     const QLocale::Language language = locale.language();
@@ -28,7 +44,7 @@ bool usesLocaleLowering(const QLocale &locale)
 } // namespace
 
 SearchText::SearchText(const QString &text, const QLocale &locale)
-    : m_text(text), m_localeLowering(usesLocaleLowering(locale)), m_locale(locale)
+    : m_text(isSurelyNfc(text) ? text : toNfc(text)), m_localeLowering(usesLocaleLowering(locale)), m_locale(locale)
 {
     if (m_localeLowering)
         m_text = m_locale.toLower(m_text);
@@ -39,6 +55,13 @@ bool SearchText::isIn(QStringView haystack) const
 {
     if (m_text.isEmpty())
         return true;
+    // "é" typed as e and a combining accent is the same text as "é" typed as one
+    // character: both sides are compared in NFC.
+    QString normalised;
+    if (!isSurelyNfc(haystack)) {
+        normalised = toNfc(haystack);
+        haystack = normalised;
+    }
     if (m_localeLowering)
         return m_locale.toLower(haystack.toString()).contains(m_text);
     // Unicode simple case folding, code point by code point: what case

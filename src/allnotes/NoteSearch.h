@@ -11,8 +11,10 @@
 namespace allnotes {
 
 // A search text prepared once for many notes. Case is ignored the way the
-// locale ignores it; accents, umlauts and other marks are not ignored, and the
-// text is used exactly as typed (no trimming, no normalisation).
+// locale ignores it; accents, umlauts and other marks are not ignored. Both the
+// text and the notes are compared in Unicode normal form C, so an accent typed
+// as a combining mark finds the precomposed letter and back; otherwise the text
+// is used exactly as typed (no trimming).
 class SearchText
 {
 public:

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+class NoteStore;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -30,6 +31,15 @@ public:
     void handleShortcut(ShortcutAction action);
     // A request from a second launch (see SingleInstance).
     void handleRequest(const QString &request);
+    // Quit from the menu: saves, and says where the notes went when the notes
+    // file could not take them.
+    void quit();
+    // Tells the user something once, in a small window of its own.
+    void announce(const QString &message);
+    // The tray icon's tooltip: the name, and why notes are not saved if so.
+    static QString statusToolTip(const QString &saveFailure);
+    // Shows the store's saving troubles in the tray tooltip, and its announcements.
+    void watchSaving(NoteStore &store);
 
     QMenu *menu() const { return m_menu; }
     // Builds the tray icon and its menu (done by applicationDidFinishLaunching).
@@ -39,6 +49,8 @@ public:
     static QUrl feedbackUrl(const QString &address);
     // The configured address; VELTROP_FEEDBACK_ADDRESS in the environment wins.
     static QString feedbackAddress();
+
+    QSystemTrayIcon *statusItem() const { return m_statusItem; }
 
 private:
     void setupKeyboardShortcuts();
