@@ -38,8 +38,10 @@ int main(int argc, char *argv[])
     const QString notesPath = NoteStore::defaultSaveFilePath();
     const NotesFolderGuard folderGuard(notesPath);
     const bool folderTaken = folderGuard.state() == NotesFolderGuard::State::Taken;
-    SingleInstance instance(folderGuard.key().isEmpty() ? QStringLiteral("no-data-folder") : folderGuard.key(),
-                            SingleInstance::defaultRuntimeDir());
+    QString instanceKey = folderGuard.key();
+    if (instanceKey.isEmpty())
+        instanceKey = notesPath.isEmpty() ? QStringLiteral("no-data-folder") : QFileInfo(notesPath).absolutePath();
+    SingleInstance instance(instanceKey, SingleInstance::defaultRuntimeDir());
     if (folderTaken || !instance.claim()) {
         const bool delivered = instance.sendToPrimary(request.isEmpty() ? QString::fromLatin1(SingleInstance::kReopen)
                                                                         : request);

@@ -630,7 +630,9 @@ void NoteStoreTest::readOnlyFileIsReplacedAndStaysReadOnly()
     m_time->advance(500);
     QCOMPARE(saved.count(), 1);
     QCOMPARE(notesInFile(m_path).value(0).content, u"saved anyway"_s);
-    QCOMPARE(QFile::permissions(m_path), readOnly);
+    // The "User" flags tell what this user may do (root may write); the mode is the rest.
+    const auto mode = QFile::permissions(m_path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    QCOMPARE(mode, readOnly);
     QCOMPARE(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"notes.json"});
 }
 
