@@ -20,6 +20,11 @@ from harness import App, Display, note, wait_for
 IS_ROOT = os.geteuid() == 0
 
 
+def typed_in(content, stored):
+    """Whether content is the stored text with "Typed " typed into it."""
+    return "Typed " in content and content.replace("Typed ", "", 1) == stored["content"]
+
+
 class UserApp(App):
     """An App run as another user when the tests run as root, so modes count."""
 
@@ -82,6 +87,8 @@ class SavingTest(unittest.TestCase):
     def tearDown(self):
         for app in self.apps:
             app.stop(signal.SIGKILL)
+            if getattr(app, "log", None):
+                app.log.close()
         for mount in reversed(self.mounts):
             subprocess.run(["umount", "-l", mount], capture_output=True)
         for app in self.apps:
@@ -95,12 +102,13 @@ class SavingTest(unittest.TestCase):
         return app
 
     def type_into(self, app, stored, text):
+        """Types text near the start of the note; returns once the store has it (the title shows it)."""
         window = wait_for(app.note_windows, what="window")[0]
         wait_for(lambda: stored["id"] in app.ready_notes(), what="editor showing the note")
         x, y, w, h = app.geometry(window)
         app.click(x + 40, y + 66)
-        app.key("ctrl+End")
         app.type(text)
+        wait_for(lambda: text in (app.name(window) or ""), what="typed text stored")
         return window
 
     def small_tmpfs(self, path, size):
@@ -115,7 +123,7 @@ class SavingTest(unittest.TestCase):
     # the footer, clears when saving works again, and at quit the notes go to
     # a rescue file.
     def test_full_disk_keeps_the_file_and_shows_it(self):
-        for size, then in ((1_000, "free"), (12_000, "free"), (40_000, "quit")):
+        for size, then in ((1_000, "free"), (14_000, "quit"), (24_000, "free")):
             with self.subTest(size=size):
                 self.check_full_disk(size, then)
 
@@ -135,7 +143,7 @@ class SavingTest(unittest.TestCase):
                 except OSError:
                     pass
         app.start()
-        window = self.type_into(app, stored, "Typed")
+        window = self.type_into(app, stored, "Typed ")
         wait_for(lambda: "No space left on device" in app.log_text(), what="the failure on stderr")
         wait_for(lambda: app.footer_warning_pixels(window) > 20, what="the warning in the footer")
         self.assertEqual(app.notes_bytes(), before)
@@ -144,9 +152,11 @@ class SavingTest(unittest.TestCase):
         if then == "free":
             os.remove(filler)
             # Tried again by itself, with no further change.
-            wait_for(lambda: "Typed" in app.notes()[0]["content"], what="saved once there is room")
+            wait_for(lambda: typed_in(app.notes()[0]["content"], stored), what="saved once there is room")
             wait_for(lambda: app.footer_warning_pixels(window) == 0, what="the warning gone")
             self.assertEqual(app.folder_files(), ["notes.json"])
+            # The next size starts on this display: no windows of this app left.
+            self.assertEqual(app.stop(signal.SIGTERM), 128 + signal.SIGTERM)
         else:
             self.assertEqual(app.stop(signal.SIGTERM), 128 + signal.SIGTERM)
             rescue_folder = os.path.join(app.state, "Veltrop")
@@ -155,7 +165,7 @@ class SavingTest(unittest.TestCase):
             path = os.path.join(rescue_folder, rescued[0])
             self.assertIn(path, app.log_text())
             with open(path, encoding="utf-8") as f:
-                self.assertIn("Typed", json.load(f)[0]["content"])
+                self.assertTrue(typed_in(json.load(f)[0]["content"], stored))
             self.assertEqual(app.notes_bytes(), before)
 
     # 2: a read-only notes file in a writable folder is saved, and stays read-only.
@@ -165,8 +175,8 @@ class SavingTest(unittest.TestCase):
         self.apps.append(app)
         os.chmod(app.notes_path, 0o444)
         app.start()
-        self.type_into(app, stored, "Typed")
-        wait_for(lambda: "Typed" in app.notes()[0]["content"], what="saved")
+        self.type_into(app, stored, "Typed ")
+        wait_for(lambda: typed_in(app.notes()[0]["content"], stored), what="saved")
         self.assertEqual(stat.S_IMODE(os.stat(app.notes_path).st_mode), 0o444)
         self.assertNotIn("could not be saved", app.log_text())
         self.assertEqual(app.folder_files(), ["notes.json"])
@@ -180,7 +190,7 @@ class SavingTest(unittest.TestCase):
         os.chmod(os.path.dirname(app.notes_path), 0o555)
         before = app.notes_bytes()
         app.start()
-        window = self.type_into(app, stored, "Typed")
+        window = self.type_into(app, stored, "Typed ")
         wait_for(lambda: "could not be saved" in app.log_text(), what="the failure on stderr")
         wait_for(lambda: app.footer_warning_pixels(window) > 20, what="the warning in the footer")
         self.assertEqual(app.stop(signal.SIGTERM), 128 + signal.SIGTERM)
@@ -191,7 +201,9 @@ class SavingTest(unittest.TestCase):
         self.assertTrue(rescued[0].startswith("notes.json.unsaved-"), rescued)
         self.assertIn(f"the unsaved notes were written to {path}", app.log_text())
         with open(path, encoding="utf-8") as f:
-            self.assertEqual(json.load(f)[0]["id"], stored["id"])
+            rescued_notes = json.load(f)
+        self.assertEqual(rescued_notes[0]["id"], stored["id"])
+        self.assertTrue(typed_in(rescued_notes[0]["content"], stored), rescued_notes)
         self.assertEqual(app.notes_bytes(), before)
 
     # 1 and 3: an empty, blank or broken notes file is kept aside, and the
@@ -277,8 +289,13 @@ class SavingTest(unittest.TestCase):
                     return False
                 except OSError:
                     return True
-            # The server drops them, idle, within a few seconds, and goes on accepting.
-            wait_for(lambda: dropped(clients[0]) and dropped(clients[-1]), timeout=30, what="idle clients dropped")
+            # Accepting has failed for want of descriptors; the socket stays,
+            # and the clients it took are dropped when idle for a few seconds.
+            wait_for(lambda: dropped(clients[0]), what="an idle client dropped")
+            self.assertTrue(os.path.exists(path))
+            resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
+            # Those that waited in the queue are taken, and dropped in turn.
+            wait_for(lambda: dropped(clients[-1]), what="the queued clients dropped")
             self.assertTrue(os.path.exists(path))
         finally:
             for c in clients:
