@@ -23,8 +23,22 @@ const QString &fallbackTitle()
 // combining marks, and every code point that NFC could change, come later.
 bool isSurelyNfc(QStringView text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x300)
+    const char16_t *units = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Eight units at a time: any above 0x2FF leaves something after an
+    // unsigned saturating subtract.
+    const __m128i below = _mm_set1_epi16(0x2FF);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(eight, below), zero)) != 0xFFFF)
+            return false;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (units[i] >= 0x300)
             return false;
     }
     return true;
@@ -55,13 +69,23 @@ bool SearchText::isIn(QStringView haystack) const
 {
     if (m_text.isEmpty())
         return true;
-    // "é" typed as e and a combining accent is the same text as "é" typed as one
-    // character: both sides are compared in NFC.
-    QString normalised;
-    if (!isSurelyNfc(haystack)) {
-        normalised = toNfc(haystack);
-        haystack = normalised;
-    }
+    if (!isSurelyNfc(haystack))
+        return isInNfc(toNfc(haystack));
+    return isInNfc(haystack);
+}
+
+bool SearchText::isIn(const QString &haystack) const
+{
+    if (m_text.isEmpty())
+        return true;
+    // Text already in NFC, as nearly all is, comes back shared: no copy.
+    if (!isSurelyNfc(haystack))
+        return isInNfc(haystack.normalized(QString::NormalizationForm_C));
+    return isInNfc(haystack);
+}
+
+bool SearchText::isInNfc(QStringView haystack) const
+{
     if (m_localeLowering)
         return m_locale.toLower(haystack.toString()).contains(m_text);
     // Unicode simple case folding, code point by code point: what case
