@@ -64,8 +64,8 @@ void TestNoteSearch::filter_data()
     QTest::newRow("hangul jamo find the syllable")
         << QStringList{"\ud55c\uad6d", "\u1112\u1161\u11ab\uad6d", "\u1112"} << "\u1112\u1161\u11ab" << "ko_KR"
         << QList<int>{0, 1};
-    QTest::newRow("combining accent late in a long note")
-        << QStringList{"0123456789abcdef cafe\u0301", "0123456789abcdefg cafe\u0301", "0123456789abcdef cafe"}
+    QTest::newRow("combining accent early or late in a long note")
+        << QStringList{"cafe\u0301 0123456789abcdef", "0123456789abcdefg cafe\u0301", "0123456789abcdef cafe"}
         << "caf\u00e9" << "fr_FR" << QList<int>{0, 1};
     QTest::newRow("turkish capital I with combining dot")
         << QStringList{"I\u0307STANBUL", "ISTANBUL"} << "istanbul" << "tr_TR" << QList<int>{0};
