@@ -1,8 +1,9 @@
 """End-to-end: saving under faults, on the real app.
 
 A full disk is a small tmpfs (needs root, as CI runs; skipped otherwise), file
-modes are tried as a user other than root (root ignores them), and a second
-copy is started with another runtime folder and through a symlinked folder.
+modes are tried as the user nobody (root ignores them; root without its
+capabilities where nobody can't reach the build), and a second copy is started
+with another runtime folder and through a symlinked folder.
 """
 import json
 import os
@@ -18,6 +19,20 @@ import unittest
 from harness import App, Display, note, wait_for
 
 IS_ROOT = os.geteuid() == 0
+VELTROP = os.environ.get("VELTROP_BIN", os.path.join(os.path.dirname(__file__), "../../build/veltrop"))
+AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+# Root without its capabilities: file modes apply to it as to anyone, for
+# when nobody can't reach the build (a clone under /root).
+WITHOUT_CAPABILITIES = ["setpriv", "--bounding-set=-all", "--inh-caps=-all", "--"]
+
+
+def mode_respecting_prefix():
+    """How to start the app so that file modes apply to it; empty when they already do."""
+    if not IS_ROOT:
+        return []
+    if subprocess.run([*AS_NOBODY, "test", "-x", VELTROP], capture_output=True).returncode == 0:
+        return AS_NOBODY
+    return WITHOUT_CAPABILITIES
 
 
 def typed_in(content, stored):
@@ -26,14 +41,14 @@ def typed_in(content, stored):
 
 
 class UserApp(App):
-    """An App run as another user when the tests run as root, so modes count."""
+    """An App that file modes apply to when as_other_user (root ignores them)."""
 
     def __init__(self, display, notes=None, root=None, as_other_user=False):
         super().__init__(display, notes, root)
-        self.as_other_user = as_other_user and IS_ROOT
+        self.prefix = mode_respecting_prefix() if as_other_user else []
         self.state = os.path.join(self.root, "state")
         os.makedirs(self.state, exist_ok=True)
-        if self.as_other_user:
+        if self.prefix == AS_NOBODY:
             import pwd
             user = pwd.getpwnam("nobody")
             for folder, dirs, files in os.walk(self.root):
@@ -47,11 +62,7 @@ class UserApp(App):
         return env
 
     def command(self, *args):
-        prefix = []
-        if self.as_other_user:
-            prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
-        return [*prefix, os.environ.get("VELTROP_BIN", os.path.join(os.path.dirname(__file__), "../../build/veltrop")),
-                *args]
+        return [*self.prefix, VELTROP, *args]
 
     def start(self, *args):
         self.log = open(os.path.join(self.root, "app.log"), "ab")
