@@ -19,6 +19,36 @@ const QString &fallbackTitle()
     return title;
 }
 
+// Text made only of code points below U+0300 is already in NFC: the first
+// combining marks, and every code point that NFC could change, come later.
+bool isSurelyNfc(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Eight units at a time: any above 0x2FF leaves something after an
+    // unsigned saturating subtract.
+    const __m128i below = _mm_set1_epi16(0x2FF);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(eight, below), zero)) != 0xFFFF)
+            return false;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (units[i] >= 0x300)
+            return false;
+    }
+    return true;
+}
+
+QString toNfc(QStringView text)
+{
+    return text.toString().normalized(QString::NormalizationForm_C);
+}
+
 bool usesLocaleLowering(const QLocale &locale)
 {
     const QLocale::Language language = locale.language();
@@ -28,7 +58,7 @@ bool usesLocaleLowering(const QLocale &locale)
 } // namespace
 
 SearchText::SearchText(const QString &text, const QLocale &locale)
-    : m_text(text), m_localeLowering(usesLocaleLowering(locale)), m_locale(locale)
+    : m_text(isSurelyNfc(text) ? text : toNfc(text)), m_localeLowering(usesLocaleLowering(locale)), m_locale(locale)
 {
     if (m_localeLowering)
         m_text = m_locale.toLower(m_text);
@@ -39,6 +69,23 @@ bool SearchText::isIn(QStringView haystack) const
 {
     if (m_text.isEmpty())
         return true;
+    if (!isSurelyNfc(haystack))
+        return isInNfc(toNfc(haystack));
+    return isInNfc(haystack);
+}
+
+bool SearchText::isIn(const QString &haystack) const
+{
+    if (m_text.isEmpty())
+        return true;
+    // Text already in NFC, as nearly all is, comes back shared: no copy.
+    if (!isSurelyNfc(haystack))
+        return isInNfc(haystack.normalized(QString::NormalizationForm_C));
+    return isInNfc(haystack);
+}
+
+bool SearchText::isInNfc(QStringView haystack) const
+{
     if (m_localeLowering)
         return m_locale.toLower(haystack.toString()).contains(m_text);
     // Unicode simple case folding, code point by code point: what case

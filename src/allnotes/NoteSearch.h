@@ -11,19 +11,26 @@
 namespace allnotes {
 
 // A search text prepared once for many notes. Case is ignored the way the
-// locale ignores it; accents, umlauts and other marks are not ignored, and the
-// text is used exactly as typed (no trimming, no normalisation).
+// locale ignores it; accents, umlauts and other marks are not ignored. Both the
+// text and the notes are compared in Unicode normal form C, so an accent typed
+// as a combining mark finds the precomposed letter and back; otherwise the text
+// is used exactly as typed (no trimming).
 class SearchText
 {
 public:
     explicit SearchText(const QString &text, const QLocale &locale = QLocale());
 
     bool isEmpty() const { return m_text.isEmpty(); }
+    // "é" typed as e and a combining accent is the same text as "é" typed as
+    // one character: both sides are compared in NFC.
     bool isIn(QStringView haystack) const;
+    bool isIn(const QString &haystack) const;
     // Whether the note's title or, failing that, its content holds the text.
     bool matches(const Note &note) const;
 
 private:
+    bool isInNfc(QStringView haystack) const;
+
     QString m_text;
     // Turkish and Azeri pair dotted and dotless i differently from everyone
     // else; there both sides are lower-cased by the locale before comparing.

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -31,6 +32,7 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationDidFinishLaunching()
 {
     setupStatusItem();
+    watchSaving(NoteStore::shared());
     setupKeyboardShortcuts();
     WindowManager::shared().openAllExistingNotes();
     warnWhenNoTray();
@@ -86,7 +88,7 @@ void AppDelegate::setupStatusItem()
 
     m_statusItem = new QSystemTrayIcon(this);
     m_statusItem->setIcon(Icons::menuBarIcon());
-    m_statusItem->setToolTip(QStringLiteral("Veltrop"));
+    m_statusItem->setToolTip(statusToolTip(QString()));
     m_statusItem->setContextMenu(m_menu);
     // A left click opens the menu too, as on a menu bar item.
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -131,13 +133,6 @@ void AppDelegate::newNote()
 {
     const Note note = NoteStore::shared().createNote();
     WindowManager::shared().openNewNote(note);
-}
-
-void AppDelegate::quit()
-{
-    NoteStore::shared().flush();
-    WindowManager::shared().prepareToQuit();
-    QCoreApplication::quit();
 }
 
 void AppDelegate::setStartAtLogin(bool enabled)
@@ -193,6 +188,49 @@ void AppDelegate::handleRequest(const QString &request)
         QMetaObject::invokeMethod(this, &AppDelegate::quit, Qt::QueuedConnection);
     else
         handleReopen();
+}
+
+void AppDelegate::watchSaving(NoteStore &store)
+{
+    if (m_statusItem)
+        m_statusItem->setToolTip(statusToolTip(store.saveFailure()));
+    connect(&store, &NoteStore::saveFailureChanged, this, [this](const QString &reason) {
+        if (m_statusItem)
+            m_statusItem->setToolTip(statusToolTip(reason));
+    });
+    connect(&store, &NoteStore::announced, this, &AppDelegate::announce);
+}
+
+QString AppDelegate::statusToolTip(const QString &saveFailure)
+{
+    if (saveFailure.isEmpty())
+        return QStringLiteral("Veltrop");
+    return tr("Veltrop \u2014 notes not saved\n%1").arg(saveFailure);
+}
+
+void AppDelegate::announce(const QString &message)
+{
+    // Not modal: the notes stay usable; on top, as the notes are.
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Veltrop"), message, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->show();
+}
+
+void AppDelegate::quit()
+{
+    NoteStore &store = NoteStore::shared();
+    const QString rescue = store.saveBeforeQuit();
+    WindowManager::shared().prepareToQuit();
+    if (!rescue.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Veltrop"),
+                        tr("Your notes could not be saved to %1.\n\nSo that nothing is lost, they were written to %2.")
+                            .arg(store.saveFilePath(), rescue),
+                        QMessageBox::Ok);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+    }
+    QCoreApplication::quit();
 }
 
 QString AppDelegate::feedbackAddress()

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 class QAction;
+class NoteStore;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -26,7 +27,8 @@ public:
     void showAllNotes();
     void sendFeedback();
     void openAllNotesSearch();
-    // Writes what is pending and ends the app (tray "Quit Veltrop", `veltrop --quit`).
+    // Writes what is pending and ends the app (tray "Quit Veltrop", `veltrop --quit`);
+    // says where the notes went when the notes file could not take them.
     void quit();
     // The tray's "Start at Login": writes or removes the autostart entry.
     void setStartAtLogin(bool enabled);
@@ -35,6 +37,12 @@ public:
     void handleShortcut(ShortcutAction action);
     // A request from a second launch (see SingleInstance).
     void handleRequest(const QString &request);
+    // Tells the user something once, in a small window of its own.
+    void announce(const QString &message);
+    // The tray icon's tooltip: the name, and why notes are not saved if so.
+    static QString statusToolTip(const QString &saveFailure);
+    // Shows the store's saving troubles in the tray tooltip, and its announcements.
+    void watchSaving(NoteStore &store);
 
     QMenu *menu() const { return m_menu; }
     QSystemTrayIcon *statusItem() const { return m_statusItem; }

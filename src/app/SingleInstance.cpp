@@ -3,10 +3,20 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
+#include <QFile>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,7 +38,20 @@ SingleInstance::SingleInstance(const QString &key, const QString &runtimeDir, QO
     m_lockPath = QDir(runtimeDir).filePath(id + QStringLiteral(".lock"));
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    for (const QPointer<QLocalSocket> &client : std::as_const(m_clients))
+        delete client.data();
+    delete m_notifier;
+    if (m_listenFd < 0)
+        return;
+    ::close(m_listenFd);
+    // Remove the socket file only while it is still the one we made.
+    const QByteArray path = QFile::encodeName(m_serverName);
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && quint64(st.st_ino) == m_socketInode)
+        ::unlink(path.constData());
+}
 
 QString SingleInstance::defaultRuntimeDir()
 {
@@ -53,34 +76,95 @@ bool SingleInstance::claim()
 
 bool SingleInstance::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // We hold the lock, so a socket file left behind is a crashed instance's.
-    QLocalServer::removeServer(m_serverName);
-    if (!m_server->listen(m_serverName)) {
-        qWarning("Veltrop: cannot listen on %s: %s", qPrintable(m_serverName),
-                 qPrintable(m_server->errorString()));
+    const QByteArray path = QFile::encodeName(m_serverName);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const auto fail = [this](const char *what) {
+        qWarning("Veltrop: cannot listen on %s (%s): %s", qPrintable(m_serverName), what, std::strerror(errno));
+        if (m_listenFd >= 0)
+            ::close(m_listenFd);
+        m_listenFd = -1;
         // Still the only instance (we hold the lock); later launches just won't reach us.
         return true;
+    };
+    if (std::size_t(path.size()) >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return fail("name");
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->canReadLine()) {
-                    if (socket->bytesAvailable() > 256)
-                        socket->abort();
-                    return;
-                }
-                const QString request = QString::fromUtf8(socket->readLine(256)).trimmed();
-                socket->write("ok\n");
-                socket->flush();
-                socket->disconnectFromServer();
-                emit requestReceived(request);
-            });
-        }
-    });
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    // We hold the lock, so a socket file left behind is a crashed instance's.
+    ::unlink(path.constData());
+    m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_listenFd < 0)
+        return fail("socket");
+    if (::bind(m_listenFd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return fail("bind");
+    // Only this user may connect (the runtime folder is private too).
+    struct stat st = {};
+    if (::chmod(path.constData(), 0600) != 0 || ::lstat(path.constData(), &st) != 0)
+        return fail("chmod");
+    m_socketInode = quint64(st.st_ino);
+    if (::listen(m_listenFd, 64) != 0)
+        return fail("listen");
+    m_notifier = new QSocketNotifier(qintptr(m_listenFd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptPending);
     return true;
+}
+
+void SingleInstance::acceptPending()
+{
+    for (;;) {
+        const int fd = ::accept(m_listenFd, nullptr, nullptr);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            serve(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return;
+        // Out of descriptors or memory: the caller waits in the queue. Pause
+        // rather than spin on a socket that stays readable, then go on.
+        m_notifier->setEnabled(false);
+        QTimer::singleShot(250, this, [this] { m_notifier->setEnabled(true); });
+        return;
+    }
+}
+
+void SingleInstance::serve(int fd)
+{
+    auto *socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    m_clients.removeIf([](const QPointer<QLocalSocket> &client) { return client.isNull(); });
+    while (m_clients.size() >= kMaxClients)
+        delete m_clients.takeFirst().data(); // the oldest has waited longest
+    m_clients.append(socket);
+
+    auto *deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    deadline->start(kIdleTimeoutMs);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        if (!socket->canReadLine()) {
+            if (socket->bytesAvailable() > 256)
+                socket->abort();
+            return;
+        }
+        const QString request = QString::fromUtf8(socket->readLine(256)).trimmed();
+        socket->write("ok\n");
+        socket->flush();
+        socket->disconnectFromServer();
+        emit requestReceived(request);
+    });
 }
 
 bool SingleInstance::sendToPrimary(const QString &request, int timeoutMs)

@@ -1,16 +1,22 @@
 #pragma once
 
+#include <QList>
 #include <QLockFile>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
-class QLocalServer;
+class QLocalSocket;
+class QSocketNotifier;
 
 // One running instance per user and data folder, so two processes never write
 // the same notes.json. The first instance holds a lock file for its life and
 // listens on a local socket; a later launch hands its request over and exits.
+// A connection has kIdleTimeoutMs to send its request and at most kMaxClients
+// are open at once, so idle clients cannot use up the descriptors; when
+// accepting fails anyway, the server pauses and goes on listening.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -22,6 +28,8 @@ public:
     static constexpr auto kAllNotes = "all-notes";
     // Write everything and end; the sender then waits until the instance is gone.
     static constexpr auto kQuit = "quit";
+    static constexpr int kIdleTimeoutMs = 3000;
+    static constexpr int kMaxClients = 32;
 
     // key: what identifies the instance (the data folder). Files go in runtimeDir.
     SingleInstance(const QString &key, const QString &runtimeDir, QObject *parent = nullptr);
@@ -42,9 +50,15 @@ signals:
 
 private:
     bool listen();
+    void acceptPending();
+    void serve(int fd);
 
     QString m_serverName;
     QString m_lockPath;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer *m_server = nullptr;
+    int m_listenFd = -1;
+    // The socket file we made, so that only it is removed at the end.
+    quint64 m_socketInode = 0;
+    QSocketNotifier *m_notifier = nullptr;
+    QList<QPointer<QLocalSocket>> m_clients;
 };

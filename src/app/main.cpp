@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/NotesFolderGuard.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "editor/WebEngineEditorPage.h"
@@ -64,14 +65,23 @@ int main(int argc, char *argv[])
     const QString request = startup::requestFromArguments(args);
     const bool quitting = request == QLatin1String(SingleInstance::kQuit);
 
-    // One instance per data folder: a second launch hands over and leaves.
+    // One instance per notes folder: a second launch hands over and leaves.
     const QString notesPath = NoteStore::defaultSaveFilePath();
-    SingleInstance instance(notesPath.isEmpty() ? QStringLiteral("no-data-folder") : QFileInfo(notesPath).absolutePath(),
-                            SingleInstance::defaultRuntimeDir());
-    if (!instance.claim()) {
+    const NotesFolderGuard folderGuard(notesPath);
+    const bool folderTaken = folderGuard.state() == NotesFolderGuard::State::Taken;
+    QString instanceKey = folderGuard.key();
+    if (instanceKey.isEmpty())
+        instanceKey = notesPath.isEmpty() ? QStringLiteral("no-data-folder") : QFileInfo(notesPath).absolutePath();
+    SingleInstance instance(instanceKey, SingleInstance::defaultRuntimeDir());
+    if (folderTaken || !instance.claim()) {
         const bool delivered = instance.sendToPrimary(request.isEmpty() ? QString::fromLatin1(SingleInstance::kReopen)
                                                                         : request);
-        if (!delivered)
+        if (!delivered && folderTaken)
+            std::fprintf(stderr,
+                         "Veltrop is already running with the notes in %s, but could not be reached "
+                         "(it may run in another session). Quit it before starting another.\n",
+                         qUtf8Printable(folderGuard.folder()));
+        else if (!delivered)
             std::fprintf(stderr, "Veltrop is already running but did not answer.\n");
         // Done once the running instance has written everything and gone.
         if (delivered && quitting && !waitUntilGone(instance.serverName(), 15000)) {

@@ -1,15 +1,17 @@
 #include "models/NoteStore.h"
 
+#include "models/AtomicFile.h"
 #include "models/NotesFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -51,6 +53,12 @@ private:
 
 } // namespace
 
+qint64 StoreClock::monotonicMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 NoteStore::NoteStore(const QString &saveFilePath, std::unique_ptr<StoreClock> clock, std::unique_ptr<SaveTimer> timer,
                      QObject *parent)
     : QObject(parent)
@@ -72,6 +80,14 @@ NoteStore &NoteStore::shared()
     // Never destroyed: it lives as long as the process, like the notes it holds.
     static NoteStore *const store = new NoteStore(defaultSaveFilePath());
     return *store;
+}
+
+QString NoteStore::rescueFolder()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/Veltrop");
 }
 
 QString NoteStore::defaultSaveFilePath()
@@ -182,12 +198,13 @@ void NoteStore::load()
     m_notes.clear();
     if (m_saveFilePath.isEmpty()) {
         qWarning("Veltrop: no folder for the notes file could be found; notes are not being saved.");
+        m_saveFailure = tr("No folder for the notes file could be found.");
         return;
     }
     const QString folder = QFileInfo(m_saveFilePath).absolutePath();
     if (!QDir().mkpath(folder)) {
         qWarning("Veltrop: the folder %s cannot be created; notes are not being saved.", qUtf8Printable(folder));
-        m_lastWriteFailed = true; // said once already
+        m_saveFailure = tr("The folder %1 cannot be created.").arg(folder); // said once already
         return;
     }
     QFile file(m_saveFilePath);
@@ -201,8 +218,8 @@ void NoteStore::load()
         return;
     }
     rememberFileState(bytes, {});
-    if (bytes.isEmpty())
-        return; // nothing in it worth keeping
+    // An empty or blank file is kept aside too: it may be what a failed
+    // write left, and the notes it held may yet be found in a backup.
     auto notes = notesfile::decode(bytes);
     if (!notes) {
         m_mustPreserveUnreadable = true;
@@ -214,7 +231,87 @@ void NoteStore::load()
 
 void NoteStore::scheduleSave()
 {
-    m_timer->start(kSaveDelay, [this] { persist(); });
+    m_unsaved = true;
+    m_rescuePath.clear();
+    const qint64 now = m_clock->monotonicMs();
+    if (!m_unsavedSince)
+        m_unsavedSince = now;
+    // Half a second after the last change, but never later than the ceiling
+    // after the first: a crash while typing loses at most that much.
+    const qint64 left = kSaveCeiling.count() - (now - *m_unsavedSince);
+    m_timer->start(std::chrono::milliseconds(std::clamp<qint64>(left, 0, kSaveDelay.count())), [this] { persist(); });
+}
+
+QString NoteStore::timeStamp() const
+{
+    double now = m_clock->now();
+    if (!std::isfinite(now))
+        now = 0;
+    return QDateTime::fromSecsSinceEpoch(qint64(std::floor(now + kReferenceEpochOffset)), Qt::UTC)
+        .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+void NoteStore::setSaveFailure(const QString &reason)
+{
+    if (reason == m_saveFailure)
+        return;
+    m_saveFailure = reason;
+    emit saveFailureChanged(reason);
+}
+
+void NoteStore::saveFailed(const QString &reason)
+{
+    // Once per run of failures on stderr, not on every keystroke.
+    if (m_saveFailure.isEmpty())
+        qWarning("Veltrop: the notes could not be saved to %s: %s", qUtf8Printable(m_saveFilePath),
+                 qUtf8Printable(reason));
+    setSaveFailure(reason);
+    // The ceiling counts again from the next change; until then, try again
+    // after a pause that grows with each failure.
+    m_unsavedSince.reset();
+    const auto delay = kRetryDelays[std::min<std::size_t>(std::size_t(m_failedAttempts), std::size(kRetryDelays) - 1)];
+    ++m_failedAttempts;
+    m_timer->start(delay, [this] { persist(); });
+}
+
+QString NoteStore::saveBeforeQuit()
+{
+    flush();
+    if (!m_unsaved || !m_rescuePath.isEmpty())
+        return m_rescuePath;
+    m_rescuePath = writeRescueFile();
+    return m_rescuePath;
+}
+
+QString NoteStore::writeRescueFile()
+{
+    const auto bytes = notesfile::encode(m_notes);
+    if (!bytes)
+        return QString();
+    QStringList folders;
+    if (!m_saveFilePath.isEmpty())
+        folders << QFileInfo(m_saveFilePath).absolutePath();
+    folders << rescueFolder();
+    const QString name = QStringLiteral("notes.json.unsaved-") + timeStamp();
+    QString lastError;
+    for (const QString &folder : std::as_const(folders)) {
+        QDir().mkpath(folder);
+        const QString base = QDir(folder).filePath(name);
+        for (int n = 1; n < 100; ++n) {
+            const QString path = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+            const auto result = atomicfile::createNewFile(path, *bytes);
+            if (result.ok) {
+                qWarning("Veltrop: the notes could not be saved to %s; the unsaved notes were written to %s.",
+                         qUtf8Printable(m_saveFilePath), qUtf8Printable(path));
+                return path;
+            }
+            lastError = result.error;
+            if (result.errorCode != EEXIST)
+                break;
+        }
+    }
+    qWarning("Veltrop: the unsaved notes could not be written anywhere: %s", qUtf8Printable(lastError));
+    return QString();
 }
 
 bool NoteStore::keepUnreadableFile()
@@ -224,26 +321,19 @@ bool NoteStore::keepUnreadableFile()
         m_mustPreserveUnreadable = false; // gone meanwhile: nothing left to protect
         return true;
     }
-    double now = m_clock->now();
-    if (!std::isfinite(now))
-        now = 0;
-    const auto stamp = QDateTime::fromSecsSinceEpoch(qint64(std::floor(now + kReferenceEpochOffset)), Qt::UTC)
-                           .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = m_saveFilePath + QStringLiteral(".unreadable-") + stamp;
+    const QString base = m_saveFilePath + QStringLiteral(".unreadable-") + timeStamp();
     QString target = base;
     for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = base + QLatin1Char('-') + QString::number(n);
     // rename() refuses to replace an existing file, so nothing else is lost either.
     if (!QFile::rename(m_saveFilePath, target)) {
-        if (!m_lastWriteFailed)
-            qWarning("Veltrop: %s could not be read and cannot be moved aside; notes are not being saved.",
-                     qUtf8Printable(m_saveFilePath));
-        m_lastWriteFailed = true;
+        saveFailed(tr("Your notes file %1 could not be read and cannot be moved aside.").arg(m_saveFilePath));
         return false;
     }
     qWarning("Veltrop: %s could not be read; it was kept as %s.", qUtf8Printable(m_saveFilePath),
              qUtf8Printable(target));
     m_mustPreserveUnreadable = false;
+    emit announced(tr("Your notes file could not be read; it was kept as %1.").arg(target));
     return true;
 }
 
@@ -256,23 +346,23 @@ void NoteStore::persist()
     absorbExternalChanges();
     m_timer->cancel();
     const auto bytes = notesfile::encode(m_notes);
-    if (!bytes)
+    if (!bytes) {
+        m_unsavedSince.reset();
         return;
+    }
     if (m_mustPreserveUnreadable && !keepUnreadableFile())
         return;
     // The folder may have been removed while we ran.
     QDir().mkpath(QFileInfo(m_saveFilePath).absolutePath());
-    QSaveFile file(m_saveFilePath);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.commit();
-    if (!written) {
-        // Once per run of failures; the next change tries again.
-        if (!m_lastWriteFailed)
-            qWarning("Veltrop: the notes could not be saved to %s: %s", qUtf8Printable(m_saveFilePath),
-                     qUtf8Printable(file.errorString()));
-        m_lastWriteFailed = true;
+    const auto result = atomicfile::replaceFile(m_saveFilePath, *bytes);
+    if (!result.ok) {
+        saveFailed(result.error);
         return;
     }
-    m_lastWriteFailed = false;
     rememberFileState(*bytes, m_notes);
+    m_unsaved = false;
+    m_unsavedSince.reset();
+    m_failedAttempts = 0;
+    setSaveFailure(QString());
     emit saved();
 }

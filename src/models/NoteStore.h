@@ -20,6 +20,9 @@ class StoreClock
 public:
     virtual ~StoreClock() = default;
     virtual double now() const = 0;
+    // Milliseconds on a clock that never jumps (the save ceiling counts on it);
+    // the system's steady clock unless a test clock says otherwise.
+    virtual qint64 monotonicMs() const;
 };
 
 class SaveTimer
@@ -33,12 +36,22 @@ public:
 };
 
 // The one collection of notes. Loads notes.json on construction and writes it
-// 0.5 s after the last change.
+// 0.5 s after the last change, and at most 2 s after the first unsaved one,
+// however the typing goes on. A failed write is shown (saveFailure) and tried
+// again with growing pauses; at quit what could not be saved goes to a rescue file.
 class NoteStore : public QObject
 {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kSaveDelay{500};
+    static constexpr std::chrono::milliseconds kSaveCeiling{2000};
+    // Pauses before trying a failed write again; the last one repeats.
+    static constexpr std::chrono::milliseconds kRetryDelays[] = {std::chrono::milliseconds(1000),
+                                                                  std::chrono::milliseconds(2000),
+                                                                  std::chrono::milliseconds(4000),
+                                                                  std::chrono::milliseconds(8000),
+                                                                  std::chrono::milliseconds(15000),
+                                                                  std::chrono::milliseconds(30000)};
 
     // saveFilePath empty: nothing is read or written. Null clock/timer: real ones.
     explicit NoteStore(const QString &saveFilePath, std::unique_ptr<StoreClock> clock = nullptr,
@@ -79,6 +92,17 @@ public:
     void flush();
     bool hasPendingSave() const;
     QString saveFilePath() const { return m_saveFilePath; }
+    // Changes not yet in the notes file.
+    bool hasUnsavedChanges() const { return m_unsaved; }
+    // Why the notes are not being saved; empty while saving works.
+    QString saveFailure() const { return m_saveFailure; }
+    // For the end of the app: flushes, and when the notes still cannot be
+    // saved writes them to a rescue file (notes.json.unsaved-<time> beside the
+    // notes file, or in rescueFolder() when that folder can't be written).
+    // Returns the rescue file's path; empty when nothing needed rescuing or it failed.
+    QString saveBeforeQuit();
+    // $XDG_STATE_HOME/Veltrop (~/.local/state/Veltrop by default).
+    static QString rescueFolder();
 
 signals:
     // Announced before every change of the list or of a note in it.
@@ -96,6 +120,10 @@ signals:
     // After a merge of the notes file: notes that arrived (added on disk or
     // kept as copies of a conflicting edit) and notes deleted on disk.
     void externalChangesMerged(const QList<QUuid> &added, const QList<QUuid> &removed);
+    // saveFailure() changed: a write failed for a new reason, or worked again (empty).
+    void saveFailureChanged(const QString &reason);
+    // Something the user must be told once, such as where an unreadable file was kept.
+    void announced(const QString &message);
 
 private:
     void load();
@@ -105,6 +133,10 @@ private:
     bool keepUnreadableFile();
     // What the notes file holds as we last read or wrote it (NoteStoreSync.cpp).
     void rememberFileState(const QByteArray &bytes, const QList<Note> &notes);
+    void saveFailed(const QString &reason);
+    void setSaveFailure(const QString &reason);
+    QString timeStamp() const;
+    QString writeRescueFile();
 
     QString m_saveFilePath;
     std::unique_ptr<StoreClock> m_clock;
@@ -112,11 +144,17 @@ private:
     QList<Note> m_notes;
     // Bytes of an existing notes.json that could not be read; kept aside before the first write.
     bool m_mustPreserveUnreadable = false;
-    // Warn once per run of failed writes, not on every keystroke.
-    bool m_lastWriteFailed = false;
     // The notes file's bytes and notes as last read or written: the base of a merge.
     QByteArray m_fileBytes;
     QList<Note> m_fileNotes;
     std::function<QSet<QUuid>()> m_editingNotes;
     DeletedNotes *m_deleted = nullptr;
+    // Empty while saving works; set for each run of failed writes, said once on stderr.
+    QString m_saveFailure;
+    bool m_unsaved = false;
+    // When the first change not yet written was made (monotonic ms): the save ceiling counts from it.
+    std::optional<qint64> m_unsavedSince;
+    int m_failedAttempts = 0;
+    // The rescue file written at quit, while it still holds every change.
+    QString m_rescuePath;
 };

@@ -46,7 +46,7 @@ SaveOnExit::SaveOnExit(NoteStore *store, QObject *parent)
     if (QCoreApplication *app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
             if (m_store)
-                m_store->flush();
+                m_store->saveBeforeQuit();
         });
     }
     if (g_active) {
@@ -114,7 +114,7 @@ void SaveOnExit::onSignalByte()
     if (sig == 0)
         return;
     if (m_store)
-        m_store->flush();
+        m_store->saveBeforeQuit();
     // exit() only ends a running event loop. Outside one (events pumped during
     // start-up) end the way the signal would have; its default action is back.
     if (QThread::currentThread()->loopLevel() == 0)

@@ -8,7 +8,9 @@ class QSocketNotifier;
 
 // Keeps what was typed in the last half second when the app ends: flushes the
 // store on QCoreApplication::aboutToQuit, and on SIGTERM, SIGINT and SIGHUP,
-// after which the app quits with exit code 128 + the signal number.
+// after which the app quits with exit code 128 + the signal number. When the
+// notes file cannot be written, the notes go to a rescue file (see
+// NoteStore::saveBeforeQuit).
 //
 // The signal handler only writes a byte to a socket pair; the flush runs in the
 // event loop. A second signal of the same kind ends the process the usual way

@@ -20,6 +20,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -76,12 +77,29 @@ public:
 
     double lineHeight() const { return QFontMetricsF(m_font).height(); }
 
+    // While the notes cannot be saved, a warning stands in for the count, with
+    // the reason as its tooltip (so the label takes the pointer then).
+    QString warning() const { return m_warning; }
+    void setWarning(const QString &reason)
+    {
+        if (reason == m_warning)
+            return;
+        m_warning = reason;
+        setAttribute(Qt::WA_TransparentForMouseEvents, reason.isEmpty());
+        setToolTip(reason.isEmpty() ? QString() : NoteView::tr("Your notes are not being saved.\n%1").arg(reason));
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(m_font);
+        if (!m_warning.isEmpty()) {
+            paintWarning(p);
+            return;
+        }
         p.setPen(ui::tertiaryLabelColor());
         const QFontMetricsF fm(m_font);
         double digitWidth = 0;
@@ -111,8 +129,31 @@ protected:
     }
 
 private:
+    void paintWarning(QPainter &p)
+    {
+        const QColor amber(0xFF, 0x9F, 0x0A);
+        const QFontMetricsF fm(m_font);
+        const double side = std::round(fm.ascent());
+        const double top = (height() - side) / 2;
+        // A warning triangle with its "!", drawn, as fonts may lack the sign.
+        QPainterPath triangle;
+        triangle.moveTo(side / 2, top);
+        triangle.lineTo(side, top + side);
+        triangle.lineTo(0, top + side);
+        triangle.closeSubpath();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(triangle, amber);
+        p.setPen(QPen(QColor(0, 0, 0, 200), 1.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(side / 2, top + side * 0.38), QPointF(side / 2, top + side * 0.68));
+        p.drawPoint(QPointF(side / 2, top + side * 0.84));
+        p.setPen(amber);
+        const double baseline = (height() - fm.height()) / 2 + fm.ascent();
+        p.drawText(QPointF(side + 6, baseline), NoteView::tr("Not saved"));
+    }
+
     QFont m_font;
     QString m_text;
+    QString m_warning;
 };
 
 // Present while the colour grid is open: takes a click anywhere so that it
@@ -279,6 +320,9 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     }
 
     if (store) {
+        d->charCount->setWarning(store->saveFailure());
+        connect(store, &NoteStore::saveFailureChanged, this,
+                [this](const QString &reason) { d->charCount->setWarning(reason); });
         connect(store, &NoteStore::notesChanged, this, [this] {
             const auto note = d->store ? d->store->note(m_noteID) : std::nullopt;
             const NoteColor color = note ? note->noteColor : NoteColor::Default;
@@ -511,6 +555,11 @@ void NoteView::sendEdgeFades(bool force)
 QString NoteView::characterCount() const
 {
     return d->charCount->text();
+}
+
+QString NoteView::saveWarning() const
+{
+    return d->charCount->warning();
 }
 
 QString NoteView::titleText() const

@@ -79,6 +79,9 @@ public:
     QWidget *editorWidget() const;
     EdgeFades currentEdgeFades() const;
     QString characterCount() const;
+    // Why the notes are not being saved, shown in the footer instead of the
+    // count; empty while saving works.
+    QString saveWarning() const;
     QString titleText() const;
     bool isTitleShown() const;
     double titleOpacity() const;

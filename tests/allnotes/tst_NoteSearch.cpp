@@ -51,6 +51,24 @@ void TestNoteSearch::filter_data()
         << QStringList{"Muller", "Müller"} << "mul" << "de_DE" << QList<int>{0};
     QTest::newRow("umlaut case folds") << QStringList{"MÜLLER", "Muller"} << "müller" << "de_DE" << QList<int>{0};
     QTest::newRow("accent kept") << QStringList{"cafe", "café", "CAFÉ"} << "café" << "fr_FR" << QList<int>{1, 2};
+    // Combining marks and precomposed letters are one text (compared in NFC).
+    QTest::newRow("combining accent finds precomposed")
+        << QStringList{"cafe", "caf\u00e9", "CAF\u00c9"} << "cafe\u0301" << "fr_FR" << QList<int>{1, 2};
+    QTest::newRow("precomposed finds combining accent")
+        << QStringList{"cafe", "cafe\u0301", "CAFE\u0301"} << "caf\u00e9" << "fr_FR" << QList<int>{1, 2};
+    QTest::newRow("plain e does not match a combined accent")
+        << QStringList{"cafe\u0301 au lait", "cafe noir"} << "cafe" << "fr_FR" << QList<int>{1};
+    QTest::newRow("two marks in either order")
+        << QStringList{"vi\u1ec7t", "vie\u0302\u0323t", "viet", "vi\u00eat"} << "vie\u0323\u0302t" << "vi_VN"
+        << QList<int>{0, 1};
+    QTest::newRow("hangul jamo find the syllable")
+        << QStringList{"\ud55c\uad6d", "\u1112\u1161\u11ab\uad6d", "\u1112"} << "\u1112\u1161\u11ab" << "ko_KR"
+        << QList<int>{0, 1};
+    QTest::newRow("combining accent early or late in a long note")
+        << QStringList{"cafe\u0301 0123456789abcdef", "0123456789abcdefg cafe\u0301", "0123456789abcdef cafe"}
+        << "caf\u00e9" << "fr_FR" << QList<int>{0, 1};
+    QTest::newRow("turkish capital I with combining dot")
+        << QStringList{"I\u0307STANBUL", "ISTANBUL"} << "istanbul" << "tr_TR" << QList<int>{0};
     QTest::newRow("greek final sigma folds") << QStringList{"ΣΟΦΟΣ", "other"} << "σοφος" << "el_GR"
                                              << QList<int>{0};
     QTest::newRow("single space")

@@ -1,18 +1,27 @@
 #include "app/AppDelegate.h"
 #include "app/Autostart.h"
+#include "app/NotesFolderGuard.h"
 #include "app/Shortcuts.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
+#include "models/NoteStore.h"
 
 #include <QAction>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLocalSocket>
 #include <QMenu>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSystemTrayIcon>
+
+#include <memory>
+#include <vector>
 
 Q_DECLARE_METATYPE(ShortcutAction)
 
@@ -258,6 +267,101 @@ private slots:
         QCOMPARE(received.first().first().toString(), QStringLiteral("new-note"));
         QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
         QCOMPARE(second.exitCode(), 0);
+    }
+
+    // The guard follows the folder, not how its path is written.
+    void notesFolderGuardHoldsTheRealFolder()
+    {
+        QTemporaryDir dir;
+        const QString notes = dir.filePath(QStringLiteral("data/Veltrop/notes.json"));
+        auto first = std::make_unique<NotesFolderGuard>(notes);
+        QCOMPARE(first->state(), NotesFolderGuard::State::Held);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("data/Veltrop"))).isDir()); // made when missing
+        QVERIFY(!first->key().isEmpty());
+        QCOMPARE(QDir(first->folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList()); // nothing added to the folder
+
+        // Through a symlinked data folder, and through a path with "..".
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("linked"))));
+        for (const QString &other : {dir.filePath(QStringLiteral("linked/Veltrop/notes.json")),
+                                     dir.filePath(QStringLiteral("data/../data/Veltrop/notes.json"))}) {
+            const NotesFolderGuard second(other);
+            QCOMPARE(second.state(), NotesFolderGuard::State::Taken);
+            QCOMPARE(second.key(), first->key());
+            QCOMPARE(second.folder(), first->folder());
+        }
+        // A notes file linked into the held folder from another one.
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere/Veltrop"))));
+        QVERIFY(QFile::link(notes, dir.filePath(QStringLiteral("elsewhere/Veltrop/notes.json"))));
+        QCOMPARE(NotesFolderGuard(dir.filePath(QStringLiteral("elsewhere/Veltrop/notes.json"))).state(),
+                 NotesFolderGuard::State::Taken);
+        // Another folder is another instance.
+        const NotesFolderGuard unrelated(dir.filePath(QStringLiteral("other/Veltrop/notes.json")));
+        QCOMPARE(unrelated.state(), NotesFolderGuard::State::Held);
+        QVERIFY(unrelated.key() != first->key());
+
+        first.reset(); // gone with its owner
+        QCOMPARE(NotesFolderGuard(dir.filePath(QStringLiteral("linked/Veltrop/notes.json"))).state(),
+                 NotesFolderGuard::State::Held);
+        QCOMPARE(NotesFolderGuard(QString()).state(), NotesFolderGuard::State::Unguarded);
+    }
+
+    // Clients that connect and say nothing are let go, however many come, and
+    // the next launch still gets through.
+    void idleClientsAreDropped()
+    {
+        QTemporaryDir runtime;
+        SingleInstance primary(QStringLiteral("/data/a"), runtime.path());
+        QVERIFY(primary.claim());
+        QSignalSpy received(&primary, &SingleInstance::requestReceived);
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int i = 0; i < SingleInstance::kMaxClients + 8; ++i) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(primary.serverName());
+            QVERIFY(idle.back()->waitForConnected(2000));
+        }
+        // Beyond the cap the oldest go at once; the rest after the idle timeout.
+        QTRY_COMPARE_WITH_TIMEOUT(idle.front()->state(), QLocalSocket::UnconnectedState, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(idle.back()->state(), QLocalSocket::UnconnectedState,
+                                  SingleInstance::kIdleTimeoutMs + 3000);
+        QVERIFY(QFileInfo::exists(primary.serverName()));
+
+        QProcess second;
+        second.setProgram(QCoreApplication::applicationFilePath());
+        second.setArguments({QStringLiteral("--send"), runtime.path(), QStringLiteral("search")});
+        second.start();
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        QCOMPARE(received.first().first().toString(), QStringLiteral("search"));
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitCode(), 0);
+    }
+
+    void trayToolTipTellsWhyNotesAreNotSaved()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Veltrop"));
+        NoteStore store(folder + QStringLiteral("/notes.json"));
+        AppDelegate delegate;
+        delegate.setupStatusItem();
+        delegate.watchSaving(store);
+        QCOMPARE(delegate.statusItem()->toolTip(), QStringLiteral("Veltrop"));
+
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        store.createNote();
+        store.flush();
+        QVERIFY(!store.saveFailure().isEmpty());
+        const QString tip = delegate.statusItem()->toolTip();
+        QVERIFY2(tip.startsWith(QStringLiteral("Veltrop")) && tip.contains(QStringLiteral("not saved"))
+                     && tip.contains(store.saveFailure()),
+                 qPrintable(tip));
+
+        QVERIFY(QFile::remove(folder));
+        store.flush(); // the retry, now
+        QCOMPARE(store.saveFailure(), QString());
+        QCOMPARE(delegate.statusItem()->toolTip(), QStringLiteral("Veltrop"));
     }
 
     // An instance killed without cleaning up leaves its lock and socket; the

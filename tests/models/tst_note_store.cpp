@@ -22,6 +22,7 @@ struct VirtualTime
     std::optional<qint64> deadline;
     std::function<void()> fire;
     int starts = 0;
+    QList<qint64> delays; // of each start, in ms
 
     void advance(qint64 ms)
     {
@@ -40,6 +41,7 @@ class FakeClock final : public StoreClock
 public:
     explicit FakeClock(std::shared_ptr<VirtualTime> t) : m_t(std::move(t)) {}
     double now() const override { return m_t->wall; }
+    qint64 monotonicMs() const override { return m_t->monotonicMs; }
 
 private:
     std::shared_ptr<VirtualTime> m_t;
@@ -54,6 +56,7 @@ public:
         m_t->deadline = m_t->monotonicMs + delay.count();
         m_t->fire = std::move(fire);
         ++m_t->starts;
+        m_t->delays.append(delay.count());
     }
     void cancel() override { m_t->deadline.reset(); }
     bool isPending() const override { return m_t->deadline.has_value(); }
@@ -128,10 +131,14 @@ private slots:
     void unreadableFileIsKeptAside_data();
     void unreadableFileIsKeptAside();
     void keptFileNeverReplacesAnother();
-    void emptyFileIsNotKept();
+    void savesAtMostTheCeilingAfterTheFirstChange_data();
+    void savesAtMostTheCeilingAfterTheFirstChange();
+    void readOnlyFileIsReplacedAndStaysReadOnly();
+    void rescueFileAtQuit_data();
+    void rescueFileAtQuit();
     void withoutDataFolderItWorksAndSaysSo_data();
     void withoutDataFolderItWorksAndSaysSo();
-    void failedWriteIsRetriedOnNextChange();
+    void failedWriteIsShownAndRetriedWithBackOff();
     void symlinkedFileIsWrittenThrough();
     void sharedStoreUsesTheDataFolder();
 
@@ -443,6 +450,9 @@ void NoteStoreTest::unreadableFileIsKeptAside_data()
         << QByteArray(R"([{"id":"11111111-1111-4111-8111-111111111111","content":"a","noteColor":"green","createdAt":1,"updatedAt":2}])");
     QTest::newRow("cut short") << notesfile::encode({kFirst, kSecond})->chopped(7);
     QTest::newRow("invalid UTF-8") << notesfile::encode({kFirst})->replace("first", "fir\xFF\xFEst");
+    // What an interrupted write may leave: never taken for an empty list of notes.
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("blank") << QByteArray(" \n\t\r\n");
 }
 
 void NoteStoreTest::unreadableFileIsKeptAside()
@@ -458,16 +468,21 @@ void NoteStoreTest::unreadableFileIsKeptAside()
     QCOMPARE(kept.right(16), u"20230308T202640Z"_s);
 
     const Note n = store->createNote();
+    QSignalSpy announced(store.get(), &NoteStore::announced);
     WarningCapture warnings;
     m_time->advance(500);
     QCOMPARE(readFile(kept), bytes);
+    QVERIFY(QFile::exists(kept));
     QCOMPARE(notesInFile(m_path), QList<Note>{n});
     QVERIFY2(warnings.lines.join('\n').contains(kept), qPrintable(warnings.lines.join('\n')));
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.at(0).at(0).toString(), u"Your notes file could not be read; it was kept as %1."_s.arg(kept));
 
     // Only once: the next save just writes.
     store->update(n.id, u"more"_s);
     m_time->advance(500);
-    QCOMPARE(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files).size(), 2);
+    QCOMPARE(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QCOMPARE(announced.count(), 1);
 }
 
 void NoteStoreTest::keptFileNeverReplacesAnother()
@@ -483,17 +498,6 @@ void NoteStoreTest::keptFileNeverReplacesAnother()
     QCOMPARE(readFile(kept + u"-2"_s), QByteArray("kept earlier still"));
     QCOMPARE(readFile(kept + u"-3"_s), QByteArray("garbage one"));
     QCOMPARE(notesInFile(m_path).size(), 1);
-}
-
-void NoteStoreTest::emptyFileIsNotKept()
-{
-    writeFile(m_path, "");
-    auto store = makeStore();
-    QVERIFY(store->notes().isEmpty());
-    store->createNote();
-    m_time->advance(500);
-    QCOMPARE(notesInFile(m_path).size(), 1);
-    QCOMPARE(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files), QStringList{"notes.json"});
 }
 
 void NoteStoreTest::withoutDataFolderItWorksAndSaysSo_data()
@@ -527,10 +531,11 @@ void NoteStoreTest::withoutDataFolderItWorksAndSaysSo()
     QVERIFY2(warnings.lines.at(0).contains(u"not being saved"_s), qPrintable(warnings.lines.at(0)));
 }
 
-void NoteStoreTest::failedWriteIsRetriedOnNextChange()
+void NoteStoreTest::failedWriteIsShownAndRetriedWithBackOff()
 {
     auto store = makeStore();
     QSignalSpy saved(store.get(), &NoteStore::saved);
+    QSignalSpy failure(store.get(), &NoteStore::saveFailureChanged);
     const QString folder = QFileInfo(m_path).absolutePath();
     QVERIFY(QDir(folder).removeRecursively());
     writeFile(folder, "blocks the folder");
@@ -539,17 +544,144 @@ void NoteStoreTest::failedWriteIsRetriedOnNextChange()
     {
         WarningCapture warnings;
         m_time->advance(500);
+        QCOMPARE(failure.count(), 1);
+        const QString reason = store->saveFailure();
+        QVERIFY2(reason.contains(folder), qPrintable(reason));
+        QCOMPARE(failure.at(0).at(0).toString(), reason);
+        // Tried again by itself, each pause longer than the one before.
+        m_time->delays.clear();
+        for (const qint64 pause : {1000, 2000, 4000, 8000, 15000, 30000, 30000})
+            m_time->advance(pause);
+        QCOMPARE(m_time->delays, (QList<qint64>{2000, 4000, 8000, 15000, 30000, 30000, 30000}));
+        // A change tries again soon, as usual.
         store->update(n.id, u"second try"_s);
         m_time->advance(500);
         QCOMPARE(saved.count(), 0);
-        QVERIFY(!store->hasPendingSave());
-        QCOMPARE(warnings.lines.size(), 1); // said once, not on every keystroke
+        QVERIFY(store->hasPendingSave());
+        QVERIFY(store->hasUnsavedChanges());
+        QCOMPARE(failure.count(), 1);
+        QCOMPARE(warnings.lines.size(), 1); // said once, not on every attempt
     }
     QVERIFY(QFile::remove(folder));
-    store->update(n.id, u"third try"_s);
+    m_time->advance(30000); // the next retry, with no change at all
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(notesInFile(m_path).value(0).content, u"second try"_s);
+    QCOMPARE(store->saveFailure(), QString());
+    QCOMPARE(failure.count(), 2);
+    QVERIFY(!store->hasUnsavedChanges());
+    QVERIFY(!store->hasPendingSave());
+
+    // After success, the pauses start from the beginning again.
+    QVERIFY(QDir(folder).removeRecursively());
+    writeFile(folder, "blocks the folder again");
+    m_time->delays.clear();
+    store->update(n.id, u"third"_s);
+    m_time->advance(500);
+    m_time->advance(1000);
+    QCOMPARE(m_time->delays.mid(2), (QList<qint64>{1000, 2000}));
+}
+
+void NoteStoreTest::savesAtMostTheCeilingAfterTheFirstChange_data()
+{
+    QTest::addColumn<QList<qint64>>("changes"); // ms
+    QTest::addColumn<QList<qint64>>("saves");   // ms
+    QTest::newRow("one change") << QList<qint64>{0} << QList<qint64>{500};
+    QTest::newRow("pauses longer than the delay") << QList<qint64>{0, 700, 1400} << QList<qint64>{500, 1200, 1900};
+    QList<qint64> steady;
+    for (qint64 t = 0; t < 5000; t += 100)
+        steady << t;
+    QTest::newRow("steady typing, 10 a second") << steady << QList<qint64>{2000, 4000, 5400};
+    QTest::newRow("a change just before the ceiling") << QList<qint64>{0, 400, 800, 1200, 1600, 1999}
+                                                      << QList<qint64>{2000};
+    QTest::newRow("a change at the ceiling") << QList<qint64>{0, 400, 800, 1200, 1600, 2000}
+                                             << QList<qint64>{2000, 2500};
+}
+
+void NoteStoreTest::savesAtMostTheCeilingAfterTheFirstChange()
+{
+    QFETCH(QList<qint64>, changes);
+    QFETCH(QList<qint64>, saves);
+    seed({kFirst});
+    auto store = makeStore();
+    QList<qint64> seen;
+    qint64 now = 0;
+    connect(store.get(), &NoteStore::saved, this, [&] { seen << now; });
+    int i = 0;
+    for (now = 0; now <= 10000; ++now) {
+        if (now > 0)
+            m_time->advance(1);
+        while (i < changes.size() && changes.at(i) == now) {
+            store->update(kFirst.id, QString::number(now));
+            ++i;
+        }
+    }
+    QCOMPARE(seen, saves);
+    QCOMPARE(notesInFile(m_path).value(0).content, QString::number(changes.last()));
+}
+
+void NoteStoreTest::readOnlyFileIsReplacedAndStaysReadOnly()
+{
+    seed({kFirst});
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(m_path, readOnly));
+    auto store = makeStore();
+    QSignalSpy saved(store.get(), &NoteStore::saved);
+    store->update(kFirst.id, u"saved anyway"_s);
     m_time->advance(500);
     QCOMPARE(saved.count(), 1);
-    QCOMPARE(notesInFile(m_path).value(0).content, u"third try"_s);
+    QCOMPARE(notesInFile(m_path).value(0).content, u"saved anyway"_s);
+    // The "User" flags tell what this user may do (root may write); the mode is the rest.
+    const auto mode = QFile::permissions(m_path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    QCOMPARE(mode, readOnly);
+    QCOMPARE(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"notes.json"});
+}
+
+void NoteStoreTest::rescueFileAtQuit_data()
+{
+    QTest::addColumn<bool>("folderWritable");
+    QTest::newRow("notes file cannot be replaced: beside it") << true;
+    QTest::newRow("folder cannot be written: in the state folder") << false;
+}
+
+void NoteStoreTest::rescueFileAtQuit()
+{
+    QFETCH(bool, folderWritable);
+    const QString folder = QFileInfo(m_path).absolutePath();
+    const QString state = m_dir->filePath(u"state"_s);
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    auto store = makeStore();
+    QCOMPARE(store->saveBeforeQuit(), QString()); // nothing to rescue
+
+    // Root ignores file modes, so the faults are made of things in the way.
+    if (folderWritable) {
+        QVERIFY(QDir().mkpath(m_path)); // a folder where the file should be
+    } else {
+        QVERIFY(QDir(folder).removeRecursively());
+        writeFile(folder, "a file where the folder should be");
+    }
+    const Note n = store->createNote();
+    store->update(n.id, u"rescued ünïcödé"_s);
+    m_time->advance(500);
+    QVERIFY(!store->saveFailure().isEmpty());
+
+    WarningCapture warnings;
+    const QString rescue = store->saveBeforeQuit();
+    const QString expected = (folderWritable ? folder : state + u"/Veltrop"_s) + u"/notes.json.unsaved-"_s;
+    QVERIFY2(rescue.startsWith(expected), qPrintable(rescue));
+    QCOMPARE(rescue.mid(expected.size()), u"20230308T202640Z"_s);
+    QCOMPARE(notesInFile(rescue), store->notes());
+    QVERIFY2(warnings.lines.join('\n').contains(rescue), qPrintable(warnings.lines.join('\n')));
+    // Asked again with nothing new: the same file, not another.
+    QCOMPARE(store->saveBeforeQuit(), rescue);
+    // A later change goes to a new file; the first is never overwritten.
+    store->update(n.id, u"later"_s);
+    const QString second = store->saveBeforeQuit();
+    QCOMPARE(second, rescue + u"-2"_s);
+    QCOMPARE(notesInFile(second).value(0).content, u"later"_s);
+    QCOMPARE(notesInFile(rescue).value(0).content, u"rescued ünïcödé"_s);
+    if (folderWritable) // no half-written file left behind by the failed saves
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{QFileInfo(rescue).fileName(), QFileInfo(second).fileName()}));
+    qunsetenv("XDG_STATE_HOME");
 }
 
 void NoteStoreTest::symlinkedFileIsWrittenThrough()

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString kAccentPrefix = QStringLiteral("document.documentElement.style.setProperty('--accent',");
@@ -41,6 +43,7 @@ private slots:
     void pointerLeavingClosesPicker();
     void clickAwayClosesPickerAndEatsTheClick();
     void characterCount();
+    void saveFailureShowsInTheFooter();
     void toolbarActionsReachTheView_data();
     void toolbarActionsReachTheView();
     void backgroundPressesGoToTheWindow();
@@ -366,6 +369,47 @@ void NoteViewReactionsTest::characterCount()
     f.bridge.setWindowHovered(true);
     QCOMPARE(view.characterCount(), QStringLiteral("1234 characters"));
     QCOMPARE(NoteView::characterCountText(1), QStringLiteral("1 characters"));
+}
+
+// Amber pixels in the footer row, where the warning stands in for the count.
+static int footerAmber(NoteView &view)
+{
+    const QImage image = view.grab().toImage();
+    int amber = 0;
+    for (int y = image.height() - 52; y < image.height(); ++y) {
+        for (int x = 0; x < image.width() - 40; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            amber += c.red() > 200 && c.green() > 120 && c.green() < 190 && c.blue() < 80;
+        }
+    }
+    return amber;
+}
+
+void NoteViewReactionsTest::saveFailureShowsInTheFooter()
+{
+    ViewFixture f(QStringLiteral("abc"));
+    const QString path = f.store->saveFilePath();
+    QVERIFY(QDir().mkpath(path)); // a folder in the way: the file can't be replaced
+    NoteView &view = f.makeView();
+    view.show();
+    QCOMPARE(view.saveWarning(), QString());
+    QCOMPARE(footerAmber(view), 0);
+
+    f.store->flush();
+    const QString reason = f.store->saveFailure();
+    QVERIFY(reason.contains(path));
+    QCOMPARE(view.saveWarning(), reason);
+    QVERIFY(footerAmber(view) > 20);
+    const auto tips = view.findChildren<QWidget *>();
+    QVERIFY(std::any_of(tips.begin(), tips.end(), [&](QWidget *w) { return w->toolTip().contains(reason); }));
+    QCOMPARE(view.characterCount(), QStringLiteral("0 characters")); // still counted, just not shown
+
+    QVERIFY(QDir(path).removeRecursively());
+    f.store->flush(); // the pending retry, now
+    QCOMPARE(f.store->saveFailure(), QString());
+    QCOMPARE(view.saveWarning(), QString());
+    QCOMPARE(footerAmber(view), 0);
+    QVERIFY(std::none_of(tips.begin(), tips.end(), [&](QWidget *w) { return w->toolTip().contains(reason); }));
 }
 
 void NoteViewReactionsTest::toolbarActionsReachTheView_data()

@@ -1,0 +1,150 @@
+#include "models/AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace atomicfile {
+namespace {
+
+Result failure(int code, const QString &what)
+{
+    return {false, code, what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code))};
+}
+
+int openNew(const QByteArray &path)
+{
+    int fd;
+    do
+        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Every byte or an error: a write may take only part of what it is given.
+int writeAll(int fd, QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(std::min<qsizetype>(left, qsizetype(1) << 30)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return ENOSPC; // no progress on a regular file: no room for more
+        p += n;
+        left -= n;
+    }
+    return 0;
+}
+
+int syncFile(int fd)
+{
+#ifdef __APPLE__
+    // fsync only hands the data to the drive; this asks the drive to keep it.
+    if (::fcntl(fd, F_FULLFSYNC) == 0)
+        return 0;
+#endif
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// Writes, syncs and closes fd; on any fault removes the new file at path.
+Result finish(int fd, const QByteArray &path, QByteArrayView bytes, const QString &shownPath)
+{
+    int code = writeAll(fd, bytes);
+    QString what = QStringLiteral("writing %1").arg(shownPath);
+    if (code == 0) {
+        code = syncFile(fd);
+        what = QStringLiteral("syncing %1").arg(shownPath);
+    }
+    // close reports late write errors on some file systems (NFS): it counts too.
+    if (::close(fd) != 0 && code == 0 && errno != EINTR) {
+        code = errno;
+        what = QStringLiteral("closing %1").arg(shownPath);
+    }
+    if (code != 0) {
+        ::unlink(path.constData());
+        return failure(code, what);
+    }
+    return {true, 0, QString()};
+}
+
+void syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The rename is done; some file systems cannot sync a folder, which loses nothing now.
+    (void)syncFile(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+Result replaceFile(const QString &path, QByteArrayView bytes)
+{
+    QString target = path;
+    const QFileInfo link(path);
+    if (link.isSymLink())
+        target = link.exists() ? link.canonicalFilePath() : link.symLinkTarget();
+    const QFileInfo info(target);
+    const QByteArray nativeTarget = QFile::encodeName(info.absoluteFilePath());
+
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        // Hidden, and named after the file, so that a sync tool passing by
+        // can tell what it is; removed again on every failure.
+        temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                                      + QStringLiteral(".new-")
+                                      + QString::number(QRandomGenerator::global()->generate(), 36));
+        fd = openNew(temporary);
+        if (fd < 0 && errno != EEXIST)
+            return failure(errno, QStringLiteral("creating a file in %1").arg(info.absolutePath()));
+    }
+    if (fd < 0)
+        return failure(EEXIST, QStringLiteral("creating a file in %1").arg(info.absolutePath()));
+
+    struct stat old = {};
+    if (::stat(nativeTarget.constData(), &old) == 0)
+        (void)::fchmod(fd, old.st_mode & 07777);
+
+    Result result = finish(fd, temporary, bytes, info.absoluteFilePath());
+    if (!result.ok)
+        return result;
+    if (::rename(temporary.constData(), nativeTarget.constData()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        return failure(code, QStringLiteral("replacing %1").arg(info.absoluteFilePath()));
+    }
+    syncFolder(QFile::encodeName(info.absolutePath()));
+    return result;
+}
+
+Result createNewFile(const QString &path, QByteArrayView bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = openNew(native);
+    if (fd < 0)
+        return failure(errno, QStringLiteral("creating %1").arg(path));
+    Result result = finish(fd, native, bytes, path);
+    if (result.ok)
+        syncFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
+    return result;
+}
+
+} // namespace atomicfile
