@@ -343,8 +343,7 @@ void NoteStore::persist()
     if (m_saveFilePath.isEmpty())
         return;
     // Never write over a change another program made that we have not merged yet.
-    absorbExternalChanges();
-    m_timer->cancel();
+    mergeFileChanges(); // and what it brings is written just below
     const auto bytes = notesfile::encode(m_notes);
     if (!bytes) {
         m_unsavedSince.reset();

@@ -131,6 +131,8 @@ private:
     void persist();
     // Moves an unreadable notes.json aside; false when it must stay and nothing may be written.
     bool keepUnreadableFile();
+    // absorbExternalChanges without scheduling: true when ours must be written.
+    bool mergeFileChanges();
     // What the notes file holds as we last read or wrote it (NoteStoreSync.cpp).
     void rememberFileState(const QByteArray &bytes, const QList<Note> &notes);
     void saveFailed(const QString &reason);

@@ -23,16 +23,26 @@ void NoteStore::setEditingNotesSource(std::function<QSet<QUuid>()> source)
 
 void NoteStore::absorbExternalChanges()
 {
+    if (mergeFileChanges())
+        scheduleSave();
+}
+
+bool NoteStore::mergeFileChanges()
+{
     if (m_saveFilePath.isEmpty())
-        return;
+        return false;
     QFile file(m_saveFilePath);
+    // Only a notes file is ever read, merged or set aside; anything else in
+    // its place (a folder, say) is left alone, and writing reports it.
+    if (file.exists() && !QFileInfo(m_saveFilePath).isFile())
+        return false;
     if (!file.exists()) {
         // Removed by someone else (or never written): ours is written again.
         if (!m_fileBytes.isEmpty() || !m_fileNotes.isEmpty()) {
             rememberFileState({}, {});
-            scheduleSave();
+            return true;
         }
-        return;
+        return false;
     }
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))
@@ -40,15 +50,14 @@ void NoteStore::absorbExternalChanges()
     if (!file.isOpen() || file.error() != QFile::NoError) {
         // Unreadable right now: as at start, it is kept aside before any write.
         m_mustPreserveUnreadable = true;
-        return;
+        return false;
     }
     if (bytes == m_fileBytes)
-        return; // what we last read or wrote
+        return false; // what we last read or wrote
     if (bytes.isEmpty()) {
         // Holds nothing: no reason to delete every note here. Ours goes back in.
         rememberFileState({}, {});
-        scheduleSave();
-        return;
+        return true;
     }
     std::optional<QList<Note>> disk = notesfile::decode(bytes);
     if (!disk) {
@@ -57,8 +66,7 @@ void NoteStore::absorbExternalChanges()
                  qUtf8Printable(m_saveFilePath));
         m_mustPreserveUnreadable = true;
         m_fileBytes = bytes; // not looked at again until it changes once more
-        scheduleSave();
-        return;
+        return true;
     }
 
     const QSet<QUuid> editing = m_editingNotes ? m_editingNotes() : QSet<QUuid>();
@@ -86,10 +94,9 @@ void NoteStore::absorbExternalChanges()
             emit notesChanged();
         }
     }
-    if (differsFromDisk)
-        scheduleSave();
     if (!merged.added.isEmpty() || !merged.removed.isEmpty())
         emit externalChangesMerged(merged.added, merged.removed);
+    return differsFromDisk;
 }
 
 bool NoteStore::restoreNote(const DeletedNote &entry)
