@@ -5,8 +5,9 @@
 
 class QWidget;
 
-// What the editor host needs of a web page: run a script, hear its messages
-// and its load completions. The real one is a QWebEngineView; tests use a fake.
+// What the editor host needs of a web page: run a script, hear its messages,
+// its load completions and its word that it is ready. The real one is a
+// QWebEngineView; tests use a fake.
 class EditorPage : public QObject
 {
     Q_OBJECT
@@ -27,4 +28,7 @@ signals:
     void messageReceived(const QVariant &body);
     // A navigation completed (also after a reload).
     void loadFinished(bool ok);
+    // The page (after each load) has its channel to us and its API in place:
+    // from now on it takes text and commands. The host sends nothing before.
+    void ready();
 };

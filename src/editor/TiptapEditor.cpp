@@ -95,7 +95,7 @@ TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, QObject *pare
     if (!page)
         return;
     page->setParent(this);
-    connect(page, &EditorPage::loadFinished, this, &TiptapEditor::onLoadFinished);
+    connect(page, &EditorPage::ready, this, &TiptapEditor::onPageReady);
     connect(page, &EditorPage::messageReceived, this, &TiptapEditor::onMessage);
     if (m_bridge)
         m_bridge->setWebView(page);
@@ -194,12 +194,11 @@ void TiptapEditor::pushContent(const QString &text, bool init)
     m_lastSyncedCanonical = text.normalized(QString::NormalizationForm_C);
 }
 
-void TiptapEditor::onLoadFinished(bool ok)
+void TiptapEditor::onPageReady()
 {
-    // A failed load (e.g. the page file is missing) leaves an empty view: no
-    // text is sent to it.
-    if (!ok)
-        return;
+    // Only a page that said it is ready gets text: one that failed to load
+    // (e.g. the page file is missing) or cannot reach us never does, and
+    // its view stays empty rather than holding text nobody would save.
     m_isLoaded = true;
     m_awaitingTextShown = true;
     pushContent(m_text, true);

@@ -32,6 +32,8 @@ public:
     // The bound height (points); starts at 56.
     double editorHeight() const { return m_editorHeight; }
 
+    // The page has said it is ready (after its first load); it is sent the
+    // text then, and again after every later load.
     bool isLoaded() const { return m_isLoaded; }
     bool isUpdatingFromJS() const { return m_isUpdatingFromJS; }
     QString lastSyncedText() const { return m_lastSyncedText; }
@@ -53,7 +55,7 @@ signals:
 
 private:
     void pushContent(const QString &text, bool init);
-    void onLoadFinished(bool ok);
+    void onPageReady();
     void onMessage(const QVariant &body);
     void applyContentUpdate(const QVariantMap &body);
     void handleLink(const QVariant &value);

@@ -78,6 +78,7 @@ void WindowManager::open(const Note &note, std::optional<geo::Rect> frame)
             if (frame)
                 w->setFrame(*frame);
             bringForward(w);
+            existing->focusEditor();
         }
         return;
     }

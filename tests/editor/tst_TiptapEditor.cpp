@@ -188,6 +188,21 @@ private slots:
         QCOMPARE(pushedText(host.pushes().at(0), kInit), std::optional<QString>(QStringLiteral("latest")));
     }
 
+    // A loaded page gets its text only once it says it is ready: before that
+    // nothing it would need to show the text may exist yet.
+    void textWaitsForThePagesReady()
+    {
+        Host host(QStringLiteral("wait for me"), false);
+        host.page->finishLoadWithoutReady();
+        host.editor->setText(QStringLiteral("wait for me too"));
+        QVERIFY(!host.editor->isLoaded());
+        QVERIFY(host.page->scripts.isEmpty());
+        host.page->sayReady();
+        QVERIFY(host.editor->isLoaded());
+        QCOMPARE(host.pushes().size(), 1);
+        QCOMPARE(pushedText(host.pushes().at(0), kInit), std::optional<QString>(QStringLiteral("wait for me too")));
+    }
+
     void failedLoadSendsNothing()
     {
         Host host(QStringLiteral("text"), false);

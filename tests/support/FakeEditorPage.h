@@ -21,8 +21,17 @@ public:
     void runJavaScript(const QString &script) override { scripts.append(script); }
     void load() override { ++loadCount; }
 
-    // Plays a completed (or failed) navigation.
-    void finishLoad(bool ok = true) { emit loadFinished(ok); }
+    // Plays a completed (or failed) navigation; a page that loaded then says
+    // it is ready, as the real one does.
+    void finishLoad(bool ok = true)
+    {
+        emit loadFinished(ok);
+        if (ok)
+            emit ready();
+    }
+    // Plays a load that completed but whose page never said it was ready.
+    void finishLoadWithoutReady() { emit loadFinished(true); }
+    void sayReady() { emit ready(); }
 
     // Posts a body as the page's message handler would hand it over.
     void post(const QVariant &body) { emit messageReceived(body); }
