@@ -144,7 +144,7 @@ class EditingTest(unittest.TestCase):
     # Ctrl+click on a link opens it and changes nothing else: the next key
     # goes where the caret was.
     def test_ctrl_click_opens_a_link_and_keeps_the_text(self):
-        text = "[a link that is long enough](https://example.com/page)"
+        text = "[a link that is long enough](https://example.com/page) end"
         stored = [note(text, 100.0)]
         app = self.launch(stored)
         uid = stored[0]["id"]

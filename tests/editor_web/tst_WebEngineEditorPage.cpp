@@ -7,6 +7,7 @@
 #include "editor/TiptapEditor.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -582,7 +583,14 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("loads");
         QTest::newRow("channel script") << "qrc:///qtwebchannel/qwebchannel.js" << true;
-        QTest::newRow("another Qt resource") << "qrc:///qt-project.org/qmime/freedesktop.org.xml" << false;
+        QDirIterator it(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.endsWith(QLatin1String("qwebchannel.js"))) {
+                QTest::newRow("another Qt resource") << QStringLiteral("qrc://") + path.mid(1) << false;
+                break;
+            }
+        }
         QTest::newRow("channel script with a query") << "qrc:///qtwebchannel/qwebchannel.js?x=1" << false;
     }
     void onlyTheChannelScriptComesFromQtResources()
@@ -720,7 +728,8 @@ private slots:
         QVERIFY(f.init(paragraphs.join(QStringLiteral("\n\n"))));
         QVERIFY(f.focusEditor());
         const qsizetype from = f.messages.size();
-        QVERIFY(f.eval(selectScript(2, QStringLiteral("number"))).toBool());
+        // a word in the view's lower half, so that a wheel turn keeps it in view
+        QVERIFY(f.eval(selectScript(5, QStringLiteral("number"))).toBool());
         // the latest toolbar report after `after` for which accept() holds
         const auto latestToolbar = [&f](qsizetype after, auto accept) {
             std::optional<QVariantMap> found;
@@ -737,6 +746,7 @@ private slots:
         const auto shown = latestToolbar(from, visible);
         QVERIFY(shown);
         const double y0 = y(*shown);
+        QVERIFY(y0 > 80 && y0 < 140);
 
         // a wheel turn, as the user scrolls
         const qsizetype beforeWheel = f.messages.size();
