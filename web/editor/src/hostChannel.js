@@ -24,7 +24,6 @@ export function installHostChannel() {
   const transport = window.qt && window.qt.webChannelTransport
   let connecting = Boolean(transport && typeof window.QWebChannel === 'function')
   if (connecting) {
-    // eslint-disable-next-line no-new
     new window.QWebChannel(transport, channel => {
       if (port) return
       port = channel.objects[PORT_NAME] || null
