@@ -50,7 +50,7 @@ class EditingApp(App):
     def pinned(self, window):
         env = dict(os.environ, DISPLAY=self.display.name)
         out = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], env=env,
-                             capture_output=True, text=True).stdout
+                             capture_output=True, text=True, timeout=10).stdout
         return "_NET_WM_STATE_ABOVE" in out
 
 
@@ -169,7 +169,9 @@ class EditingTest(unittest.TestCase):
         ids = {n["content"]: n["id"] for n in stored}
         self.display.xdotool("windowmove", aside, "900", "500")
         wait_for(lambda: app.geometry(aside)[:2] == (900, 500), what="third note aside")
-        self.display.xdotool("windowactivate", "--sync", front)
+        # (Front opened after Back; raised once more to be sure. The keys go to
+        # whichever of our windows has the focus: shortcuts are app-wide.)
+        self.display.xdotool("windowraise", front)
         x, y, w, h = app.geometry(front)
         self.assertEqual(app.geometry(back)[:2], (x, y))
         app.move(x + w // 2, y + h // 2)
