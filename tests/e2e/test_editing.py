@@ -119,6 +119,25 @@ class EditingTest(unittest.TestCase):
         self.assertIn("Q", content)
         self.assertEqual(content.replace("Q", "", 1), "Beta bananas")
 
+        # A note that was closed opens from the panel ready for typing too.
+        alpha = self.window_named("Alpha apples")
+        ax, ay, aw, ah = app.geometry(alpha)
+        self.display.xdotool("windowraise", alpha)
+        app.move(ax + aw // 2, ay + ah // 2)
+        wait_for(lambda: app.hovered() == stored[1]["id"], what="pointer over Alpha")
+        app.key("ctrl+q")
+        wait_for(lambda: alpha not in app.note_windows(), what="Alpha closed")
+        app.key("ctrl+f")
+        app.type("alpha")
+        app.key("Return")
+        wait_for(lambda: app.name(app.active_window()) == "Alpha apples", what="Alpha open again")
+        wait_for(lambda: app.log_text().count("veltrop: ready " + stored[1]["id"].lower()) == 2,
+                 what="Alpha's new editor showing the note")
+        app.type("W")
+        content = wait_for(lambda: (c := app.content(stored[1]["id"])) != "Alpha apples" and c,
+                           what="typing reached Alpha")
+        self.assertEqual(content.replace("W", "", 1), "Alpha apples")
+
     # A click anywhere in the editor's area gives the caret: below the text
     # (in the page and under it in the note), beside a line; the focus stays.
     def test_clicks_around_the_text_put_the_caret_there(self):
