@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QVariant>
 
+#include <functional>
+
 class QWidget;
 
 // What the editor host needs of a web page: run a script, hear its messages,
@@ -17,6 +19,9 @@ public:
 
     // Runs a script; results and errors are ignored.
     virtual void runJavaScript(const QString &script) = 0;
+    // Calls done once every script run before has run in the page; never
+    // when the page dropped them (it went away or started anew).
+    virtual void afterScripts(std::function<void()> done) = 0;
     // Starts loading the editor page (the resource "editor.html").
     virtual void load() = 0;
     // The widget to lay out, or nullptr for pages without one.

@@ -267,6 +267,7 @@ WebEngineEditorPage::WebEngineEditorPage(QWidget *parentWidget, QObject *parent)
 
 WebEngineEditorPage::~WebEngineEditorPage()
 {
+    *m_alive = false;
     auto &pages = livePages();
     std::erase(pages, this);
     delete m_page.data();
@@ -307,6 +308,19 @@ void WebEngineEditorPage::runJavaScript(const QString &script)
 {
     if (m_page)
         m_page->runJavaScript(script);
+}
+
+void WebEngineEditorPage::afterScripts(std::function<void()> done)
+{
+    if (!m_page)
+        return;
+    // The page runs scripts in the order they were sent, so this one's result
+    // comes back after all before it ran. A dropped script answers with no
+    // value.
+    m_page->runJavaScript(QStringLiteral("0"), [alive = m_alive, done = std::move(done)](const QVariant &result) {
+        if (*alive && result.isValid())
+            done();
+    });
 }
 
 void WebEngineEditorPage::load()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 class QJsonValue;
 class QWebChannel;
 class QWebEnginePage;
@@ -30,6 +32,7 @@ public:
     ~WebEngineEditorPage() override;
 
     void runJavaScript(const QString &script) override;
+    void afterScripts(std::function<void()> done) override;
     void load() override;
     QWidget *widget() override;
 
@@ -85,4 +88,7 @@ private:
     QTimer m_readyTimer;
     bool m_isReady = false;
     int m_silentReloads = 0;
+    // False from the start of our destruction: the engine may answer pending
+    // scripts while it goes, and nobody may be called back then.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

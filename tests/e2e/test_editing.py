@@ -74,16 +74,24 @@ class EditingTest(unittest.TestCase):
         return wait_for(lambda: next((w for w in self.app.note_windows() if self.app.name(w) == title), None),
                         what=f"window {title!r}")
 
-    def newest_note(self, count):
-        """The id of the new note once the file holds count notes (new notes go first)."""
-        notes = wait_for(lambda: (n := self.app.notes()) and len(n) == count and n, what=f"{count} stored notes")
-        return notes[0]["id"]
+    def new_window_in_front(self, before):
+        """The new note window once the window manager gave it the focus."""
+        return wait_for(lambda: (w := self.app.active_window()) and w not in before
+                        and w in self.app.note_windows() and w, what="new note in front")
 
-    def type_into_new_note(self, count, text):
-        uid = self.newest_note(count)
-        wait_for(lambda: uid in self.app.ready_notes(), what="new note's editor ready")
+    def newest_content(self, count, text):
+        """Waits until the file holds count notes, the newest (first) reading text."""
+        wait_for(lambda: (n := self.app.notes()) and len(n) == count and n[0]["content"] == text,
+                 what=f"{text!r} typed into the new note")
+
+    def type_into_new_note(self, make, count, text):
+        """Makes a note and types into it as soon as its window has the focus,
+        without waiting for its editor."""
+        before = set(self.app.note_windows())
+        make()
+        self.new_window_in_front(before)
         self.app.type(text)
-        wait_for(lambda: self.app.content(uid) == text, what=f"{text!r} typed into the new note")
+        self.newest_content(count, text)
 
     # A new note takes typing at once, however it was made; so does a note
     # chosen in the all-notes panel.
@@ -94,20 +102,18 @@ class EditingTest(unittest.TestCase):
         x, y, w, h = app.geometry(alpha)
         app.move(5, 5)
 
-        app.key("ctrl+n")
-        self.type_into_new_note(3, "typed after ctrl n")
+        self.type_into_new_note(lambda: app.key("ctrl+n"), 3, "typed after ctrl n")
 
         # The toolbar's New note button (the last of the hover toolbar).
         window = self.window_named("typed after ctrl n")
         x, y, w, h = app.geometry(window)
         app.move(x + w // 2, y + h // 2)
         wait_for(lambda: app.hovered() == app.notes()[0]["id"], what="pointer over the new note")
-        app.click(x + w - 8 - 18, y + 6 + 18)
-        self.type_into_new_note(4, "typed after the button")
+        self.type_into_new_note(lambda: app.click(x + w - 8 - 18, y + 6 + 18), 4, "typed after the button")
 
         app.move(5, 5)
-        self.assertEqual(app.run_second("--new-note").returncode, 0)
-        self.type_into_new_note(5, "typed after new-note")
+        self.type_into_new_note(lambda: self.assertEqual(app.run_second("--new-note").returncode, 0),
+                                5, "typed after new-note")
 
         app.key("ctrl+f")
         app.type("beta")
@@ -131,12 +137,24 @@ class EditingTest(unittest.TestCase):
         app.type("alpha")
         app.key("Return")
         wait_for(lambda: app.name(app.active_window()) == "Alpha apples", what="Alpha open again")
-        wait_for(lambda: app.log_text().count("veltrop: ready " + stored[1]["id"].lower()) == 2,
-                 what="Alpha's new editor showing the note")
         app.type("W")
         content = wait_for(lambda: (c := app.content(stored[1]["id"])) != "Alpha apples" and c,
                            what="typing reached Alpha")
         self.assertEqual(content.replace("W", "", 1), "Alpha apples")
+
+    # Keys typed into a new note before its editor has started are kept and
+    # reach it in the order they were typed: letters, digits, editing keys.
+    def test_keys_typed_before_the_editor_starts_reach_the_new_note(self):
+        stored = [note("Alpha apples", 100.0)]
+        app = self.launch(stored)
+        before = set(app.note_windows())
+        app.key("ctrl+n")
+        self.new_window_in_front(before)
+        app.type("every key typed at once 0123456789")
+        app.key("BackSpace", "Return")
+        app.type("and more")
+        self.newest_content(2, "every key typed at once 012345678\n\nand more")
+        self.assertEqual(app.content(stored[0]["id"]), "Alpha apples")
 
     # A click anywhere in the editor's area gives the caret: below the text
     # (in the page and under it in the note), beside a line; the focus stays.

@@ -387,7 +387,9 @@ window.editorAPI = {
   toggleCode: () => run(c => c.toggleCode()),
   toggleCodeBlock: () => run(c => c.toggleCodeBlock()),
   toggleBlockquote: () => run(c => c.toggleBlockquote()),
-  focus: () => editor.commands.focus(),
+  // At once, not on the next frame as the editor's own focus command does:
+  // keys typed before the page was ready are sent as soon as this has run.
+  focus: () => editor.view.focus(),
   // The caret at the end of the text: a press below the page, in the host.
   focusEnd: () => editor.commands.focus('end'),
 }
