@@ -61,6 +61,11 @@ void EditorBridge::focusEditor()
     exec(QStringLiteral("window.editorAPI?.focus()"));
 }
 
+void EditorBridge::focusEditorAtEnd()
+{
+    exec(QStringLiteral("window.editorAPI?.focusEnd()"));
+}
+
 void EditorBridge::setHeading(int level)
 {
     exec(QStringLiteral("window.editorAPI.setHeading(") + QString::number(level) + QLatin1Char(')'));

@@ -45,6 +45,8 @@ public:
     void exec(const QString &script);
     void blurEditor();
     void focusEditor();
+    // Focuses the editor with the caret at the end of the text.
+    void focusEditorAtEnd();
     void setHeading(int level);
 
     // The script that sets the page's accent colour, or an empty string when

@@ -3,10 +3,13 @@
 #include <QObject>
 #include <QVariant>
 
+#include <functional>
+
 class QWidget;
 
-// What the editor host needs of a web page: run a script, hear its messages
-// and its load completions. The real one is a QWebEngineView; tests use a fake.
+// What the editor host needs of a web page: run a script, hear its messages,
+// its load completions and its word that it is ready. The real one is a
+// QWebEngineView; tests use a fake.
 class EditorPage : public QObject
 {
     Q_OBJECT
@@ -16,6 +19,9 @@ public:
 
     // Runs a script; results and errors are ignored.
     virtual void runJavaScript(const QString &script) = 0;
+    // Calls done once every script run before has run in the page; never
+    // when the page dropped them (it went away or started anew).
+    virtual void afterScripts(std::function<void()> done) = 0;
     // Starts loading the editor page (the resource "editor.html").
     virtual void load() = 0;
     // The widget to lay out, or nullptr for pages without one.
@@ -27,4 +33,7 @@ signals:
     void messageReceived(const QVariant &body);
     // A navigation completed (also after a reload).
     void loadFinished(bool ok);
+    // The page (after each load) has its channel to us and its API in place:
+    // from now on it takes text and commands. The host sends nothing before.
+    void ready();
 };

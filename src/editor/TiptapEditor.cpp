@@ -1,6 +1,7 @@
 #include "editor/TiptapEditor.h"
 
 #include "editor/EditorBridge.h"
+#include "editor/PendingKeys.h"
 
 #include <QMetaType>
 #include <QRectF>
@@ -95,8 +96,12 @@ TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, QObject *pare
     if (!page)
         return;
     page->setParent(this);
-    connect(page, &EditorPage::loadFinished, this, &TiptapEditor::onLoadFinished);
+    connect(page, &EditorPage::ready, this, &TiptapEditor::onPageReady);
     connect(page, &EditorPage::messageReceived, this, &TiptapEditor::onMessage);
+    // A note takes typing from the moment it shows, but its page takes keys
+    // only once it shows the text: keys typed before then would be lost.
+    if (QWidget *view = page->widget())
+        m_pendingKeys = new PendingKeys(view, this);
     if (m_bridge)
         m_bridge->setWebView(page);
     page->load();
@@ -106,10 +111,30 @@ TiptapEditor::~TiptapEditor()
 {
     // Drop the page before our members go, so nothing it emits while dying
     // reaches a half-destroyed host.
+    delete m_pendingKeys;
+    m_pendingKeys = nullptr;
     if (EditorPage *page = m_page.data()) {
         disconnect(page, nullptr, this, nullptr);
         delete page;
     }
+}
+
+bool TiptapEditor::isHoldingKeys() const
+{
+    return m_pendingKeys && m_pendingKeys->isHolding();
+}
+
+void TiptapEditor::releaseKeysAfterScripts()
+{
+    if (!isHoldingKeys() || !m_page)
+        return;
+    // What the textShown() listeners sent (the caret) runs first, so the
+    // keys land where the caret is. A page that drops the scripts (it
+    // reloads) shows the text again later and asks again then.
+    m_page->afterScripts([self = QPointer<TiptapEditor>(this)] {
+        if (self && self->m_pendingKeys)
+            self->m_pendingKeys->release();
+    });
 }
 
 void TiptapEditor::setText(const QString &text)
@@ -194,12 +219,11 @@ void TiptapEditor::pushContent(const QString &text, bool init)
     m_lastSyncedCanonical = text.normalized(QString::NormalizationForm_C);
 }
 
-void TiptapEditor::onLoadFinished(bool ok)
+void TiptapEditor::onPageReady()
 {
-    // A failed load (e.g. the page file is missing) leaves an empty view: no
-    // text is sent to it.
-    if (!ok)
-        return;
+    // Only a page that said it is ready gets text: one that failed to load
+    // (e.g. the page file is missing) or cannot reach us never does, and
+    // its view stays empty rather than holding text nobody would save.
     m_isLoaded = true;
     m_awaitingTextShown = true;
     pushContent(m_text, true);
@@ -262,6 +286,7 @@ void TiptapEditor::applyContentUpdate(const QVariantMap &body)
             emit textShown();
             if (!self)
                 return;
+            releaseKeysAfterScripts();
         }
     }
 

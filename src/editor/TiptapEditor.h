@@ -10,6 +10,7 @@
 #include <optional>
 
 class EditorBridge;
+class PendingKeys;
 
 // Hosts the editor page for one note: keeps the note view's text and the
 // page's document in step without echo loops, and forwards what the page
@@ -32,10 +33,16 @@ public:
     // The bound height (points); starts at 56.
     double editorHeight() const { return m_editorHeight; }
 
+    // The page has said it is ready (after its first load); it is sent the
+    // text then, and again after every later load.
     bool isLoaded() const { return m_isLoaded; }
     bool isUpdatingFromJS() const { return m_isUpdatingFromJS; }
     QString lastSyncedText() const { return m_lastSyncedText; }
     bool expectingInitEcho() const { return m_expectingInitEcho; }
+    // Keys typed into the page's widget are held from the start until the
+    // page shows the text and has run what the textShown() listeners sent
+    // it (the caret); then they reach the page in the order they came.
+    bool isHoldingKeys() const;
 
     // text as one JSON string literal that is also a valid script literal
     // (line and paragraph separators escaped); nothing when text holds a
@@ -53,10 +60,11 @@ signals:
 
 private:
     void pushContent(const QString &text, bool init);
-    void onLoadFinished(bool ok);
+    void onPageReady();
     void onMessage(const QVariant &body);
     void applyContentUpdate(const QVariantMap &body);
     void handleLink(const QVariant &value);
+    void releaseKeysAfterScripts();
     bool equalsLastSynced(const QString &text) const;
     static void applyToolbar(QPointer<EditorBridge> bridge, const QVariantMap &toolbar);
     static void applyScroll(QPointer<EditorBridge> bridge, const QVariantMap &scroll);
@@ -71,4 +79,5 @@ private:
     QString m_lastSyncedCanonical; // NFC form of m_lastSyncedText
     bool m_expectingInitEcho = false;
     bool m_awaitingTextShown = false;
+    PendingKeys *m_pendingKeys = nullptr;
 };

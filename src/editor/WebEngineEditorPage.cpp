@@ -5,16 +5,16 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QMenu>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -42,8 +42,9 @@ namespace {
 
 const char kPortName[] = "veltropHost";
 
-// Lets the editor page reach nothing but the files in its own folder: every
-// other scheme and every file elsewhere is refused before Chromium loads it.
+// Lets the editor page reach nothing but the files in its own folder and Qt's
+// web channel script: every other scheme, every other Qt resource and every
+// file elsewhere is refused before Chromium loads it.
 class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor
 {
 public:
@@ -54,6 +55,8 @@ public:
         const QUrl url = info.requestUrl();
         const QString scheme = url.scheme();
         if (scheme == QLatin1String("data"))
+            return;
+        if (url == WebEngineEditorPage::channelScriptUrl())
             return;
         if (scheme == QLatin1String("file")) {
             const QString dir = QFileInfo(resourceDir()).canonicalFilePath() + QLatin1Char('/');
@@ -113,92 +116,6 @@ QPointer<QWebEngineProfile> &profileSlot()
 {
     static QPointer<QWebEngineProfile> profile;
     return profile;
-}
-
-QString readResource(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
-
-// Gives the page window.webkit.messageHandlers.update.postMessage(body). Bodies
-// posted before the channel is up wait in a queue and go out in order.
-const char kShim[] = R"JS(
-(function () {
-  'use strict';
-  if (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.update) return;
-  var queue = [];
-  var port = null;
-  var connecting = false;
-  function send(body) {
-    var json;
-    try { json = JSON.stringify(body === undefined ? null : body); } catch (e) { return; }
-    port.post(json);
-  }
-  var waiting = false;
-  function connect() {
-    if (port || connecting) return;
-    if (!(window.qt && window.qt.webChannelTransport && typeof QWebChannel === 'function')) {
-      // the transport may come after this script runs: look again shortly
-      // rather than rely on a later report to try once more
-      if (!waiting) {
-        waiting = true;
-        setTimeout(function () { waiting = false; connect(); }, 50);
-      }
-      return;
-    }
-    connecting = true;
-    new QWebChannel(window.qt.webChannelTransport, function (channel) {
-      if (port) return;
-      port = channel.objects.%1;
-      var pending = queue;
-      queue = [];
-      for (var i = 0; i < pending.length; i++) send(pending[i]);
-    });
-    // should the handshake go unanswered, try again rather than hold the
-    // queue forever
-    setTimeout(function () { if (!port) { connecting = false; connect(); } }, 1000);
-  }
-  var update = Object.freeze({
-    postMessage: function (body) {
-      if (port) { send(body); return; }
-      queue.push(body);
-      connect();
-    }
-  });
-  var handlers = Object.freeze({ update: update });
-  Object.defineProperty(window, 'webkit', {
-    value: Object.freeze({ messageHandlers: handlers }), writable: false, configurable: false
-  });
-  connect();
-  document.addEventListener('DOMContentLoaded', connect);
-  window.addEventListener('load', connect);
-})();
-)JS";
-
-// The two page scripts, read and built once for every page.
-const QString &channelSource()
-{
-    static const QString source = readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    return source;
-}
-
-const QString &shimSource()
-{
-    static const QString source = QString::fromLatin1(kShim).arg(QString::fromLatin1(kPortName));
-    return source;
-}
-
-// Both in one function scope, so that QWebChannel stays out of the page's
-// globals when it has to be defined late.
-const QString &lateScripts()
-{
-    static const QString source = QStringLiteral("(function () {\n'use strict';\n"
-                                                 "if (window.webkit && window.webkit.messageHandlers) return;\n")
-        + channelSource() + QStringLiteral("\n") + shimSource() + QStringLiteral("\n})();");
-    return source;
 }
 
 } // namespace
@@ -289,25 +206,29 @@ WebEngineEditorPage::WebEngineEditorPage(QWidget *parentWidget, QObject *parent)
     page->setBackgroundColor(Qt::transparent);
     m_page = page;
 
+    // The page loads Qt's channel script itself and connects to this
+    // object; we inject nothing into it.
     m_port = new WebEngineMessagePort(this);
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QString::fromLatin1(kPortName), m_port);
     page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
-    installScripts();
     m_view->setPage(page);
 
-    m_silenceTimer.setSingleShot(true);
-    m_silenceTimer.setInterval(kSilentPageMs);
-    connect(&m_silenceTimer, &QTimer::timeout, this, [this] {
-        if (m_heardSinceLoad || m_silentReloads >= 2 || !m_page || m_pageUrl.isEmpty())
+    // The one watchdog: a page that loaded but never said "ready" cannot
+    // reach us, and whatever is typed into it would be lost. Load it again
+    // (the host sends the text once it is ready), at most twice in a row.
+    m_readyTimer.setSingleShot(true);
+    m_readyTimer.setInterval(kReadyTimeoutMs);
+    connect(&m_readyTimer, &QTimer::timeout, this, [this] {
+        if (m_isReady || m_silentReloads >= 2 || !m_page || m_pageUrl.isEmpty())
             return;
         ++m_silentReloads;
         emit silentPageReloaded();
-        m_page->load(m_pageUrl); // the host sends the text again when it has loaded
+        m_page->load(m_pageUrl);
     });
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
-        m_heardSinceLoad = false;
-        m_silenceTimer.stop();
+        m_isReady = false;
+        m_readyTimer.stop();
     });
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (ok) {
@@ -318,15 +239,9 @@ WebEngineEditorPage::WebEngineEditorPage(QWidget *parentWidget, QObject *parent)
                 m_page->setBackgroundColor(Qt::transparent);
             }
             m_crashReloads = 0;
-            // Now and then Chromium starts a page without the scripts above
-            // (seen after a renderer was replaced, under load); the page would
-            // then have no way to reach us. Run them once more: they do
-            // nothing where they already ran, and this runs before the host's
-            // first script.
-            m_page->runJavaScript(lateScripts());
         }
-        if (ok && !m_heardSinceLoad)
-            m_silenceTimer.start();
+        if (ok && !m_isReady)
+            m_readyTimer.start();
         emit loadFinished(ok);
     });
     // A renderer that died takes the note's editor with it: load it again (the
@@ -359,50 +274,60 @@ WebEngineEditorPage::WebEngineEditorPage(QWidget *parentWidget, QObject *parent)
 
 WebEngineEditorPage::~WebEngineEditorPage()
 {
+    *m_alive = false;
     auto &pages = livePages();
     std::erase(pages, this);
     delete m_page.data();
     delete m_view.data();
 }
 
-void WebEngineEditorPage::installScripts()
-{
-    QWebEngineScript channelScript;
-    channelScript.setName(QStringLiteral("veltrop-webchannel"));
-    channelScript.setSourceCode(channelSource());
-    channelScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    channelScript.setWorldId(QWebEngineScript::MainWorld);
-    channelScript.setRunsOnSubFrames(false);
-
-    QWebEngineScript shim;
-    shim.setName(QStringLiteral("veltrop-message-handlers"));
-    shim.setSourceCode(shimSource());
-    shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    shim.setWorldId(QWebEngineScript::MainWorld);
-    shim.setRunsOnSubFrames(false);
-
-    m_page->scripts().insert(channelScript);
-    m_page->scripts().insert(shim);
-}
-
 void WebEngineEditorPage::deliver(const QString &json)
 {
-    m_heardSinceLoad = true;
-    m_silentReloads = 0;
-    m_silenceTimer.stop();
     // Wrapped in an array so that any JSON value decodes, not only objects.
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(
         QByteArray("[") + json.toUtf8() + QByteArray("]"), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
         return;
-    emit messageReceived(doc.array().at(0).toVariant());
+    const QJsonValue body = doc.array().at(0);
+    if (isReadyMessage(body)) {
+        m_isReady = true;
+        m_silentReloads = 0;
+        m_readyTimer.stop();
+        emit ready();
+        return;
+    }
+    emit messageReceived(body.toVariant());
+}
+
+bool WebEngineEditorPage::isReadyMessage(const QJsonValue &body)
+{
+    const QJsonObject object = body.toObject();
+    return body.isObject() && object.size() == 1 && object.value(QLatin1String("ready")) == QJsonValue(true);
+}
+
+QUrl WebEngineEditorPage::channelScriptUrl()
+{
+    return QUrl(QStringLiteral("qrc:///qtwebchannel/qwebchannel.js"));
 }
 
 void WebEngineEditorPage::runJavaScript(const QString &script)
 {
     if (m_page)
         m_page->runJavaScript(script);
+}
+
+void WebEngineEditorPage::afterScripts(std::function<void()> done)
+{
+    if (!m_page)
+        return;
+    // The page runs scripts in the order they were sent, so this one's result
+    // comes back after all before it ran. A dropped script answers with no
+    // value.
+    m_page->runJavaScript(QStringLiteral("0"), [alive = m_alive, done = std::move(done)](const QVariant &result) {
+        if (*alive && result.isValid())
+            done();
+    });
 }
 
 void WebEngineEditorPage::load()

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
+class QJsonValue;
 class QWebChannel;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -16,8 +19,10 @@ class WebEngineMessagePort;
 
 // The editor page in a QWebEngineView. Every instance shares one off-the-record
 // profile (and so, with the flags from prepareEngine(), one renderer process).
-// The page may load only its own files and never navigates away; what it posts
-// to window.webkit.messageHandlers.update arrives as messageReceived().
+// The page may load only its own files (and Qt's web channel script) and never
+// navigates away. It sets up window.webkit.messageHandlers.update itself;
+// what it posts there arrives as messageReceived(), except its {"ready": true},
+// which arrives as ready().
 class WebEngineEditorPage : public EditorPage
 {
     Q_OBJECT
@@ -27,6 +32,7 @@ public:
     ~WebEngineEditorPage() override;
 
     void runJavaScript(const QString &script) override;
+    void afterScripts(std::function<void()> done) override;
     void load() override;
     QWidget *widget() override;
 
@@ -34,11 +40,16 @@ public:
     // The file URL of the page that load() opens.
     QUrl pageUrl() const { return m_pageUrl; }
 
-    // A page that has loaded but said nothing for this long has lost its
-    // channel to us: as a last resort it is loaded again, at most twice in a
-    // row. Anything it says resets both.
-    static constexpr int kSilentPageMs = 5000;
-    void setSilentPageTimeout(int ms) { m_silenceTimer.setInterval(ms); }
+    // A page that has loaded but not said "ready" for this long cannot reach
+    // us: it is loaded again, at most twice in a row. Its "ready" resets both.
+    static constexpr int kReadyTimeoutMs = 5000;
+    void setReadyTimeout(int ms) { m_readyTimer.setInterval(ms); }
+    bool isReady() const { return m_isReady; }
+
+    // The one script the page may load from outside its folder.
+    static QUrl channelScriptUrl();
+    // Whether a posted body is the page's announcement that it is ready.
+    static bool isReadyMessage(const QJsonValue &body);
 
     // Call before QApplication is made. Sets our Chromium flags in
     // QTWEBENGINE_CHROMIUM_FLAGS and Qt Quick's software renderer in
@@ -61,13 +72,12 @@ signals:
     void navigationBlocked(const QUrl &url);
     // The renderer of this page went away; the page is being reloaded.
     void rendererTerminated(bool abnormal);
-    // The page loaded but never spoke; it is being loaded again.
+    // The page loaded but never said it was ready; it is being loaded again.
     void silentPageReloaded();
 
 private:
     friend class WebEngineMessagePort;
     void deliver(const QString &json);
-    void installScripts();
 
     QPointer<QWebEngineView> m_view;
     QPointer<QWebEnginePage> m_page;
@@ -75,7 +85,10 @@ private:
     WebEngineMessagePort *m_port = nullptr;
     QUrl m_pageUrl;
     int m_crashReloads = 0;
-    QTimer m_silenceTimer;
-    bool m_heardSinceLoad = false;
+    QTimer m_readyTimer;
+    bool m_isReady = false;
     int m_silentReloads = 0;
+    // False from the start of our destruction: the engine may answer pending
+    // scripts while it goes, and nobody may be called back then.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -712,8 +712,26 @@ bool NoteView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool NoteView::isBelowText(QPointF pos) const
+{
+    // The editor's column between the header and the footer, below the
+    // editor's view: it is only there while all of the text shows.
+    const double bottom = d->webWidget ? d->webWidget->geometry().bottom() + 1 : kHeaderHeight;
+    return pos.x() >= kWebLeft && pos.x() < width() - kWebLeft && pos.y() >= bottom
+        && pos.y() < height() - kFooterHeight;
+}
+
 void NoteView::mousePressEvent(QMouseEvent *event)
 {
-    // The card's background belongs to the window: it moves the note.
+    // Below the text is still the editor's area: a press there puts the caret
+    // at the end of the text, as in any text editor.
+    if (event->button() == Qt::LeftButton && d->webWidget && isBelowText(event->position())) {
+        event->accept();
+        d->webWidget->setFocus(Qt::MouseFocusReason);
+        if (d->bridge)
+            d->bridge->focusEditorAtEnd();
+        return;
+    }
+    // The rest of the card's background belongs to the window: it moves the note.
     event->ignore();
 }

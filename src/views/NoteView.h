@@ -65,6 +65,9 @@ public:
     // The script that tells the page which of its edges to fade: the CSS
     // lengths --fade-top and --fade-bottom on its root, 52px when on, 0px off.
     static QString edgeFadeScript(const EdgeFades &fades);
+    // Whether a point (view coordinates) lies in the editor's area below its
+    // text, where a press puts the caret at the end of the text.
+    bool isBelowText(QPointF pos) const;
     // The footer's text for a character count.
     static QString characterCountText(int count);
     // Paints the card's own layers (glass, shade, border, colour wash) for a

@@ -1,10 +1,13 @@
 #include "windows/HoverPoll.h"
 
+#include "windows/WindowStacking.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMetaMethod>
+#include <QWidget>
 #include <QWindow>
 
 HoverPoll &HoverPoll::shared()
@@ -17,8 +20,31 @@ HoverPoll::HoverPoll()
 {
     m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &HoverPoll::onTimeout);
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance()) {
         QCoreApplication::instance()->installEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+}
+
+QWidget *HoverPoll::topmostWindowAt(QPoint point)
+{
+    if (!m_inTick)
+        return WindowStacking::shared().topmostAt(point);
+    if (m_topmostKnown && point == m_topmostPoint)
+        return m_topmost;
+    m_topmost = WindowStacking::shared().topmostAt(point);
+    m_topmostPoint = point;
+    m_topmostKnown = true;
+    return m_topmost;
+}
+
+bool HoverPoll::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (m_timer.isActive() && WindowStacking::isRestackEvent(eventType, message)) {
+        m_topmostKnown = false;
+        wake();
+    }
+    return false;
 }
 
 void HoverPoll::onTimeout()
@@ -26,7 +52,12 @@ void HoverPoll::onTimeout()
     const QPoint previous = m_position;
     m_position = QCursor::pos();
     m_ticksAtRest = m_position == previous ? m_ticksAtRest + 1 : 0;
+    // Every listener of one tick gets the same answer, found once.
+    m_topmostKnown = false;
+    m_inTick = true;
     emit tick();
+    m_inTick = false;
+    m_topmostKnown = false;
     // Two ticks in a row away from every window: the listeners have seen the
     // pointer leave, so nothing can change until it comes back. A pointer
     // that has rested for a while has been seen where it is too.
@@ -53,7 +84,15 @@ bool HoverPoll::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Enter:
     case QEvent::Leave:
     case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
         wake();
+        break;
+    case QEvent::WindowActivate:
+        // activation raises a window
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
+            WindowStacking::shared().noteRaised(static_cast<QWidget *>(watched));
+            wake();
+        }
         break;
     case QEvent::Move:
     case QEvent::Resize:
@@ -62,6 +101,9 @@ bool HoverPoll::eventFilter(QObject *watched, QEvent *event)
         // only our native windows: child widgets move and resize all the time
         if (watched->isWindowType())
             wake();
+        else if (event->type() == QEvent::Show && watched->isWidgetType()
+                 && static_cast<QWidget *>(watched)->isWindow())
+            WindowStacking::shared().noteRaised(static_cast<QWidget *>(watched));
         break;
     default:
         break;

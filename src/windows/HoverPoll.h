@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
+
+class QWidget;
 
 // The twenty-a-second hover poll, shared by every note window: the pointer
 // is read once per tick (on X11 each read is a round trip to the server) and
@@ -11,9 +15,14 @@
 // rests still for a second, the poll slows to once a second: nothing can
 // change then that X does not announce. The pointer moving, entering or
 // leaving one of our windows, or one of them moving, resizing, showing or
-// hiding, brings it back at once; the slow tick is the safety net should
-// such an event ever go missing.
-class HoverPoll : public QObject
+// hiding, brings it back at once, and so does any of our windows being
+// activated or the window system restacking windows; the slow tick is the
+// safety net should such an event ever go missing.
+//
+// A note counts as under the pointer only where it is the topmost of our
+// windows (WindowStacking), so of overlapping notes only the one the user
+// sees is hovered.
+class HoverPoll : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
@@ -27,6 +36,12 @@ public:
     QPoint position() const { return m_position; }
     bool isRunning() const { return m_timer.isActive(); }
     bool isIdle() const { return m_timer.interval() == kIdleIntervalMs; }
+
+    // The topmost of our windows at point (WindowStacking); asked again with
+    // the same point during one tick, the answer found first in that tick.
+    QWidget *topmostWindowAt(QPoint point);
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 signals:
     void tick();
@@ -47,4 +62,9 @@ private:
     QPoint m_position;
     bool m_wasOverOurWindows = true;
     int m_ticksAtRest = 0;
+    // The answer of topmostWindowAt for this tick.
+    bool m_inTick = false;
+    bool m_topmostKnown = false;
+    QPoint m_topmostPoint;
+    QPointer<QWidget> m_topmost;
 };

@@ -11,6 +11,7 @@
 #include "windows/Screens.h"
 #include "windows/VeltropNoteWindow.h"
 #include "windows/WindowManager.h"
+#include "windows/WindowStacking.h"
 
 #include "editor/TiptapEditor.h"
 
@@ -70,6 +71,14 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, W
                 updateTitle();
         });
     }
+
+    // The editor is what a note window is for: it holds the window's focus
+    // (given to it whenever the window is activated), and once its page shows
+    // the text it takes the caret, so typing goes into the note at once.
+    if (QWidget *editorWidget = m_view->editorWidget())
+        editorWidget->setFocus(Qt::OtherFocusReason);
+    if (m_view->editor())
+        connect(m_view->editor(), &TiptapEditor::textShown, this, &NoteWindowController::focusEditor);
 
     // Benchmarks and end-to-end tests wait for this line instead of guessing
     // when the editor page shows the note.
@@ -176,11 +185,11 @@ void NoteWindowController::pollHover()
     if (!m_window)
         return;
     const QPoint pos = m_cursorPosition ? m_cursorPosition() : HoverPoll::shared().position();
-    // Containment reads the same in Qt's orientation as in ours. A hidden
-    // format panel no longer covers any part of the note.
-    bool hovered = m_window->geometry().contains(pos);
-    if (!hovered && m_formatPanel && m_formatPanel->isVisible())
-        hovered = m_formatPanel->geometry().contains(pos);
+    // The note is under the pointer where it, its format panel or its colour
+    // grid is the topmost of our windows: of overlapping notes only the one
+    // in front counts. A hidden format panel no longer covers anything.
+    QWidget *top = HoverPoll::shared().topmostWindowAt(pos);
+    const bool hovered = top && WindowStacking::ownerWindow(top) == m_window;
     if (hovered == m_bridge->isWindowHovered())
         return;
 
@@ -188,6 +197,13 @@ void NoteWindowController::pollHover()
     m_window->setTrafficLightsVisible(hovered);
     if (hovered && m_manager)
         m_manager->setActiveNoteID(m_noteID);
+    // End-to-end tests wait for this line before acting on "the note under
+    // the pointer".
+    static const bool traceHover = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
+    if (traceHover && hovered) {
+        std::fprintf(stderr, "veltrop: hovered %s\n", qPrintable(m_noteID.toString(QUuid::WithoutBraces)));
+        std::fflush(stderr);
+    }
 }
 
 void NoteWindowController::setupFormatPanel()
@@ -251,6 +267,17 @@ void NoteWindowController::applicationDidBecomeActive()
     m_bridge->focusEditor();
     if (m_bridge->isWindowHovered())
         m_window->updateCloseButtonForActiveState();
+}
+
+void NoteWindowController::focusEditor()
+{
+    if (!m_window)
+        return;
+    if (EditorPage *page = m_bridge->webView()) {
+        if (QWidget *w = page->widget())
+            w->setFocus(Qt::OtherFocusReason);
+    }
+    m_bridge->focusEditor();
 }
 
 void NoteWindowController::createNoteBeside()

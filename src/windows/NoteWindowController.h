@@ -48,6 +48,9 @@ public:
     FormatPanel *formatPanel() const { return m_formatPanel; }
 
     void showWindow();
+    // Gives the editor the window's focus and the page's caret (in its text
+    // as it stands; at the start after a load).
+    void focusEditor();
 
     // Pinned windows stay above all others.
     void togglePin();

@@ -111,6 +111,7 @@ void WindowManager::open(const Note &note, std::optional<geo::Rect> frame)
             if (frame)
                 w->setFrame(*frame);
             bringForward(w);
+            existing->focusEditor();
         }
         return;
     }

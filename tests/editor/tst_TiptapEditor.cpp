@@ -4,9 +4,12 @@
 
 #include "EditorTestUtil.h"
 
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 #include <memory>
 
@@ -40,6 +43,85 @@ QVariantMap content(const QString &text)
 {
     return {{QStringLiteral("content"), text}};
 }
+
+// A widget that writes down the keys it gets, as the web view's key-taking
+// widget would take them: "a" for a press, "-a" for its release (modifier
+// keys on their own are left out).
+class KeyRecorder : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QStringList keys;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift)
+                return QWidget::event(event);
+            const QString text = key->text();
+            const QString name = !text.isEmpty() && text.at(0).isPrint()
+                ? text
+                : QKeySequence(key->key() | key->modifiers()).toString();
+            keys << (event->type() == QEvent::KeyRelease ? QLatin1Char('-') + name : name);
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+};
+
+// Takes Ctrl+N for the application, as its shortcut filter does.
+class CtrlNFilter : public QObject
+{
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_N && key->modifiers() == Qt::ControlModifier) {
+                if (type == QEvent::KeyPress)
+                    ++presses;
+                event->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A host whose page has a widget to type into, as the real web view has.
+struct TypingHost
+{
+    EditorBridge bridge;
+    QWidget view;
+    QPointer<FakeEditorPage> page = new FakeEditorPage;
+    std::unique_ptr<TiptapEditor> editor;
+
+    explicit TypingHost(const QString &text)
+    {
+        page->view = &view;
+        editor = std::make_unique<TiptapEditor>(page.data(), &bridge);
+        editor->setText(text);
+        // The note window places the caret once the page shows the text.
+        QObject::connect(editor.get(), &TiptapEditor::textShown, editor.get(),
+                         [this] { page->runJavaScript(QStringLiteral("caret()")); });
+    }
+    ~TypingHost() { editor.reset(); }
+
+    // The web view makes the widget that takes its keys once its page starts.
+    KeyRecorder *startPage()
+    {
+        auto *proxy = new KeyRecorder(&view);
+        view.setFocusProxy(proxy);
+        return proxy;
+    }
+};
 
 } // namespace
 
@@ -186,6 +268,21 @@ private slots:
         host.page->finishLoad(true);
         QCOMPARE(host.pushes().size(), 1);
         QCOMPARE(pushedText(host.pushes().at(0), kInit), std::optional<QString>(QStringLiteral("latest")));
+    }
+
+    // A loaded page gets its text only once it says it is ready: before that
+    // nothing it would need to show the text may exist yet.
+    void textWaitsForThePagesReady()
+    {
+        Host host(QStringLiteral("wait for me"), false);
+        host.page->finishLoadWithoutReady();
+        host.editor->setText(QStringLiteral("wait for me too"));
+        QVERIFY(!host.editor->isLoaded());
+        QVERIFY(host.page->scripts.isEmpty());
+        host.page->sayReady();
+        QVERIFY(host.editor->isLoaded());
+        QCOMPARE(host.pushes().size(), 1);
+        QCOMPARE(pushedText(host.pushes().at(0), kInit), std::optional<QString>(QStringLiteral("wait for me too")));
     }
 
     void failedLoadSendsNothing()
@@ -597,6 +694,75 @@ private slots:
         QCOMPARE(host.bridge.visibleCharCount(), 0);
     }
 
+    // Keys typed before the page shows the text wait, then reach the page in
+    // the order they were typed, after the text and the caret: printable
+    // ones and editing keys alike, each once. The application's shortcuts
+    // are never held.
+    void keysTypedBeforeTheTextShowsArriveAfterTheCaretInOrder()
+    {
+        CtrlNFilter shortcuts;
+        qApp->installEventFilter(&shortcuts);
+        TypingHost host(QStringLiteral("note"));
+        QVERIFY(host.editor->isHoldingKeys());
+
+        QTest::keyClicks(&host.view, QStringLiteral("ab")); // before the web view has its key widget
+        KeyRecorder *keys = host.startPage();
+        QTest::keyClick(keys, Qt::Key_Return);
+        QTest::keyClick(keys, Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(keys, Qt::Key_Backspace);
+        host.page->finishLoad(true); // ready: the text is sent
+        QTest::keyClick(keys, Qt::Key_Tab);
+        QCOMPARE(host.page->scriptsStartingWith(kInit).size(), 1);
+        host.page->post(content(QStringLiteral("note"))); // the page shows it; the caret goes in
+        QCOMPARE(host.page->scripts.last(), QStringLiteral("caret()"));
+        QCOMPARE(host.page->pendingAfterScripts.size(), size_t(1));
+        QTest::keyClick(keys, Qt::Key_Left);
+        QTest::keyClicks(keys, QStringLiteral("c"));
+        QVERIFY(keys->keys.isEmpty());
+        QVERIFY(host.editor->isHoldingKeys());
+
+        host.page->runScripts(); // the page placed the caret
+        const QStringList typed = {QStringLiteral("a"),      QStringLiteral("-a"),         QStringLiteral("b"),
+                                   QStringLiteral("-b"),     QStringLiteral("Return"),     QStringLiteral("-Return"),
+                                   QStringLiteral("Backspace"), QStringLiteral("-Backspace"), QStringLiteral("Tab"),
+                                   QStringLiteral("-Tab"),   QStringLiteral("Left"),       QStringLiteral("-Left"),
+                                   QStringLiteral("c"),      QStringLiteral("-c")};
+        QCOMPARE(keys->keys, typed);
+        QVERIFY(!host.editor->isHoldingKeys());
+        QCOMPARE(shortcuts.presses, 1);
+
+        // Later keys go straight through, and a reload delivers nothing again.
+        QTest::keyClicks(keys, QStringLiteral("d"));
+        host.page->finishLoad(true);
+        host.page->post(content(QStringLiteral("noted")));
+        QVERIFY(host.page->pendingAfterScripts.empty());
+        host.page->runScripts();
+        const QStringList later = {QStringLiteral("d"), QStringLiteral("-d")};
+        QCOMPARE(keys->keys, typed + later);
+        qApp->removeEventFilter(&shortcuts);
+    }
+
+    // A page that drops the scripts before it ran them (it started anew)
+    // keeps the keys until it shows the text again.
+    void keysWaitForAPageThatStartedAnew()
+    {
+        TypingHost host(QStringLiteral("note"));
+        KeyRecorder *keys = host.startPage();
+        QTest::keyClicks(keys, QStringLiteral("xy"));
+        host.page->finishLoad(true);
+        host.page->post(content(QStringLiteral("note")));
+        host.page->dropScripts();
+        QTest::keyClicks(keys, QStringLiteral("z"));
+        QVERIFY(keys->keys.isEmpty());
+        QVERIFY(host.editor->isHoldingKeys());
+
+        host.page->finishLoad(true);
+        host.page->post(content(QStringLiteral("note")));
+        host.page->runScripts();
+        QCOMPARE(keys->keys, QStringList({QStringLiteral("x"), QStringLiteral("-x"), QStringLiteral("y"),
+                                          QStringLiteral("-y"), QStringLiteral("z"), QStringLiteral("-z")}));
+    }
+
     void bridgeDeletedBeforeQueuedReport()
     {
         auto bridge = std::make_unique<EditorBridge>();
@@ -613,5 +779,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TiptapEditorTest)
+QTEST_MAIN(TiptapEditorTest)
 #include "tst_TiptapEditor.moc"

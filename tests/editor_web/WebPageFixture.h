@@ -34,15 +34,19 @@ public:
         : page(std::make_unique<WebEngineEditorPage>())
         , messages(page.get(), &EditorPage::messageReceived)
         , loads(page.get(), &EditorPage::loadFinished)
+        , readies(page.get(), &EditorPage::ready)
     {
         page->view()->resize(size);
         page->view()->show();
     }
 
+    // Loads the page and waits until it has loaded and said it is ready.
     bool load()
     {
+        const qsizetype readyBefore = readies.size();
         page->load();
-        return loads.wait(kTimeout) && loads.last().at(0).toBool();
+        return loads.wait(kTimeout) && loads.last().at(0).toBool()
+            && QTest::qWaitFor([&] { return readies.size() > readyBefore; }, kTimeout);
     }
 
     // Runs a script and waits for its result.
@@ -162,6 +166,7 @@ public:
     std::unique_ptr<WebEngineEditorPage> page;
     QSignalSpy messages;
     QSignalSpy loads;
+    QSignalSpy readies;
 };
 
 } // namespace webtest

@@ -7,9 +7,11 @@
 #include "editor/TiptapEditor.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -481,21 +483,22 @@ private slots:
         QCOMPARE(f.eval(QStringLiteral("window.__img")).toString(), loads ? QStringLiteral("loaded") : QStringLiteral("refused"));
     }
 
-    // A page that loads but never speaks has lost its channel: it is loaded
-    // again, but not endlessly. The stand-in page counts its loads in
-    // window.name (kept across loads of the same page) and first speaks at
-    // the load given.
-    void silentPageIsLoadedAgain_data()
+    // A page that loads but never says it is ready cannot reach us: it is
+    // loaded again, but not endlessly, and the host sends the text to the
+    // page that finally speaks. The stand-in page loads the channel script as
+    // the real one does, counts its loads in window.name (kept across loads
+    // of the same page) and is ready only at the load given.
+    void pageThatNeverSaysReadyIsLoadedAgain_data()
     {
-        QTest::addColumn<int>("speaksAtLoad"); // 0: never
+        QTest::addColumn<int>("readyAtLoad"); // 0: never
         QTest::addColumn<int>("expectedReloads");
-        QTest::newRow("speaks at once") << 1 << 0;
-        QTest::newRow("speaks when loaded again") << 2 << 1;
-        QTest::newRow("never speaks") << 0 << 2;
+        QTest::newRow("ready at once") << 1 << 0;
+        QTest::newRow("ready when loaded again") << 2 << 1;
+        QTest::newRow("never ready") << 0 << 2;
     }
-    void silentPageIsLoadedAgain()
+    void pageThatNeverSaysReadyIsLoadedAgain()
     {
-        QFETCH(int, speaksAtLoad);
+        QFETCH(int, readyAtLoad);
         QFETCH(int, expectedReloads);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -503,34 +506,60 @@ private slots:
             QFile file(dir.filePath(QString::fromLatin1(name)));
             return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
         };
-        QVERIFY(write("editor.html", "<!DOCTYPE html><html><body><script src=\"count.js\"></script></body></html>"));
-        QVERIFY(write("count.js", QByteArray("var n = Number(window.name || 0) + 1; window.name = String(n);"
-                                             "if (n === ") + QByteArray::number(speaksAtLoad)
-                                      + " ) window.webkit.messageHandlers.update.postMessage({load: n});"));
+        QVERIFY(write("editor.html", "<!DOCTYPE html><html><body>"
+                                     "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script>"
+                                     "<script src=\"count.js\"></script></body></html>"));
+        QVERIFY(write("count.js", QByteArray(
+            "var n = Number(window.name || 0) + 1; window.name = String(n);"
+            "new QWebChannel(qt.webChannelTransport, function (channel) {"
+            "  var port = channel.objects.veltropHost;"
+            "  window.editorAPI = { initEditor: function (text) {"
+            "    port.post(JSON.stringify({content: text, load: n})); } };"
+            "  if (n === ") + QByteArray::number(readyAtLoad) + ") port.post(JSON.stringify({ready: true}));"
+            "});"));
         const ScopedEnv resources("VELTROP_RESOURCE_DIR", dir.path().toLocal8Bit());
 
-        PageFixture f;
-        f.page->setSilentPageTimeout(300);
-        QSignalSpy reloaded(f.page.get(), &WebEngineEditorPage::silentPageReloaded);
-        f.page->load();
-        QTRY_COMPARE_WITH_TIMEOUT(f.loads.size(), expectedReloads + 1, webtest::kTimeout);
-        if (speaksAtLoad) {
-            QTRY_COMPARE_WITH_TIMEOUT(f.bodiesWith(QStringLiteral("load")).size(), 1, webtest::kTimeout);
-            QCOMPARE(f.bodiesWith(QStringLiteral("load")).at(0).value(QStringLiteral("load")).toInt(), speaksAtLoad);
+        auto *page = new WebEngineEditorPage;
+        page->view()->resize(288, 200);
+        page->view()->show();
+        page->setReadyTimeout(300);
+        QSignalSpy loads(page, &EditorPage::loadFinished);
+        QSignalSpy readies(page, &EditorPage::ready);
+        QSignalSpy reloaded(page, &WebEngineEditorPage::silentPageReloaded);
+        QSignalSpy messages(page, &EditorPage::messageReceived);
+        EditorBridge bridge;
+        TiptapEditor host(page, &bridge);
+        host.setText(QStringLiteral("typed before"));
+        QTRY_COMPARE_WITH_TIMEOUT(loads.size(), expectedReloads + 1, webtest::kTimeout);
+        if (readyAtLoad) {
+            QTRY_COMPARE_WITH_TIMEOUT(readies.size(), 1, webtest::kTimeout);
+            QVERIFY(page->isReady());
+            // the text went to the page that spoke, and to no other
+            QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, webtest::kTimeout);
+            const QVariantMap echo = messages.at(0).at(0).toMap();
+            QCOMPARE(echo.value(QStringLiteral("content")).toString(), QStringLiteral("typed before"));
+            QCOMPARE(echo.value(QStringLiteral("load")).toInt(), readyAtLoad);
         }
-        // several silence timeouts later nothing more has happened
+        // several timeouts later nothing more has happened
         QVERIFY(!QTest::qWaitFor([&] { return reloaded.size() > expectedReloads; }, 1500));
         QCOMPARE(reloaded.size(), expectedReloads);
-        QCOMPARE(f.loads.size(), expectedReloads + 1);
+        QCOMPARE(loads.size(), expectedReloads + 1);
+        QCOMPARE(readies.size(), readyAtLoad ? 1 : 0);
+        QCOMPARE(host.isLoaded(), readyAtLoad != 0);
+        QCOMPARE(host.text(), QStringLiteral("typed before"));
     }
 
-    // Chromium now and then starts a page without the scripts that connect
-    // it to the host: the page must still reach the host, once per message.
+    // The page owns its channel: the host injects no script at all, and the
+    // page still says it is ready, takes its text and reaches the host once
+    // per message. (Pages once depended on injected scripts, which Chromium
+    // now and then left out, leaving a note that could not save.)
     void pageStartedWithoutItsScriptsStillSpeaks()
     {
         PageFixture f;
         f.page->view()->page()->scripts().clear();
         QVERIFY(f.load());
+        QVERIFY(f.page->view()->page()->scripts().toList().isEmpty());
+        QCOMPARE(f.readies.size(), 1);
         const auto echo = f.init(QStringLiteral("still *here*\n"));
         QVERIFY(echo);
         QCOMPARE(echo->value(QStringLiteral("content")).toString(), QStringLiteral("still *here*\n"));
@@ -538,7 +567,47 @@ private slots:
         f.page->runJavaScript(QStringLiteral("window.webkit.messageHandlers.update.postMessage({marker: 1})"));
         QVERIFY(f.waitFor(QStringLiteral("marker"), from));
         QCOMPARE(f.bodiesWith(QStringLiteral("marker"), from).size(), 1);
-        QCOMPARE(f.eval(QStringLiteral("typeof QWebChannel")).toString(), QStringLiteral("undefined"));
+        // "ready" is the channel's business: it never reaches the host as a message
+        QVERIFY(f.bodiesWith(QStringLiteral("ready")).isEmpty());
+        // the page cannot swap the handler out for another
+        QCOMPARE(f.eval(QStringLiteral("(function(){ try { window.webkit = null; } catch (e) {}"
+                                       " return typeof window.webkit.messageHandlers.update.postMessage; })()"))
+                     .toString(),
+                 QStringLiteral("function"));
+    }
+
+    // The channel script is the one thing from outside its folder the page
+    // may load: other Qt resources are refused.
+    void onlyTheChannelScriptComesFromQtResources_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("channel script") << "qrc:///qtwebchannel/qwebchannel.js" << true;
+        QDirIterator it(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.endsWith(QLatin1String("qwebchannel.js"))) {
+                QTest::newRow("another Qt resource") << QStringLiteral("qrc://") + path.mid(1) << false;
+                break;
+            }
+        }
+        QTest::newRow("channel script with a query") << "qrc:///qtwebchannel/qwebchannel.js?x=1" << false;
+    }
+    void onlyTheChannelScriptComesFromQtResources()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, loads);
+        // a refusal means something only for a resource that is there
+        QVERIFY(QFile::exists(QLatin1Char(':') + QUrl(url).path()));
+        PageFixture f;
+        QVERIFY(f.load());
+        f.eval(QStringLiteral("window.__script = 'pending'; var s = document.createElement('script');"
+                              "s.onload = function () { window.__script = 'loaded'; };"
+                              "s.onerror = function () { window.__script = 'refused'; };"
+                              "s.src = %1; document.body.appendChild(s); true").arg(jsonLiteral(url)));
+        QVERIFY(QTest::qWaitFor([&] { return f.eval(QStringLiteral("window.__script")).toString() != QLatin1String("pending"); },
+                                webtest::kTimeout));
+        QCOMPARE(f.eval(QStringLiteral("window.__script")).toString(), loads ? QStringLiteral("loaded") : QStringLiteral("refused"));
     }
 
     // The page never leaves editor.html, and opens no windows.
@@ -569,11 +638,14 @@ private slots:
     }
 
     // Ctrl-click on a link asks the host to open it; a plain click does not.
+    // The Ctrl-click leaves the caret, the selection and the text alone: the
+    // next key goes where the caret was.
     void ctrlClickOnLinkAsksTheHost()
     {
         PageFixture f;
         QVERIFY(f.load());
-        QVERIFY(f.init(QStringLiteral("go to [the site](https://example.com/page) now")));
+        const QString text = QStringLiteral("go to [the site](https://example.com/page) now");
+        QVERIFY(f.init(text));
         QVERIFY(f.focusEditor());
         const QVariantMap box = f.eval(QStringLiteral(
             "(function(){var r=document.querySelector('.ProseMirror a').getBoundingClientRect();"
@@ -582,21 +654,131 @@ private slots:
 
         const qsizetype from = f.messages.size();
         QTest::mouseClick(f.inputWidget(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(f.placeCaretAtEndOfBlock(0));
+        const QString caret = QStringLiteral(
+            "(function(){var s=window.getSelection(); return s.anchorNode.textContent + '|' + s.anchorOffset"
+            " + '|' + s.focusOffset + '|' + s.isCollapsed;})()");
+        QTRY_COMPARE_WITH_TIMEOUT(f.eval(caret).toString(), QStringLiteral(" now|4|4|true"), webtest::kTimeout);
+        const qsizetype beforeCtrl = f.messages.size();
         QTest::mouseClick(f.inputWidget(), Qt::LeftButton, Qt::ControlModifier, at);
         const auto open = f.waitFor(QStringLiteral("openLink"), from);
         QVERIFY(open);
         QCOMPARE(open->value(QStringLiteral("openLink")).toString(), QStringLiteral("https://example.com/page"));
         QCOMPARE(f.bodiesWith(QStringLiteral("openLink"), from).size(), 1);
         QCOMPARE(f.page->view()->page()->url(), f.page->pageUrl());
+
+        // nothing moved, nothing was selected, the format bar never asked to show
+        QCOMPARE(f.eval(caret).toString(), QStringLiteral(" now|4|4|true"));
+        QCOMPARE(f.eval(QStringLiteral("document.activeElement.classList.contains('ProseMirror')")).toBool(), true);
+        for (const QVariantMap &m : f.bodiesWith(QStringLiteral("toolbar"), beforeCtrl))
+            QVERIFY(!m.value(QStringLiteral("toolbar")).toMap().value(QStringLiteral("visible")).toBool());
+        QVERIFY(f.bodiesWith(QStringLiteral("content"), beforeCtrl).isEmpty());
+        const auto typed = f.typeKey(Qt::Key_X, text);
+        QVERIFY(typed);
+        QCOMPARE(*typed, text + QLatin1Char('x'));
     }
 
-    // Bodies posted while the page is still being created wait for the
-    // channel and then arrive in order.
+    // A press in the page but outside the text (below the last line, in the
+    // margin beside a line) puts the caret at the nearest place in the text
+    // and keeps the editor focused.
+    void pressOutsideTheTextPlacesTheCaret_data()
+    {
+        QTest::addColumn<QString>("where"); // "below" or "beside"
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("below the last line: end of text") << "below" << "first line\n\nsecond linex";
+        QTest::newRow("right of the first line: its end") << "beside" << "first linex\n\nsecond line";
+    }
+    void pressOutsideTheTextPlacesTheCaret()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, expected);
+        PageFixture f(QSize(288, 200));
+        QVERIFY(f.load());
+        const QString text = QStringLiteral("first line\n\nsecond line");
+        QVERIFY(f.init(text));
+        QVERIFY(f.focusEditor());
+        QVERIFY(f.placeCaretAtEndOfBlock(0));
+        const QVariantMap box = f.eval(QStringLiteral(
+            "(function(){var e=document.querySelector('.ProseMirror'), p=e.children[0].getBoundingClientRect(),"
+            " r=e.getBoundingClientRect(); return {right:r.right, bottom:r.bottom, line:p.top+p.height/2};})()")).toMap();
+        const QPoint at = where == QLatin1String("below")
+            ? QPoint(20, int(box.value(QStringLiteral("bottom")).toDouble()) + 40)
+            : QPoint(int(box.value(QStringLiteral("right")).toDouble()) + 3, int(box.value(QStringLiteral("line")).toDouble()));
+        QVERIFY(at.y() < 200 && at.x() < 288);
+        if (where == QLatin1String("below"))
+            QVERIFY(f.placeCaretAtEndOfBlock(0)); // somewhere else first
+        QTest::mouseClick(f.inputWidget(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(QTest::qWaitFor([&] {
+            return f.eval(QStringLiteral("document.activeElement.classList.contains('ProseMirror')")).toBool();
+        }, webtest::kTimeout));
+        const auto typed = f.typeKey(Qt::Key_X, text);
+        QVERIFY(typed);
+        QCOMPARE(*typed, expected);
+    }
+
+    // The format bar follows the selection when the text scrolls, and hides
+    // while the selection is scrolled out of view.
+    void toolbarFollowsTheSelectionOnScroll()
+    {
+        PageFixture f(QSize(288, 160));
+        QVERIFY(f.load());
+        QStringList paragraphs;
+        for (int i = 0; i < 40; ++i)
+            paragraphs << QStringLiteral("Paragraph number %1").arg(i);
+        QVERIFY(f.init(paragraphs.join(QStringLiteral("\n\n"))));
+        QVERIFY(f.focusEditor());
+        const qsizetype from = f.messages.size();
+        // a word in the view's lower half, so that a wheel turn keeps it in view
+        QVERIFY(f.eval(selectScript(5, QStringLiteral("number"))).toBool());
+        // the latest toolbar report after `after` for which accept() holds
+        const auto latestToolbar = [&f](qsizetype after, auto accept) {
+            std::optional<QVariantMap> found;
+            (void)QTest::qWaitFor([&] {
+                const QList<QVariantMap> reports = f.bodiesWith(QStringLiteral("toolbar"), after);
+                if (!reports.isEmpty() && accept(reports.last().value(QStringLiteral("toolbar")).toMap()))
+                    found = reports.last().value(QStringLiteral("toolbar")).toMap();
+                return found.has_value();
+            }, webtest::kTimeout);
+            return found;
+        };
+        const auto visible = [](const QVariantMap &t) { return t.value(QStringLiteral("visible")).toBool(); };
+        const auto y = [](const QVariantMap &t) { return t.value(QStringLiteral("rect")).toMap().value(QStringLiteral("y")).toDouble(); };
+        const auto shown = latestToolbar(from, visible);
+        QVERIFY(shown);
+        const double y0 = y(*shown);
+        QVERIFY(y0 > 80 && y0 < 140);
+
+        // a wheel turn, as the user scrolls
+        const qsizetype beforeWheel = f.messages.size();
+        const QPointF inside(100, 80);
+        QWheelEvent wheel(inside, f.inputWidget()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(f.inputWidget(), &wheel);
+        const auto moved = latestToolbar(beforeWheel, [&](const QVariantMap &t) { return visible(t) && y(t) < y0 - 10; });
+        QVERIFY2(moved, "the bar's place follows the wheel");
+        const double scrolled = f.eval(QStringLiteral("document.body.scrollTop")).toDouble();
+        QVERIFY(scrolled > 10);
+        QVERIFY(qAbs(y(*moved) - (y0 - scrolled)) < 1.0);
+
+        const qsizetype beforeAway = f.messages.size();
+        f.page->runJavaScript(QStringLiteral("document.body.scrollTo(0, 1e6)"));
+        QVERIFY2(latestToolbar(beforeAway, [&](const QVariantMap &t) { return !visible(t); }),
+                 "out of view, the bar hides");
+
+        const qsizetype beforeBack = f.messages.size();
+        f.page->runJavaScript(QStringLiteral("document.body.scrollTo(0, 0)"));
+        const auto back = latestToolbar(beforeBack, visible);
+        QVERIFY2(back, "back in view, the bar shows again");
+        QVERIFY(qAbs(y(*back) - y0) < 1.0);
+    }
+
+    // Bodies posted before the page's channel is up wait for it and then
+    // arrive in order, each once.
     void earlyMessagesAreQueued()
     {
         PageFixture f;
         QWebEngineScript early;
-        early.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        early.setInjectionPoint(QWebEngineScript::DocumentReady);
         early.setWorldId(QWebEngineScript::MainWorld);
         early.setSourceCode(QStringLiteral(
             "window.webkit.messageHandlers.update.postMessage({early: 1});"

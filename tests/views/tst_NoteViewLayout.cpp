@@ -21,7 +21,46 @@ private slots:
     void controlsSitInTheirBands();
     void gridSitsAboveTheDot_data();
     void gridSitsAboveTheDot();
+    void pressBelowTheTextPutsTheCaretAtItsEnd_data();
+    void pressBelowTheTextPutsTheCaretAtItsEnd();
 };
+
+// A window of 320 x 400 with text 100 high: the editor spans y 56..156, the
+// footer starts at 348. Between them lies the editor's area below its text.
+void NoteViewLayoutTest::pressBelowTheTextPutsTheCaretAtItsEnd_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<bool>("caret");
+    QTest::newRow("just below the editor") << QPoint(100, 157) << true;
+    QTest::newRow("just above the footer") << QPoint(100, 347) << true;
+    QTest::newRow("left edge of the column") << QPoint(16, 250) << true;
+    QTest::newRow("right edge of the column") << QPoint(303, 250) << true;
+    QTest::newRow("left margin: drags") << QPoint(15, 250) << false;
+    QTest::newRow("right margin: drags") << QPoint(304, 250) << false;
+    QTest::newRow("footer: drags") << QPoint(100, 348) << false;
+    QTest::newRow("header: drags") << QPoint(100, 30) << false;
+}
+
+void NoteViewLayoutTest::pressBelowTheTextPutsTheCaretAtItsEnd()
+{
+    QFETCH(QPoint, at);
+    QFETCH(bool, caret);
+    ViewFixture f(QStringLiteral("Hello"));
+    NoteView &view = f.makeView(true, QSize(320, 400));
+    view.show();
+    f.page->finishLoad();
+    f.page->post(QVariantMap{{QStringLiteral("height"), 100.0}});
+    QCOMPARE(view.editorWidget()->geometry(), QRect(16, 56, 288, 100));
+    f.page->scripts.clear();
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), view.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    QCOMPARE(view.isBelowText(QPointF(at)), caret);
+    // taken by the view, or left to the window, which moves the note
+    QCOMPARE(press.isAccepted(), caret);
+    QCOMPARE(f.page->scripts, caret ? QStringList{QStringLiteral("window.editorAPI?.focusEnd()")} : QStringList());
+}
 
 void NoteViewLayoutTest::heightLimit_data()
 {

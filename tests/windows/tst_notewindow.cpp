@@ -5,6 +5,7 @@
 #include "views/NoteView.h"
 #include "windows/FormatPanel.h"
 #include "windows/HoverPoll.h"
+#include "windows/WindowStacking.h"
 #include "windows/VeltropNoteWindow.h"
 
 #include <QSignalSpy>
@@ -57,6 +58,7 @@ private slots:
 
     void hoverPollTracksWindowAndPanel();
     void hoverPollRunsOnItsOwn();
+    void hoverGoesToTheTopmostNote();
     void hoverPollIdles_data();
     void hoverPollIdles();
 
@@ -322,6 +324,43 @@ void NoteWindowTest::hoverPollTracksWindowAndPanel()
     QCOMPARE(w->button(Kind::Close)->modelBlur(), 4.0);
     // Leaving never clears the active note.
     QCOMPARE(f->manager.activeNoteID(), std::optional(c->noteID()));
+}
+
+// Of two overlapping notes only the one in front is under the pointer, and
+// that follows the stacking with the pointer at rest: a raise, a close.
+void NoteWindowTest::hoverGoesToTheTopmostNote()
+{
+    NoteWindowController *below = f->openNew();
+    NoteWindowController *above = f->openNew(below->window()->frame());
+    QCOMPARE(above->window()->geometry(), below->window()->geometry());
+    QList<quintptr> order{quintptr(below->window()->winId()), quintptr(above->window()->winId())};
+    WindowStacking::shared().setSystemOrderSource([&order] { return std::optional(order); });
+    const QPoint pointer = below->window()->geometry().center();
+    for (NoteWindowController *c : {below, above})
+        c->setCursorPositionSource([pointer] { return pointer; });
+    const auto poll = [&] {
+        below->pollHover();
+        above->pollHover();
+    };
+
+    poll();
+    QVERIFY(above->bridge()->isWindowHovered());
+    QVERIFY(!below->bridge()->isWindowHovered());
+    QCOMPARE(f->manager.activeNoteID(), std::optional(above->noteID()));
+
+    std::swap(order[0], order[1]); // the one below is raised
+    poll();
+    QVERIFY(below->bridge()->isWindowHovered());
+    QVERIFY(!above->bridge()->isWindowHovered());
+    QCOMPARE(f->manager.activeNoteID(), std::optional(below->noteID()));
+
+    const QUuid gone = below->noteID();
+    below->window()->close();
+    QTRY_VERIFY(!f->manager.controller(gone));
+    above->pollHover();
+    QVERIFY(above->bridge()->isWindowHovered());
+    QCOMPARE(f->manager.activeNoteID(), std::optional(above->noteID()));
+    WindowStacking::shared().setSystemOrderSource(nullptr);
 }
 
 void NoteWindowTest::hoverPollRunsOnItsOwn()

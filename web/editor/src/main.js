@@ -14,6 +14,9 @@ import {
   PlainLink, SafeCodeBlock, escapeModes, installMarkdownRules, keepWritingStyle, setEscapeMode,
 } from './markdownRules.js'
 import { buildItems, dominantLineEnding, writeBack } from './sourceModel.js'
+import { installHostChannel } from './hostChannel.js'
+
+installHostChannel()
 
 function post(body) {
   try {
@@ -197,11 +200,17 @@ function selectionRect() {
   }
 }
 
+// Whether any of the selection's box shows in the page (the body scrolls).
+function inView(rect) {
+  return rect.y + rect.h > 0 && rect.y < window.innerHeight && rect.x + rect.w > 0 && rect.x < window.innerWidth
+}
+
 function toolbarState() {
   const { empty } = editor.state.selection
   const level = [1, 2, 3, 4, 5, 6].find(l => editor.isActive('heading', { level: l })) || 0
+  const rect = selectionRect()
   return {
-    visible: editor.isFocused && !empty,
+    visible: editor.isFocused && !empty && inView(rect),
     bold: editor.isActive('bold'),
     italic: editor.isActive('italic'),
     underline: editor.isActive('underline'),
@@ -213,7 +222,7 @@ function toolbarState() {
     code: editor.isActive('code'),
     codeBlock: editor.isActive('codeBlock'),
     blockquote: editor.isActive('blockquote'),
-    rect: selectionRect(),
+    rect,
   }
 }
 
@@ -273,7 +282,12 @@ function applyAccent() {
 new MutationObserver(applyAccent).observe(document.documentElement, { attributes: true, attributeFilter: ['style'] })
 applyAccent()
 
-document.body.addEventListener('scroll', reportScroll, { passive: true })
+// The format bar goes where the selection went, and hides while the
+// selection is scrolled out of view.
+document.body.addEventListener('scroll', () => {
+  reportScroll()
+  if (!editor.state.selection.empty) reportToolbar(false)
+}, { passive: true })
 window.addEventListener('resize', () => {
   reportScroll()
   if (editor.isFocused) reportToolbar(false)
@@ -291,6 +305,17 @@ new ResizeObserver(() => {
 function linkAt(target) {
   return target instanceof Element ? target.closest('a[href]') : null
 }
+function opensLink(event) {
+  return (event.ctrlKey || event.metaKey) && linkAt(event.target) !== null
+}
+// The editor takes a Ctrl-press as "select the node clicked" (here: the
+// whole paragraph). A press that opens a link must leave the selection, the
+// caret and the focus alone, so it never reaches the editor.
+document.addEventListener('mousedown', event => {
+  if (!opensLink(event)) return
+  event.preventDefault()
+  event.stopPropagation()
+}, true)
 document.addEventListener('click', event => {
   const a = linkAt(event.target)
   if (!a) return
@@ -300,6 +325,32 @@ document.addEventListener('click', event => {
 document.addEventListener('auxclick', event => {
   if (linkAt(event.target)) event.preventDefault()
 }, true)
+// A press in the page outside the text (below the last line, beside a
+// line, in the padding) puts the caret at the nearest text position, as a
+// press on the text does, instead of taking the focus from the editor.
+function caretPositionNear(x, y) {
+  const doc = editor.state.doc
+  const box = editor.view.dom.getBoundingClientRect()
+  if (y >= box.bottom) return TextSelection.atEnd(doc)
+  const left = Math.min(Math.max(x, box.left + 1), box.right - 1)
+  const top = Math.min(Math.max(y, box.top + 1), box.bottom - 1)
+  const found = editor.view.posAtCoords({ left, top })
+  if (!found) return TextSelection.atEnd(doc)
+  return TextSelection.near(doc.resolve(found.pos))
+}
+function placeCaretNear(x, y, extend) {
+  const near = caretPositionNear(x, y)
+  const { state } = editor
+  const selection = extend ? TextSelection.create(state.doc, state.selection.anchor, near.head) : near
+  editor.view.dispatch(state.tr.setSelection(selection).scrollIntoView())
+  editor.view.focus()
+}
+document.addEventListener('mousedown', event => {
+  if (event.button !== 0 || editor.view.dom.contains(event.target)) return
+  event.preventDefault()
+  placeCaretNear(event.clientX, event.clientY, event.shiftKey)
+})
+
 // nothing may be dropped or submitted into navigation either
 document.addEventListener('submit', event => event.preventDefault(), true)
 
@@ -336,5 +387,12 @@ window.editorAPI = {
   toggleCode: () => run(c => c.toggleCode()),
   toggleCodeBlock: () => run(c => c.toggleCodeBlock()),
   toggleBlockquote: () => run(c => c.toggleBlockquote()),
-  focus: () => editor.commands.focus(),
+  // At once, not on the next frame as the editor's own focus command does:
+  // keys typed before the page was ready are sent as soon as this has run.
+  focus: () => editor.view.focus(),
+  // The caret at the end of the text: a press below the page, in the host.
+  focusEnd: () => editor.commands.focus('end'),
 }
+
+// Everything is in place: the host may send the text now.
+post({ ready: true })
