@@ -206,7 +206,8 @@ class SavingTest(unittest.TestCase):
         wait_for(lambda: app.footer_warning_pixels(window) > 20, what="the warning in the footer")
         self.assertEqual(app.stop(signal.SIGTERM), 128 + signal.SIGTERM)
         rescue_folder = os.path.join(app.state, "Veltrop")
-        rescued = os.listdir(rescue_folder)
+        # The state folder also keeps this machine's window places.
+        rescued = [n for n in os.listdir(rescue_folder) if n.startswith("notes.json")]
         self.assertEqual(len(rescued), 1, rescued)
         path = os.path.join(rescue_folder, rescued[0])
         self.assertTrue(rescued[0].startswith("notes.json.unsaved-"), rescued)
