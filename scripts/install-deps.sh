@@ -12,6 +12,7 @@ PKGS=(
   qml6-module-qtquick qml6-module-qtwebengine
   xvfb xauth openbox xdotool x11-utils imagemagick xcompmgr python3
   gstreamer1.0-plugins-base
+  dpkg-dev lintian appstream desktop-file-utils
 )
 
 missing=()

@@ -11,9 +11,17 @@
 #include <QSessionManager>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
+    // Answered before anything needs a display, so it works over ssh and in scripts.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Veltrop %s\n", VELTROP_VERSION);
+            return 0;
+        }
+    }
     startup::preferXcbUnderWayland();
     WebEngineEditorPage::prepareEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
