@@ -9,6 +9,8 @@
 #include "windows/VeltropNoteWindow.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <QStringList>
 #include <QWidget>
 
@@ -90,6 +92,17 @@ void WindowManager::open(const Note &note, std::optional<geo::Rect> frame)
     // a move right after mapping.
     if (frame)
         c->window()->setFrame(*frame);
+    if (!m_activateOnOpen) {
+        // Shown in its place in the stack without taking the focus: each
+        // activation makes Qt visit every widget of every window, so focusing
+        // each of many windows in turn would cost the square of their number.
+        VeltropNoteWindow *w = c->window();
+        w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        c->showWindow();
+        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        w->raise();
+        return;
+    }
     c->showWindow();
     bringForward(c->window());
 }
@@ -119,9 +132,13 @@ void WindowManager::openAllExistingNotes()
     // A copy: opening a window may write to the store.
     const QList<Note> notes = m_store->notes();
     if (!notes.isEmpty()) {
-        // Newest first, so the oldest ends up in front.
-        for (const Note &n : notes)
-            open(n, std::nullopt);
+        // Newest first, so the oldest ends up in front; only that one takes
+        // the focus.
+        m_activateOnOpen = false;
+        for (qsizetype i = 0; i + 1 < notes.size(); ++i)
+            open(notes.at(i), std::nullopt);
+        m_activateOnOpen = true;
+        open(notes.last(), std::nullopt);
         return;
     }
     const Note created = m_store->createNote();
@@ -235,8 +252,14 @@ void WindowManager::closeAll()
         panel->disconnect(this);
         delete panel;
     }
-    const QList<NoteWindowController *> controllers = m_controllers.values();
+    QList<NoteWindowController *> controllers = m_controllers.values();
     m_controllers.clear();
+    // The focused window goes last: taking it away first would hand the
+    // focus to the next window, and the next, each hand-over visiting every
+    // widget of every window still open.
+    std::stable_partition(controllers.begin(), controllers.end(), [](NoteWindowController *c) {
+        return !(c->window() && c->window()->isActiveWindow());
+    });
     // Deleted, not closed: no close steps run, so nothing reaches back into
     // the registry while it is taken down. The notes are not touched.
     qDeleteAll(controllers);

@@ -70,4 +70,5 @@ private:
     QPointer<AllNotesWindowController> m_allNotesController;
     std::optional<QUuid> m_activeNoteID;
     PageFactory m_pageFactory;
+    bool m_activateOnOpen = true;
 };
