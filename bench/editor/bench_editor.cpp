@@ -396,7 +396,12 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
             }
             return rendererPssKb();
         };
+        const auto jsHeapKb = [&] {
+            return evaluate(page, QStringLiteral("performance.memory ? performance.memory.usedJSHeapSize / 1024 : -1"))
+                .toDouble();
+        };
         const qint64 before = settledPss();
+        out.insert(QStringLiteral("jsHeapKbBefore"), jsHeapKb());
         const QString words = QStringLiteral("the quick brown fox, a naïve café — ");
         int typed = 0;
         while (typed < typeChars) {
@@ -416,6 +421,7 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
         }
         out.insert(QStringLiteral("typed"), typed);
         const qint64 after = settledPss();
+        out.insert(QStringLiteral("jsHeapKbAfter"), jsHeapKb());
         typedMb = (after - before) / 1024.0;
         out.insert(QStringLiteral("pageKbBefore"), double(before));
         out.insert(QStringLiteral("pageKbAfter"), double(after));
