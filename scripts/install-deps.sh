@@ -13,6 +13,7 @@ PKGS=(
   xvfb xauth openbox xdotool x11-utils imagemagick xcompmgr trayer python3 libxfixes3
   fonts-noto-color-emoji adwaita-icon-theme
   gstreamer1.0-plugins-base
+  dpkg-dev lintian appstream desktop-file-utils
 )
 
 missing=()

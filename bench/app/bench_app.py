@@ -24,7 +24,9 @@ QtWebEngine sandbox for the app it starts.
 import argparse
 import os
 import random
+import signal
 import statistics
+import subprocess
 import sys
 import time
 import uuid
@@ -309,6 +311,16 @@ def run_once(count, seed, args, log):
                     + ", ".join(f"{p}:{command_name(p)}" for p in process_tree(app.proc.pid)))
                 log("    (press Enter to stop it)")
                 input()
+
+        # Quit: from SIGTERM (what a session's end sends; the notes are saved
+        # first) to the process having exited.
+        quit_start = time.monotonic()
+        app.proc.send_signal(signal.SIGTERM)
+        try:
+            app.proc.wait(args.quit_timeout)
+            result["quit_ms"] = (time.monotonic() - quit_start) * 1000.0
+        except subprocess.TimeoutExpired:
+            result["quit_ms"] = None
         return result
     finally:
         app.cleanup()
@@ -344,6 +356,7 @@ def main():
     p.add_argument("--park-y", type=int, default=5)
     p.add_argument("--timeout", type=float, default=90.0, help="seconds to wait for all notes ready")
     p.add_argument("--seed", type=int, default=2001)
+    p.add_argument("--quit-timeout", type=float, default=60.0, help="seconds to wait for the app to quit")
     p.add_argument("--keep-for-inspection", action="store_true",
                    help="after the CPU windows, keep the app running until Enter is pressed")
     args = p.parse_args()
@@ -368,7 +381,8 @@ def main():
             extra = ""
             if "cpu_idle" in r:
                 extra = f", idle CPU {r['cpu_idle']:.2f}%, hover CPU {r['cpu_hover']:.2f}%"
-            log(f"  {count:>2} notes, run {run + 1}/{args.runs}: ready {r['ready_ms']:.0f} ms, "
+            quit_text = "did not quit" if r.get("quit_ms") is None else f"quit {r['quit_ms']:.0f} ms"
+            log(f"  {count:>2} notes, run {run + 1}/{args.runs}: ready {r['ready_ms']:.0f} ms, {quit_text}, "
                 f"PSS {r['pss_mb']:.1f} MB (USS {r['uss_mb']:.1f} MB) in {r['procs']} processes{extra}"
                 + (f"; {r['others']} other veltrop/QtWebEngineProcess processes running" if r["others"] else ""))
 
@@ -382,7 +396,7 @@ def main():
               "samples; shared library pages are split with them, so PSS reads lower (USS does not)")
     print()
     head = (f"{'notes':>5}  {'all notes shown':<36}  {'PSS, app + children':<36}  "
-            f"{'USS (private only)':<36}  {'processes':>9}")
+            f"{'USS (private only)':<36}  {'processes':>9}  {'quit (SIGTERM to exit)':<36}")
     print(head)
     print("-" * len(head))
     for count in counts:
@@ -391,7 +405,10 @@ def main():
         pss = summary([r["pss_mb"] for r in rs])
         uss = summary([r["uss_mb"] for r in rs])
         procs = summary([r["procs"] for r in rs])
-        print(f"{count:>5}  {fmt(ready, 'ms', 0):<36}  {fmt(pss, 'MB'):<36}  {fmt(uss, 'MB'):<36}  {procs[0]:>9.0f}")
+        quits = summary([r["quit_ms"] for r in rs if r.get("quit_ms") is not None])
+        unquit = sum(1 for r in rs if r.get("quit_ms") is None)
+        print(f"{count:>5}  {fmt(ready, 'ms', 0):<36}  {fmt(pss, 'MB'):<36}  {fmt(uss, 'MB'):<36}  {procs[0]:>9.0f}  "
+              f"{fmt(quits, 'ms', 0)}" + (f" ({unquit} run(s) did not quit)" if unquit else ""))
     print()
     cpu_rows = results.get(args.cpu_notes, [])
     idle = summary([r["cpu_idle"] for r in cpu_rows if "cpu_idle" in r])

@@ -2,6 +2,7 @@
 // real notes, each in its own shown view.
 //
 //   bench_editor [--runs R] [--hosts 1,10,30] [--keys K]
+//   bench_editor --long [--runs R] [--open-kb 1024] [--key-kb 100] [--type 6000] [--pages a=dir,b=dir]
 //
 // For each process model and each N, the bench runs itself R times as a child
 // process (a fresh QtWebEngine each time) and prints medians of:
@@ -248,6 +249,194 @@ int runChild(int hosts, int keys)
     return allReady ? 0 : 1;
 }
 
+
+// A long note of about `bytes` UTF-8 bytes: headed sections of paragraphs and
+// lists, with accents, dashes and an emoji now and then, as people write.
+QString longNoteText(int bytes)
+{
+    static const QStringList paragraphs = {
+        QStringLiteral("The quick brown fox jumps over the lazy dog while the **committee** reviews the *budget* for "
+                       "next year; see `plan.md` and [the minutes](https://example.com/minutes) for details."),
+        QStringLiteral("- [ ] call the plumber about the kitchen sink\n- [x] renew the café membership — done 😀\n"
+                       "- [ ] pick up the naïve art prints from the framer"),
+        QStringLiteral("Grüße aus Köln: we arrived late, the train was full and the coffee cold, but the old town "
+                       "was worth it. Tomorrow: the cathedral, the museum and the Rhine promenade."),
+        QStringLiteral("1. collect receipts\n2. scan them\n3. file the claim before the end of the month"),
+    };
+    QString text;
+    int i = 0;
+    while (text.toUtf8().size() < bytes) {
+        if (i % 20 == 0)
+            text += QStringLiteral("## Section %1\n\n").arg(i / 20 + 1);
+        text += paragraphs.at(i % paragraphs.size()) + QStringLiteral("\n\n");
+        ++i;
+    }
+    return text;
+}
+
+// The helper processes under this one: the page's renderer, and the zygotes
+// it was forked from (renderers keep the zygote's command line, so they
+// cannot be told apart by it; the zygotes' share is small and steady).
+qint64 rendererPssKb()
+{
+    qint64 total = 0;
+    for (pid_t p : processTree(getpid())) {
+        if (p != getpid())
+            total += pssKb(p);
+    }
+    return total;
+}
+
+// Runs a script in the page and waits for its result.
+QVariant evaluate(QWebEnginePage *page, const QString &script, int timeoutMs = 30000)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    (void)QTest::qWaitFor([&] { return done; }, timeoutMs);
+    return result;
+}
+
+// Long notes, one measurement in this process; prints one JSON line:
+//   openMs      creating a host for a note of `openKb` KB to its text and
+//               character count being reported
+//   keyMs       a keystroke in a note of `keyKb` KB to the host having the
+//               new text (median of `keys` keys)
+//   typedMb     growth of the page process's memory (PSS, after a garbage
+//               collection) from before to after typing `typeChars` characters
+int runLongChild(int openKb, int keyKb, int keys, int typeChars)
+{
+    QJsonObject out;
+    const auto openHost = [](const QString &text, bool *reported) {
+        auto host = std::make_unique<Host>();
+        host->page = new WebEngineEditorPage;
+        host->bridge = std::make_unique<EditorBridge>();
+        QObject::connect(host->page, &EditorPage::messageReceived, [reported](const QVariant &body) {
+            const QVariantMap map = body.toMap();
+            if (map.contains(QStringLiteral("content")) && map.contains(QStringLiteral("textLength")))
+                *reported = true;
+        });
+        host->editor = std::make_unique<TiptapEditor>(host->page, host->bridge.get());
+        host->editor->setText(text);
+        QWidget *view = host->page->widget();
+        view->resize(288, 400);
+        view->show();
+        return host;
+    };
+    const auto focusEditor = [](Host &host) {
+        QWebEngineView *view = host.page->view();
+        view->activateWindow();
+        view->setFocus();
+        host.page->runJavaScript(QStringLiteral("window.editorAPI.focus()"));
+        const bool focused = QTest::qWaitFor([&] {
+            return evaluate(view->page(), QStringLiteral("document.activeElement.classList.contains('ProseMirror')"))
+                .toBool();
+        }, 20000);
+        return focused ? (view->focusProxy() ? view->focusProxy() : static_cast<QWidget *>(view)) : nullptr;
+    };
+
+    // a small note first, so the engine's start is not counted below
+    bool smallReported = false;
+    QElapsedTimer clock;
+    clock.start();
+    auto small = openHost(noteText(0), &smallReported);
+    const bool smallOk = spinUntil([&] { return smallReported; }, 120000);
+    out.insert(QStringLiteral("firstOpenMs"), clock.nsecsElapsed() / 1e6);
+
+    bool bigReported = false;
+    const QString big = longNoteText(openKb * 1024);
+    clock.restart();
+    auto bigHost = openHost(big, &bigReported);
+    const bool bigOk = spinUntil([&] { return bigReported; }, 280000);
+    out.insert(QStringLiteral("openMs"), bigOk ? clock.nsecsElapsed() / 1e6 : -1);
+    if (qEnvironmentVariableIsSet("VELTROP_BENCH_PROBE")) // a page built with timing probes
+        std::fprintf(stderr, "probe: %s\n",
+                     qPrintable(evaluate(bigHost->page->view()->page(), QStringLiteral("JSON.stringify(window.__t || null)"))
+                                    .toString()));
+    bigHost.reset();
+
+    bool keyReported = false;
+    auto keyHost = openHost(longNoteText(keyKb * 1024), &keyReported);
+    std::vector<double> trips;
+    if (spinUntil([&] { return keyReported; }, 280000)) {
+        if (QWidget *input = focusEditor(*keyHost)) {
+            keyHost->page->runJavaScript(QStringLiteral("window.__t = {}"));
+            for (int k = 0; k < keys; ++k) {
+                const QString before = keyHost->editor->text();
+                QElapsedTimer t;
+                t.start();
+                QTest::keyClick(input, k % 2 ? Qt::Key_Backspace : Qt::Key_A);
+                if (!spinUntil([&] { return keyHost->editor->text() != before; }, 20000))
+                    break;
+                trips.push_back(t.nsecsElapsed() / 1e6);
+            }
+        }
+    }
+    out.insert(QStringLiteral("keyMs"), trips.empty() ? -1 : median(trips));
+    if (qEnvironmentVariableIsSet("VELTROP_BENCH_PROBE"))
+        std::fprintf(stderr, "key probe: %s\n",
+                     qPrintable(evaluate(keyHost->page->view()->page(), QStringLiteral("JSON.stringify(window.__t || null)"))
+                                    .toString()));
+    keyHost.reset();
+
+    // typing into the small note: the page's memory before and after
+    double typedMb = -1;
+    bool canCollect = false;
+    if (QWidget *input = smallOk ? focusEditor(*small) : nullptr) {
+        QWebEnginePage *page = small->page->view()->page();
+        canCollect = evaluate(page, QStringLiteral("typeof gc === 'function'")).toBool();
+        const auto settledPss = [&] {
+            for (int i = 0; i < 3; ++i) {
+                if (canCollect)
+                    evaluate(page, QStringLiteral("gc(), 1"));
+                QTest::qWait(300);
+            }
+            return rendererPssKb();
+        };
+        const auto jsHeapKb = [&] {
+            return evaluate(page, QStringLiteral("performance.memory ? performance.memory.usedJSHeapSize / 1024 : -1"))
+                .toDouble();
+        };
+        const qint64 before = settledPss();
+        out.insert(QStringLiteral("jsHeapKbBefore"), jsHeapKb());
+        const QString words = QStringLiteral("the quick brown fox, a naïve café — ");
+        int typed = 0;
+        while (typed < typeChars) {
+            const QString chunk = words.left(std::min<int>(words.size(), typeChars - typed));
+            const qsizetype length = small->editor->text().size();
+            // key events carrying the text, as an input method sends them
+            // (QTest::keyClicks takes ASCII only)
+            for (const QChar c : chunk) {
+                const Qt::Key code = c.toLatin1() >= 'a' && c.toLatin1() <= 'z'
+                    ? Qt::Key(Qt::Key_A + (c.toLatin1() - 'a'))
+                    : (c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown);
+                QTest::sendKeyEvent(QTest::Click, input, code, QString(c), Qt::NoModifier);
+            }
+            if (!spinUntil([&] { return small->editor->text().size() >= length + chunk.size(); }, 20000))
+                break;
+            typed += chunk.size();
+        }
+        out.insert(QStringLiteral("typed"), typed);
+        const qint64 after = settledPss();
+        out.insert(QStringLiteral("jsHeapKbAfter"), jsHeapKb());
+        typedMb = (after - before) / 1024.0;
+        out.insert(QStringLiteral("pageKbBefore"), double(before));
+        out.insert(QStringLiteral("pageKbAfter"), double(after));
+    }
+    out.insert(QStringLiteral("typedMb"), typedMb);
+    out.insert(QStringLiteral("collected"), canCollect);
+    out.insert(QStringLiteral("ok"), smallOk && bigOk && !trips.empty() && typedMb > -1);
+    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    small.reset();
+    WebEngineEditorPage::releaseEngine();
+    return 0;
+}
+
 // Saves a picture of one note page on a dark card, to check the look.
 int saveShot(const QString &file, const QString &accent)
 {
@@ -286,6 +475,71 @@ int saveShot(const QString &file, const QString &accent)
     return 0;
 }
 
+
+// Long notes: each page folder R times, the folders taking turns, so a
+// comparison sees the same machine load.
+int runLong(const QString &pagesOption, int runs, int openKb, int keyKb, int keys, int typeChars)
+{
+    QList<QPair<QString, QString>> pages;
+    for (const QString &item : pagesOption.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        pages.append({item.section(QLatin1Char('='), 0, 0), item.section(QLatin1Char('='), 1)});
+    if (pages.isEmpty())
+        pages.append({QStringLiteral("current"), qEnvironmentVariable("VELTROP_RESOURCE_DIR")});
+    QTextStream out(stdout);
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    if (loadavg.open(QIODevice::ReadOnly))
+        out << "load average at start: " << loadavg.readAll().trimmed() << "\n";
+    out << "page        first open ms  open " << openKb << " KB ms  key in " << keyKb << " KB ms  page MB after typing "
+        << typeChars << "  (medians of " << runs << " runs)\n";
+    out.flush();
+    QMap<QString, std::vector<double>> first, open, key, typed;
+    QMap<QString, bool> complete, collected;
+    for (int r = 0; r < runs; ++r) {
+        for (const auto &[name, dir] : pages) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VELTROP_RESOURCE_DIR"), dir);
+            // the app's flags, with gc() exposed so memory is read after a collection
+            env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                       WebEngineEditorPage::defaultChromiumFlags().replace(QStringLiteral("--js-flags="),
+                                                                           QStringLiteral("--js-flags=--expose-gc ")));
+            p.setProcessEnvironment(env);
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--long-child"), QStringLiteral("--open-kb"), QString::number(openKb),
+                     QStringLiteral("--key-kb"), QString::number(keyKb), QStringLiteral("--keys"),
+                     QString::number(keys), QStringLiteral("--type"), QString::number(typeChars)});
+            if (!p.waitForFinished(900000)) {
+                p.kill();
+                p.waitForFinished();
+                complete[name] = false;
+                continue;
+            }
+            const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+            const QJsonObject o = QJsonDocument::fromJson(lines.last()).object();
+            if (!complete.contains(name))
+                complete[name] = true;
+            complete[name] = complete[name] && o.value(QStringLiteral("ok")).toBool();
+            collected[name] = o.value(QStringLiteral("collected")).toBool();
+            first[name].push_back(o.value(QStringLiteral("firstOpenMs")).toDouble());
+            open[name].push_back(o.value(QStringLiteral("openMs")).toDouble());
+            key[name].push_back(o.value(QStringLiteral("keyMs")).toDouble());
+            typed[name].push_back(o.value(QStringLiteral("typedMb")).toDouble());
+        }
+    }
+    for (const auto &[name, dir] : pages) {
+        out << QStringLiteral("%1 %2 %3 %4 %5%6%7\n")
+                   .arg(name, -11)
+                   .arg(median(first[name]), 13, 'f', 0)
+                   .arg(median(open[name]), 14, 'f', 0)
+                   .arg(median(key[name]), 15, 'f', 1)
+                   .arg(median(typed[name]), 21, 'f', 1)
+                   .arg(collected[name] ? QString() : QStringLiteral("  (no gc)"))
+                   .arg(complete[name] ? QString() : QStringLiteral("  (incomplete)"));
+    }
+    return 0;
+}
+
 struct Mode
 {
     QString name;
@@ -319,6 +573,17 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("keys"), QStringLiteral("keystrokes per run"), QStringLiteral("K"), QStringLiteral("40")});
     parser.addOption({QStringLiteral("modes"), QStringLiteral("process models to compare"), QStringLiteral("list"),
                       QStringLiteral("ours,renderer-limit,chromium-default,ours-gl-quick")});
+    parser.addOption({QStringLiteral("long"), QStringLiteral("measure long notes instead: opening, a keystroke, memory after typing")});
+    parser.addOption({QStringLiteral("long-child"), QStringLiteral("run one long-note measurement")});
+    parser.addOption({QStringLiteral("open-kb"), QStringLiteral("size of the note opened (--long)"), QStringLiteral("KB"),
+                      QStringLiteral("1024")});
+    parser.addOption({QStringLiteral("key-kb"), QStringLiteral("size of the note typed in (--long)"), QStringLiteral("KB"),
+                      QStringLiteral("100")});
+    parser.addOption({QStringLiteral("type"), QStringLiteral("characters typed for the memory figure (--long)"),
+                      QStringLiteral("N"), QStringLiteral("6000")});
+    parser.addOption({QStringLiteral("pages"),
+                      QStringLiteral("editor page folders to compare (--long), name=folder,...; runs alternate between them"),
+                      QStringLiteral("list")});
     parser.process(app);
 
     const int keys = parser.value(QStringLiteral("keys")).toInt();
@@ -326,6 +591,14 @@ int main(int argc, char **argv)
         return saveShot(parser.value(QStringLiteral("shot")), parser.value(QStringLiteral("accent")));
     if (parser.isSet(QStringLiteral("child")))
         return runChild(parser.value(QStringLiteral("hosts")).toInt(), keys);
+    const int openKb = parser.value(QStringLiteral("open-kb")).toInt();
+    const int keyKb = parser.value(QStringLiteral("key-kb")).toInt();
+    const int typeChars = parser.value(QStringLiteral("type")).toInt();
+    if (parser.isSet(QStringLiteral("long-child")))
+        return runLongChild(openKb, keyKb, keys, typeChars);
+    if (parser.isSet(QStringLiteral("long")))
+        return runLong(parser.value(QStringLiteral("pages")), std::max(1, parser.value(QStringLiteral("runs")).toInt()),
+                       openKb, keyKb, keys, typeChars);
 
     const QList<Mode> allModes = {
         {QStringLiteral("ours"), {}},

@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +42,13 @@ bool waitUntilGone(const QString &serverName, int timeoutMs)
 
 int main(int argc, char *argv[])
 {
+    // Answered before anything needs a display, so it works over ssh and in scripts.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Veltrop %s\n", VELTROP_VERSION);
+            return 0;
+        }
+    }
     startup::preferXcbUnderWayland();
     WebEngineEditorPage::prepareEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -116,7 +116,15 @@ void WindowManager::open(const Note &note, std::optional<geo::Rect> frame)
         return;
     }
 
-    bringForward(createController(note, frame, true)->window());
+    NoteWindowController *c = createController(note, frame, m_activateOnOpen);
+    if (m_activateOnOpen) {
+        bringForward(c->window());
+    } else {
+        // Shown in its place in the stack without taking the focus: each
+        // activation makes Qt visit every widget of every window, so focusing
+        // each of many windows in turn would cost the square of their number.
+        c->window()->raise();
+    }
 }
 
 NoteWindowController *WindowManager::createController(const Note &note, std::optional<geo::Rect> frame, bool activate)
@@ -228,13 +236,20 @@ void WindowManager::openAllExistingNotes()
     // A copy: opening a window may write to the store.
     const QList<Note> notes = m_store->notes();
     if (!notes.isEmpty()) {
-        // Newest first, so the oldest ends up in front. A window the user
-        // closed stays closed.
+        // Newest first, so the oldest ends up in front; only that one takes
+        // the focus. A window the user closed stays closed.
+        QList<Note> toOpen;
         for (const Note &n : notes) {
             const std::optional<WindowState> remembered = m_states ? m_states->state(n.id) : std::nullopt;
             if (!remembered || remembered->open)
-                open(n, std::nullopt);
+                toOpen << n;
         }
+        m_activateOnOpen = false;
+        for (qsizetype i = 0; i + 1 < toOpen.size(); ++i)
+            open(toOpen.at(i), std::nullopt);
+        m_activateOnOpen = true;
+        if (!toOpen.isEmpty())
+            open(toOpen.last(), std::nullopt);
         if (m_controllers.isEmpty())
             reopenMostRecentNote();
         return;
@@ -421,8 +436,14 @@ void WindowManager::closeAll()
         panel->disconnect(this);
         delete panel;
     }
-    const QList<NoteWindowController *> controllers = m_controllers.values();
+    QList<NoteWindowController *> controllers = m_controllers.values();
     m_controllers.clear();
+    // The focused window goes last: taking it away first would hand the
+    // focus to the next window, and the next, each hand-over visiting every
+    // widget of every window still open.
+    std::stable_partition(controllers.begin(), controllers.end(), [](NoteWindowController *c) {
+        return !(c->window() && c->window()->isActiveWindow());
+    });
     // Deleted, not closed: no close steps run, so nothing reaches back into
     // the registry while it is taken down. The notes are not touched.
     qDeleteAll(controllers);

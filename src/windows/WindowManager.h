@@ -106,4 +106,5 @@ private:
     PageFactory m_pageFactory;
     QPointer<WindowStateStore> m_states;
     bool m_rescueQueued = false;
+    bool m_activateOnOpen = true;
 };

@@ -134,6 +134,13 @@ private slots:
             << QStringLiteral("a\u2028b\u2029c") << 5;
         QTest::newRow("ends with a list") << "initEditor" << QStringLiteral("# Todo\n\n- a\n- b") << 6;
         QTest::newRow("crlf and trailing blanks") << "setMarkdown" << QStringLiteral("x\r\n\r\ny\r\n\r\n\r\n") << 2;
+        QTest::newRow("marks joining plain letters") << "setMarkdown"
+            << QStringLiteral("cafe\u0301 \u0600a \u1100\u1161\u11A8") << 8;
+        QTest::newRow("blocks, a rule and a break each count") << "setMarkdown"
+            << QStringLiteral("# A\u0301\n\n- x\n- y\u0308\n\n---\n\nz  \nw") << 7;
+        // runs longer than the counter's window
+        QTest::newRow("long run of emoji") << "setMarkdown" << QStringLiteral("\U0001F44D\U0001F3FD").repeated(400) << 400;
+        QTest::newRow("long run of flags") << "setMarkdown" << QStringLiteral("\U0001F1E9\U0001F1EA").repeated(301) << 301;
     }
     void pushedTextIsEchoedExactly()
     {

@@ -8,7 +8,7 @@ import StarterKit from '@tiptap/starter-kit'
 import { TaskItem, TaskList } from '@tiptap/extension-list'
 import { Markdown } from '@tiptap/markdown'
 import { EditorState, TextSelection } from '@tiptap/pm/state'
-import { marked } from 'marked'
+import { Lexer } from 'marked'
 
 import {
   PlainLink, SafeCodeBlock, escapeModes, installMarkdownRules, keepWritingStyle, setEscapeMode,
@@ -17,6 +17,11 @@ import { buildItems, dominantLineEnding, writeBack } from './sourceModel.js'
 import { installHostChannel } from './hostChannel.js'
 
 installHostChannel()
+import { countCharacters } from './charCount.js'
+
+// Only the top-level blocks' kinds and source are needed here: the inline
+// pass over the whole note would double the cost of opening a long one.
+const topLevelTokens = src => new Lexer().blockTokens(src)
 
 function post(body) {
   try {
@@ -105,7 +110,7 @@ function loadMarkdown(md) {
   let built
   let doc
   try {
-    built = buildItems(text, src => marked.lexer(src), parseBlock)
+    built = buildItems(text, src => topLevelTokens(src), parseBlock)
     for (const item of built.items) item.pmNode = schema.nodeFromJSON(item.node)
     const content = built.items.map(it => it.pmNode)
     doc = schema.topNodeType.createChecked(null, content.length ? content : [schema.nodes.paragraph.create()])
@@ -150,15 +155,8 @@ function currentMarkdown() {
   return writeBack(model, nodes, serializeBlock, n => n.type.name === 'paragraph' && n.childCount === 0)
 }
 
-const segmenter = typeof Intl.Segmenter === 'function' ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null
-
 function textLength() {
-  const doc = editor.state.doc
-  const text = doc.textBetween(0, doc.content.size, undefined, ' ')
-  if (!segmenter) return [...text].length
-  let count = 0
-  for (const _ of segmenter.segment(text)) count += 1
-  return count
+  return countCharacters(editor.state.doc)
 }
 
 function contentHeight() {
