@@ -67,6 +67,7 @@ int main(int argc, char *argv[])
                     "  --search     open the all-notes panel with its search field\n"
                     "  --all-notes  bring the newest note forward (the tray's \"All Notes\")\n"
                     "  --quit       save everything and quit the running Veltrop\n"
+                    "  --version    print the version\n"
                     "  --help       show this text\n");
         return 0;
     }
