@@ -661,10 +661,13 @@ private slots:
 
         const qsizetype from = f.messages.size();
         QTest::mouseClick(f.inputWidget(), Qt::LeftButton, Qt::NoModifier, at);
-        QVERIFY(f.placeCaretAtEndOfBlock(0));
         const QString caret = QStringLiteral(
             "(function(){var s=window.getSelection(); return s.anchorNode.textContent + '|' + s.anchorOffset"
             " + '|' + s.focusOffset + '|' + s.isCollapsed;})()");
+        // The engine takes the click in its own time: let it land in the link
+        // before the caret is moved away, or it lands afterwards.
+        QTRY_VERIFY_WITH_TIMEOUT(f.eval(caret).toString().startsWith(QStringLiteral("the site|")), webtest::kTimeout);
+        QVERIFY(f.placeCaretAtEndOfBlock(0));
         QTRY_COMPARE_WITH_TIMEOUT(f.eval(caret).toString(), QStringLiteral(" now|4|4|true"), webtest::kTimeout);
         const qsizetype beforeCtrl = f.messages.size();
         QTest::mouseClick(f.inputWidget(), Qt::LeftButton, Qt::ControlModifier, at);
@@ -736,7 +739,10 @@ private slots:
         QVERIFY(f.focusEditor());
         const qsizetype from = f.messages.size();
         // a word in the view's lower half, so that a wheel turn keeps it in view
-        QVERIFY(f.eval(selectScript(5, QStringLiteral("number"))).toBool());
+        const int lower = f.eval(QStringLiteral(
+            "Array.from(document.querySelectorAll('.ProseMirror p')).findIndex(p => p.getBoundingClientRect().top > 85)")).toInt();
+        QVERIFY(lower > 0);
+        QVERIFY(f.eval(selectScript(lower, QStringLiteral("number"))).toBool());
         // the latest toolbar report after `after` for which accept() holds
         const auto latestToolbar = [&f](qsizetype after, auto accept) {
             std::optional<QVariantMap> found;
