@@ -3,6 +3,7 @@
 #include "app/Autostart.h"
 #include "models/NoteStore.h"
 #include "platform/Icons.h"
+#include "windows/NewNoteTyping.h"
 #include "windows/NoteWindowController.h"
 #include "windows/WindowManager.h"
 
@@ -101,6 +102,9 @@ void AppDelegate::setupStatusItem()
 void AppDelegate::setupKeyboardShortcuts()
 {
     auto *filter = new ShortcutFilter([this](ShortcutAction action) { handleShortcut(action); }, this);
+    // Filters installed later run first: the shortcuts are taken before the
+    // keys of a new note's first moments are carried over to it.
+    qApp->installEventFilter(WindowManager::shared().newNoteTyping());
     qApp->installEventFilter(filter);
 }
 

@@ -3,6 +3,7 @@
 #include "allnotes/AllNotesWindowController.h"
 #include "editor/EditorBridge.h"
 #include "editor/EditorPage.h"
+#include "editor/PendingKeys.h"
 #include "models/NoteStore.h"
 #include "views/NoteView.h"
 #include "windows/Arrangement.h"
@@ -278,6 +279,12 @@ void NoteWindowController::focusEditor()
             w->setFocus(Qt::OtherFocusReason);
     }
     m_bridge->focusEditor();
+}
+
+QWidget *NoteWindowController::editorKeyTarget() const
+{
+    EditorPage *page = m_bridge->webView();
+    return page ? PendingKeys::keyTarget(page->widget()) : nullptr;
 }
 
 void NoteWindowController::createNoteBeside()

@@ -51,6 +51,8 @@ public:
     // Gives the editor the window's focus and the page's caret (in its text
     // as it stands; at the start after a load).
     void focusEditor();
+    // The widget that takes the editor's keys (nullptr without an editor view).
+    QWidget *editorKeyTarget() const;
 
     // Pinned windows stay above all others.
     void togglePin();

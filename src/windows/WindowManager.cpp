@@ -3,6 +3,7 @@
 #include "allnotes/AllNotesWindowController.h"
 #include "editor/WebEngineEditorPage.h"
 #include "models/NoteStore.h"
+#include "windows/NewNoteTyping.h"
 #include "windows/NoteWindowController.h"
 #include "windows/Placement.h"
 #include "windows/Arrangement.h"
@@ -11,6 +12,7 @@
 #include "windows/WindowStates.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -34,6 +36,20 @@ WindowManager::WindowManager(NoteStore *store, QObject *parent)
     , m_store(store)
 {
     m_pageFactory = [](QWidget *parent) -> EditorPage * { return new WebEngineEditorPage(parent); };
+    NewNoteTyping::Hooks hooks;
+    hooks.isNoteWindow = [this](const QWidget *window) {
+        for (const NoteWindowController *c : std::as_const(m_controllers)) {
+            if (c->window() == window)
+                return true;
+        }
+        return false;
+    };
+    hooks.now = [clock = std::make_shared<QElapsedTimer>()] {
+        if (!clock->isValid())
+            clock->start();
+        return clock->elapsed();
+    };
+    m_newNoteTyping = new NewNoteTyping(std::move(hooks), this);
     watchScreens();
     if (m_store) {
         // The note in the active window is the one being typed in: a merge
@@ -187,6 +203,12 @@ std::optional<geo::Rect> WindowManager::newNoteFrame(std::optional<geo::Rect> fr
 void WindowManager::openNewNote(const Note &note, std::optional<geo::Rect> frame)
 {
     open(note, newNoteFrame(frame));
+    NoteWindowController *c = m_controllers.value(note.id);
+    if (!c || !c->window())
+        return;
+    m_newNoteTyping->begin(c->window(), [c = QPointer<NoteWindowController>(c)]() -> QWidget * {
+        return c ? c->editorKeyTarget() : nullptr;
+    });
 }
 
 void WindowManager::remember(const NoteWindowController *c)

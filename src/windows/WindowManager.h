@@ -16,6 +16,7 @@
 
 class EditorPage;
 class NoteStore;
+class NewNoteTyping;
 class NoteWindowController;
 class QWidget;
 
@@ -43,7 +44,11 @@ public:
     void openInBackground(const Note &note, std::optional<geo::Rect> frame) override;
     // A note just created: at `frame` (centred on the main screen when none),
     // moved on by the cascade step while another note window sits there.
+    // Keys typed into another note window before the new one has the
+    // keyboard go to the new note (see NewNoteTyping).
     void openNewNote(const Note &note, std::optional<geo::Rect> frame = std::nullopt);
+    // The filter that carries those keys over; the application installs it.
+    NewNoteTyping *newNoteTyping() const { return m_newNoteTyping; }
     void selectNote(const QUuid &chosen, const QUuid &source) override;
     // Every stored note whose window was not closed last time; when that
     // leaves none open, the most recent note.
@@ -107,4 +112,5 @@ private:
     QPointer<WindowStateStore> m_states;
     bool m_rescueQueued = false;
     bool m_activateOnOpen = true;
+    NewNoteTyping *m_newNoteTyping = nullptr;
 };

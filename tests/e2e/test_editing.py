@@ -144,17 +144,21 @@ class EditingTest(unittest.TestCase):
 
     # Keys typed into a new note before its editor has started are kept and
     # reach it in the order they were typed: letters, digits, editing keys.
+    # Typing starts right after Ctrl+N, before the window manager has given
+    # the new window the keyboard: the keys typed meanwhile reach the new
+    # note, not the one that had the focus.
     def test_keys_typed_before_the_editor_starts_reach_the_new_note(self):
         stored = [note("Alpha apples", 100.0)]
         app = self.launch(stored)
-        before = set(app.note_windows())
+        alpha = self.window_named("Alpha apples")
+        wait_for(lambda: app.active_window() == alpha, what="Alpha has the keyboard")
         app.key("ctrl+n")
-        self.new_window_in_front(before)
         app.type("every key typed at once 0123456789")
         app.key("BackSpace", "Return")
         app.type("and more")
         self.newest_content(2, "every key typed at once 012345678\n\nand more")
         self.assertEqual(app.content(stored[0]["id"]), "Alpha apples")
+        self.assertEqual(app.notes()[1]["content"], "Alpha apples")
 
     # A click anywhere in the editor's area gives the caret: below the text
     # (in the page and under it in the note), beside a line; the focus stays.
