@@ -257,21 +257,26 @@ class LayoutTest(unittest.TestCase):
     def test_note_growing_near_the_bottom_stays_whole_without_a_window_manager(self):
         display = self.display(wm=False)
         low = note("Low", 100.0)
+        # Remembered at a height its one line fits in; the first fit may
+        # shrink it with its top edge held. (A remembered height shorter than
+        # the text would stand as the user's.)
         app = self.launch(display, [low], states={low["id"]: {
-            "x": 500, "y": 12, "width": 320, "height": 180, "pinned": True, "open": True}})
+            "x": 500, "y": 12, "width": 320, "height": 260, "pinned": True, "open": True}})
         window = wait_for(app.note_windows, what="window")[0]
         wait_for(lambda: low["id"] in app.ready_this_run(), what="editor showing the note")
         x, y, w, h = app.geometry(window)
-        self.assertEqual(y + h, display.height - 12)
+        self.assertEqual(y, display.height - 12 - 260)
         app.click(x + 60, y + 66)
         app.key("End")
         for _ in range(8):
             app.key("Return")
         app.type("More")
-        wait_for(lambda: app.geometry(window)[3] > h + 100, what="the note grown")
+        # Grown past the bottom edge, it moves up just enough.
+        wait_for(lambda: app.geometry(window)[1] < y, what="the note moved up")
         wait_for(lambda: "More" in json.dumps(app.notes()), what="text stored")
+        wait_for(lambda: sum(app.geometry(window)[1::2]) == display.height, what="the bottom edge on the screen's")
         gx, gy, gw, gh = app.geometry(window)
-        self.assertEqual(gy + gh, display.height)  # moved up just enough
+        self.assertGreater(gh, 260)
         self.assertGreaterEqual(gy, 0)
         self.assertEqual((gx, gw), (x, w))
 
