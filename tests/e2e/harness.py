@@ -36,7 +36,7 @@ class Display:
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
             number = pipe.readline().strip()
@@ -49,9 +49,22 @@ class Display:
         # wm=False: a bare X server, where nothing moves or stacks windows but the app.
         self.wm = None
         if wm:
+            try:
+                self._start_wm(env)
+            except BaseException:
+                # Nothing of a display that failed may outlive the test.
+                self.close()
+                raise
+
+    def _start_wm(self, env):
+        # Under load openbox can take a while; one that died early is started again.
+        for attempt in range(2):
             self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(self._wm_ready, 10, what="openbox")
+            wait_for(lambda: self._wm_ready() or self.wm.poll() is not None, 45, what="openbox")
+            if self._wm_ready():
+                return
+        raise RuntimeError("openbox did not start")
 
     def _wm_ready(self):
         env = dict(os.environ, DISPLAY=self.name)
