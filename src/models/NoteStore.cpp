@@ -53,6 +53,11 @@ private:
 
 } // namespace
 
+std::unique_ptr<SaveTimer> SaveTimer::create()
+{
+    return std::make_unique<QtSaveTimer>();
+}
+
 qint64 StoreClock::monotonicMs() const
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -64,7 +69,7 @@ NoteStore::NoteStore(const QString &saveFilePath, std::unique_ptr<StoreClock> cl
     : QObject(parent)
     , m_saveFilePath(saveFilePath)
     , m_clock(clock ? std::move(clock) : std::make_unique<SystemClock>())
-    , m_timer(timer ? std::move(timer) : std::make_unique<QtSaveTimer>())
+    , m_timer(timer ? std::move(timer) : SaveTimer::create())
 {
     m_deleted = new DeletedNotes(DeletedNotes::pathBeside(saveFilePath), [this] { return m_clock->now(); }, this);
     load();

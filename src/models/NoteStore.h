@@ -33,6 +33,9 @@ public:
     virtual void start(std::chrono::milliseconds delay, std::function<void()> fire) = 0;
     virtual void cancel() = 0;
     virtual bool isPending() const = 0;
+
+    // The real one: a single-shot QTimer on the monotonic clock.
+    static std::unique_ptr<SaveTimer> create();
 };
 
 // The one collection of notes. Loads notes.json on construction and writes it

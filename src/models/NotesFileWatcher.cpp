@@ -3,40 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QTimer>
-
-namespace {
-
-class QtSettleTimer final : public SaveTimer
-{
-public:
-    QtSettleTimer()
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_fire)
-                m_fire();
-        });
-    }
-    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
-    {
-        m_fire = std::move(fire);
-        m_timer.start(delay);
-    }
-    void cancel() override { m_timer.stop(); }
-    bool isPending() const override { return m_timer.isActive(); }
-
-private:
-    QTimer m_timer;
-    std::function<void()> m_fire;
-};
-
-} // namespace
 
 NotesFileWatcher::NotesFileWatcher(NoteStore *store, std::unique_ptr<SaveTimer> timer, QObject *parent)
     : QObject(parent)
     , m_store(store)
-    , m_timer(timer ? std::move(timer) : std::make_unique<QtSettleTimer>())
+    , m_timer(timer ? std::move(timer) : SaveTimer::create())
     , m_watcher(new QFileSystemWatcher(this))
 {
     if (!store || store->saveFilePath().isEmpty())
