@@ -10,6 +10,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
 VELTROP = os.environ.get("VELTROP_BIN", os.path.join(os.path.dirname(__file__), "../../build/veltrop"))
 
@@ -245,6 +246,28 @@ class App:
     def cleanup(self):
         self.stop()
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+class AppTestCase(unittest.TestCase):
+    """A display of its own per test, and one app launched on it with the
+    given notes, waited on until every editor shows its note."""
+
+    app_class = None  # App unless a test file says otherwise
+
+    def setUp(self):
+        self.display = Display()
+        self.app = None
+
+    def tearDown(self):
+        if self.app:
+            self.app.cleanup()
+        self.display.close()
+
+    def launch(self, notes):
+        self.app = (self.app_class or App)(self.display, notes)
+        self.app.start()
+        wait_for(lambda: {n["id"] for n in notes} <= self.app.ready_notes(), what="editors showing their notes")
+        return self.app
 
 
 def note(text, created, color="default", uid=None):

@@ -1,24 +1,10 @@
 """End-to-end: the format bar and the all-notes panel in the real app."""
 import unittest
 
-from harness import App, Display, note, wait_for
+from harness import App, AppTestCase, Display, note, wait_for
 
 
-class ControlsTest(unittest.TestCase):
-    def setUp(self):
-        self.display = Display()
-        self.app = None
-
-    def tearDown(self):
-        if self.app:
-            self.app.cleanup()
-        self.display.close()
-
-    def launch(self, notes):
-        self.app = App(self.display, notes)
-        self.app.start()
-        wait_for(lambda: {n["id"] for n in notes} <= self.app.ready_notes(), what="editors showing their notes")
-        return self.app
+class ControlsTest(AppTestCase):
 
     def windows_of_size(self, width, height=None):
         found = []

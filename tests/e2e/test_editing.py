@@ -4,7 +4,7 @@ import stat
 import subprocess
 import unittest
 
-from harness import App, Display, note, wait_for
+from harness import App, AppTestCase, Display, note, wait_for
 
 
 class EditingApp(App):
@@ -54,21 +54,8 @@ class EditingApp(App):
         return "_NET_WM_STATE_ABOVE" in out
 
 
-class EditingTest(unittest.TestCase):
-    def setUp(self):
-        self.display = Display()
-        self.app = None
-
-    def tearDown(self):
-        if self.app:
-            self.app.cleanup()
-        self.display.close()
-
-    def launch(self, notes):
-        self.app = EditingApp(self.display, notes)
-        self.app.start()
-        wait_for(lambda: {n["id"] for n in notes} <= self.app.ready_notes(), what="editors showing their notes")
-        return self.app
+class EditingTest(AppTestCase):
+    app_class = EditingApp
 
     def window_named(self, title):
         return wait_for(lambda: next((w for w in self.app.note_windows() if self.app.name(w) == title), None),

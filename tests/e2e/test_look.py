@@ -5,7 +5,7 @@ import signal
 import subprocess
 import unittest
 
-from harness import App, Display, cursor_name, grab_pixels, note, selection_owner, wait_for, window_type
+from harness import App, AppTestCase, Display, cursor_name, grab_pixels, note, selection_owner, wait_for, window_type
 
 # Qt asks the cursor theme for these names; which one a theme has varies.
 TEXT_CURSORS = {"ibeam", "xterm", "text"}
@@ -22,26 +22,16 @@ class ThemedApp(App):
         return env
 
 
-class LookTest(unittest.TestCase):
+class LookTest(AppTestCase):
+    app_class = ThemedApp
+
     def setUp(self):
         if not os.path.isdir("/usr/share/icons/Adwaita/cursors"):
             self.skipTest("the Adwaita cursor theme is not installed")
-        self.display = Display()
+        super().setUp()
         if cursor_name(self.display.name) is None:
             self.display.close()
             self.skipTest("XFixes is not available")
-        self.app = None
-
-    def tearDown(self):
-        if self.app:
-            self.app.cleanup()
-        self.display.close()
-
-    def launch(self, notes):
-        self.app = ThemedApp(self.display, notes)
-        self.app.start()
-        wait_for(lambda: {n["id"] for n in notes} <= self.app.ready_notes(), what="editors showing their notes")
-        return self.app
 
     def cursor(self):
         return cursor_name(self.display.name)

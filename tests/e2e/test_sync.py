@@ -5,7 +5,7 @@ import os
 import tempfile
 import unittest
 
-from harness import App, Display, note, wait_for
+from harness import App, AppTestCase, Display, note, wait_for
 
 
 def write_atomically(path, notes):
@@ -20,21 +20,7 @@ def by_id(notes):
     return {n["id"]: n for n in notes or []}
 
 
-class SyncTest(unittest.TestCase):
-    def setUp(self):
-        self.display = Display()
-        self.app = None
-
-    def tearDown(self):
-        if self.app:
-            self.app.cleanup()
-        self.display.close()
-
-    def launch(self, notes):
-        self.app = App(self.display, notes)
-        self.app.start()
-        wait_for(lambda: {n["id"] for n in notes} <= self.app.ready_notes(), what="editors showing their notes")
-        return self.app
+class SyncTest(AppTestCase):
 
     def deleted(self):
         try:
