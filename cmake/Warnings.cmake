@@ -32,3 +32,17 @@ function(veltrop_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
   endif()
 endfunction()
+
+# Links xcb into a layer where pkg-config finds it and defines VELTROP_HAVE_XCB;
+# without it the layer builds its fallback. Returns the result in <found_var>.
+function(veltrop_optional_xcb target found_var)
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(VELTROP_XCB QUIET IMPORTED_TARGET xcb)
+  endif()
+  if(VELTROP_XCB_FOUND)
+    target_link_libraries(${target} PRIVATE PkgConfig::VELTROP_XCB)
+    target_compile_definitions(${target} PRIVATE VELTROP_HAVE_XCB)
+  endif()
+  set(${found_var} ${VELTROP_XCB_FOUND} PARENT_SCOPE)
+endfunction()

@@ -147,4 +147,16 @@ Result createNewFile(const QString &path, QByteArrayView bytes)
     return result;
 }
 
+Contents readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    Contents read;
+    if (file.open(QIODevice::ReadOnly))
+        read.bytes = file.readAll();
+    read.state = file.isOpen() && file.error() == QFile::NoError ? Contents::State::Read : Contents::State::Unreadable;
+    return read;
+}
+
 } // namespace atomicfile

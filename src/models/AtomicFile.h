@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -27,5 +28,14 @@ Result replaceFile(const QString &path, QByteArrayView bytes);
 // Creates path, which must not exist yet, with bytes, written and synced.
 // errorCode EEXIST: the name is taken and nothing was written.
 Result createNewFile(const QString &path, QByteArrayView bytes);
+
+// A whole file as it is now: missing, unreadable (kept aside before any
+// write), or its bytes.
+struct Contents
+{
+    enum class State { Missing, Unreadable, Read } state = State::Missing;
+    QByteArray bytes;
+};
+Contents readFile(const QString &path);
 
 } // namespace atomicfile

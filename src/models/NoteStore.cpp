@@ -212,16 +212,14 @@ void NoteStore::load()
         m_saveFailure = tr("The folder %1 cannot be created.").arg(folder); // said once already
         return;
     }
-    QFile file(m_saveFilePath);
-    if (!file.exists())
+    const atomicfile::Contents read = atomicfile::readFile(m_saveFilePath);
+    if (read.state == atomicfile::Contents::State::Missing)
         return;
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFile::NoError) {
+    if (read.state == atomicfile::Contents::State::Unreadable) {
         m_mustPreserveUnreadable = true;
         return;
     }
+    const QByteArray &bytes = read.bytes;
     rememberFileState(bytes, {});
     // An empty or blank file is kept aside too: it may be what a failed
     // write left, and the notes it held may yet be found in a backup.

@@ -1,5 +1,7 @@
 #include "windows/WindowStates.h"
 
+#include "models/AtomicFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -161,16 +163,14 @@ void WindowStateStore::load()
 {
     if (m_filePath.isEmpty())
         return;
-    QFile file(m_filePath);
-    if (!file.exists())
+    const atomicfile::Contents read = atomicfile::readFile(m_filePath);
+    if (read.state == atomicfile::Contents::State::Missing)
         return;
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFile::NoError) {
+    if (read.state == atomicfile::Contents::State::Unreadable) {
         m_mustPreserveUnreadable = true;
         return;
     }
+    const QByteArray &bytes = read.bytes;
     if (bytes.trimmed().isEmpty())
         return;
     auto states = windowsfile::decode(bytes);
