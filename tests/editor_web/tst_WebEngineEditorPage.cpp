@@ -907,16 +907,23 @@ private slots:
         QVERIFY(f.load());
         const qsizetype from = f.messages.size();
         f.page->runJavaScript(QStringLiteral("window.webkit.messageHandlers.update.postMessage(%1)").arg(body));
-        QTRY_VERIFY_WITH_TIMEOUT(f.messages.size() > from, webtest::kTimeout);
-        const QVariant got = f.messages.at(from).at(0);
-        if (expected.typeId() == QMetaType::Double || expected.typeId() == QMetaType::QVariantList
-            || expected.typeId() == QMetaType::QVariantMap) {
-            QCOMPARE(QJsonValue::fromVariant(got), QJsonValue::fromVariant(expected));
-        } else if (expected.typeId() == QMetaType::Nullptr) {
-            QVERIFY(got.isNull());
-        } else {
-            QCOMPARE(got, expected);
-        }
+        // The page may post its own messages (a late height after fonts load) around ours,
+        // so look for ours among everything that arrives rather than at a fixed index.
+        const auto matches = [&expected](const QVariant &got) {
+            if (expected.typeId() == QMetaType::Nullptr)
+                return got.isNull();
+            if (expected.typeId() == QMetaType::QString)
+                return got == expected;
+            return QJsonValue::fromVariant(got) == QJsonValue::fromVariant(expected);
+        };
+        const auto arrived = [&] {
+            for (qsizetype i = from; i < f.messages.size(); ++i) {
+                if (matches(f.messages.at(i).at(0)))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(arrived(), webtest::kTimeout);
     }
 };
 
