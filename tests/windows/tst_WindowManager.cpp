@@ -431,4 +431,4 @@ void WindowManagerTest::openInBackgroundPlacesWithoutBringingForward()
 }
 
 QTEST_MAIN(WindowManagerTest)
-#include "tst_windowmanager.moc"
+#include "tst_WindowManager.moc"

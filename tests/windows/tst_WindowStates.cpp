@@ -432,4 +432,4 @@ void WindowStatesTest::growingNoteNearTheBottomStaysWhole()
 }
 
 QTEST_MAIN(WindowStatesTest)
-#include "tst_windowstates.moc"
+#include "tst_WindowStates.moc"

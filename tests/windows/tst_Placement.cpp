@@ -319,4 +319,4 @@ void PlacementTest::centred()
 }
 
 QTEST_APPLESS_MAIN(PlacementTest)
-#include "tst_placement.moc"
+#include "tst_Placement.moc"

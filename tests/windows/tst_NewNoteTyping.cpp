@@ -142,4 +142,4 @@ void NewNoteTypingTest::aSecondNewNote_getsTheKeysAfterTheFirstOnesGot()
 }
 
 QTEST_MAIN(NewNoteTypingTest)
-#include "tst_newnotetyping.moc"
+#include "tst_NewNoteTyping.moc"

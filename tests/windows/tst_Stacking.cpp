@@ -78,4 +78,4 @@ private slots:
 };
 
 QTEST_MAIN(StackingTest)
-#include "tst_stacking.moc"
+#include "tst_Stacking.moc"

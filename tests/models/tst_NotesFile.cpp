@@ -376,4 +376,4 @@ void NotesFileTest::hugeInputsStayBounded()
 }
 
 QTEST_GUILESS_MAIN(NotesFileTest)
-#include "tst_notes_file.moc"
+#include "tst_NotesFile.moc"

@@ -179,4 +179,4 @@ void NoteMergeTest::largeListsMergeInOnePass()
 }
 
 QTEST_GUILESS_MAIN(NoteMergeTest)
-#include "tst_note_merge.moc"
+#include "tst_NoteMerge.moc"

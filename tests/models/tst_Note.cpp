@@ -169,4 +169,4 @@ void NoteTest::colorFromRawValueIsExact()
 }
 
 QTEST_GUILESS_MAIN(NoteTest)
-#include "tst_note.moc"
+#include "tst_Note.moc"

@@ -765,4 +765,4 @@ void NoteWindowTest::closeCleansUp()
 }
 
 QTEST_MAIN(NoteWindowTest)
-#include "tst_notewindow.moc"
+#include "tst_NoteWindow.moc"

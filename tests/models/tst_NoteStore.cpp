@@ -713,4 +713,4 @@ void NoteStoreTest::sharedStoreUsesTheDataFolder()
 }
 
 QTEST_GUILESS_MAIN(NoteStoreTest)
-#include "tst_note_store.moc"
+#include "tst_NoteStore.moc"

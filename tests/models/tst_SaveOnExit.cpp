@@ -63,4 +63,4 @@ void SaveOnExitTest::pendingChangeSurvivesTheEnd()
 }
 
 QTEST_GUILESS_MAIN(SaveOnExitTest)
-#include "tst_save_on_exit.moc"
+#include "tst_SaveOnExit.moc"

@@ -406,4 +406,4 @@ void NotesSyncTest::realWatcherSeesAtomicReplacements()
 }
 
 QTEST_GUILESS_MAIN(NotesSyncTest)
-#include "tst_notes_sync.moc"
+#include "tst_NotesSync.moc"

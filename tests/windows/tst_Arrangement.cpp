@@ -162,4 +162,4 @@ void ArrangementTest::grow()
 }
 
 QTEST_APPLESS_MAIN(ArrangementTest)
-#include "tst_arrangement.moc"
+#include "tst_Arrangement.moc"
