@@ -130,6 +130,7 @@ Note NoteStore::createNote()
     scheduleSave();
     emit noteInserted(0, note.id);
     emit notesChanged();
+    emit noteChanged(note.id);
     return note;
 }
 
@@ -143,6 +144,7 @@ void NoteStore::update(const QUuid &id, const QString &content)
     scheduleSave();
     emit noteUpdated(i, id);
     emit notesChanged();
+    emit noteChanged(id);
 
     // An observer may have changed the list in between: look the note up again.
     i = indexOf(id);
@@ -165,6 +167,7 @@ void NoteStore::update(const QUuid &id, NoteColor color)
     scheduleSave();
     emit noteUpdated(i, id);
     emit notesChanged();
+    emit noteChanged(id);
 }
 
 void NoteStore::deleteNote(const QUuid &id)
@@ -183,6 +186,8 @@ void NoteStore::deleteNote(const QUuid &id)
     if (removed > 0)
         emit notesRemoved(target);
     emit notesChanged();
+    if (removed > 0)
+        emit noteChanged(target);
 }
 
 void NoteStore::flush()

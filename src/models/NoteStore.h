@@ -118,6 +118,10 @@ signals:
     void notesRemoved(const QUuid &id);
     // After every change, whatever it was.
     void notesChanged();
+    // After a change of one note, once: its text or colour changed, or it
+    // came or went (created, deleted, restored, merged from the notes file).
+    // What shows a single note follows it here rather than the whole list.
+    void noteChanged(const QUuid &id);
     // Each completed write of the file (tests and benchmarks watch it).
     void saved();
     // After a merge of the notes file: notes that arrived (added on disk or

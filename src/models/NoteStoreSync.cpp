@@ -93,6 +93,10 @@ bool NoteStore::mergeFileChanges()
             emit noteUpdated(i, id);
             emit notesChanged();
         }
+        for (const QList<QUuid> *ids : {&merged.updated, &merged.added, &merged.removed}) {
+            for (const QUuid &id : *ids)
+                emit noteChanged(id);
+        }
     }
     if (!merged.added.isEmpty() || !merged.removed.isEmpty())
         emit externalChangesMerged(merged.added, merged.removed);
@@ -111,5 +115,6 @@ bool NoteStore::restoreNote(const DeletedNote &entry)
     scheduleSave();
     emit noteInserted(at, entry.note.id);
     emit notesChanged();
+    emit noteChanged(entry.note.id);
     return true;
 }

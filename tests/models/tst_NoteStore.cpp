@@ -116,6 +116,8 @@ private slots:
     void loadsInFileOrderAndRewritesCanonically();
     void announcesEachChange_data();
     void announcesEachChange();
+    void namesTheChangedNote_data();
+    void namesTheChangedNote();
     void observerRemovingTheNoteMidUpdateIsSafe();
     void threeQuickChangesMakeOneWriteOfTheLast();
     void textThenColourMakeOneWriteWithBoth();
@@ -241,6 +243,55 @@ void NoteStoreTest::announcesEachChange()
     op(s);
     QCOMPARE(seen, log);
     QCOMPARE(s.hasPendingSave(), schedulesSave);
+}
+
+void NoteStoreTest::namesTheChangedNote_data()
+{
+    QTest::addColumn<StoreOp>("op");
+    QTest::addColumn<QStringList>("seen");
+
+    QTest::newRow("text: once for both steps") << StoreOp([](NoteStore &s) { s.update(kSecond.id, u"new"_s); })
+                                               << QStringList{u"second: new blue"_s};
+    QTest::newRow("colour") << StoreOp([](NoteStore &s) { s.update(kFirst.id, NoteColor::Teal); })
+                            << QStringList{u"first: first teal"_s};
+    QTest::newRow("delete") << StoreOp([](NoteStore &s) { s.deleteNote(kSecond.id); })
+                            << QStringList{u"second: gone"_s};
+    QTest::newRow("delete, then restore") << StoreOp([](NoteStore &s) {
+        s.deleteNote(kFirst.id);
+        s.restoreNote({kFirst, 1.0, 0, kSecond.id});
+    }) << QStringList{u"first: gone"_s, u"first: first yellow"_s};
+    QTest::newRow("create") << StoreOp([](NoteStore &s) { s.createNote(); }) << QStringList{u"new: empty default"_s};
+    QTest::newRow("delete unknown") << StoreOp([](NoteStore &s) { s.deleteNote(QUuid::createUuid()); })
+                                    << QStringList{};
+    QTest::newRow("text of unknown") << StoreOp([](NoteStore &s) { s.update(QUuid::createUuid(), u"x"_s); })
+                                     << QStringList{};
+    QTest::newRow("colour of unknown") << StoreOp([](NoteStore &s) { s.update(QUuid::createUuid(), NoteColor::Rose); })
+                                       << QStringList{};
+}
+
+// Each change of one note names that note once, and an observer then reads
+// the note as changed (or finds it gone).
+void NoteStoreTest::namesTheChangedNote()
+{
+    QFETCH(StoreOp, op);
+    QFETCH(QStringList, seen);
+
+    seed({kFirst, kSecond});
+    auto store = makeStore();
+    NoteStore &s = *store;
+    QStringList got;
+    connect(&s, &NoteStore::noteChanged, this, [&](const QUuid &id) {
+        const QString name = id == kFirst.id ? u"first"_s : id == kSecond.id ? u"second"_s : u"new"_s;
+        const auto note = s.note(id);
+        if (!note)
+            got << name + u": gone"_s;
+        else
+            got << u"%1: %2 %3"_s.arg(name, note->content.isEmpty() ? u"empty"_s : note->content,
+                                      rawValue(note->noteColor));
+    });
+
+    op(s);
+    QCOMPARE(got, seen);
 }
 
 void NoteStoreTest::observerRemovingTheNoteMidUpdateIsSafe()

@@ -116,6 +116,7 @@ private slots:
     void emptyOrMissingFileGetsOursBack_data();
     void emptyOrMissingFileGetsOursBack();
     void mergeSignalsWhatArrivedAndWhatWent();
+    void mergeNamesEachChangedNote();
 
     void deletedNoteIsKeptBesideAndRestoredInPlace();
     void deletedFileKeepsNotesFileFormat();
@@ -283,6 +284,40 @@ void NotesSyncTest::mergeSignalsWhatArrivedAndWhatWent()
     QVERIFY(store->hasPendingSave());
     m_save->fireNow();
     QCOMPARE(notesInFile(m_path), store->notes());
+}
+
+void NotesSyncTest::mergeNamesEachChangedNote()
+{
+    const Note a = note(u"apples"_s);
+    const Note b = note(u"bread"_s);
+    const Note c = note(u"cheese"_s);
+    const Note d = note(u"dates"_s);
+    writeNotes(m_path, {a, b, c, d});
+    auto store = makeStore();
+    QStringList seen;
+    connect(store.get(), &NoteStore::noteChanged, this, [&](const QUuid &id) {
+        // What an observer reads when it is told.
+        const auto n = store->note(id);
+        seen << (n ? u"%1 %2"_s.arg(n->content, rawValue(n->noteColor)) : u"gone"_s);
+    });
+
+    // Elsewhere: a's text and b's colour changed, c deleted, e added; d untouched.
+    Note aDisk = a;
+    aDisk.content = u"apples and pears"_s;
+    Note bDisk = b;
+    bDisk.noteColor = NoteColor::Graphite;
+    const Note e = note(u"eggs"_s);
+    writeNotes(m_path, {e, aDisk, bDisk, d});
+    store->absorbExternalChanges();
+    QCOMPARE(store->notes(), (QList<Note>{e, aDisk, bDisk, d}));
+    seen.sort();
+    QCOMPARE(seen, (QStringList{u"apples and pears default"_s, u"bread graphite"_s, u"eggs default"_s, u"gone"_s}));
+
+    // A file that changed nothing names nothing.
+    seen.clear();
+    replaceFile(m_path, *notesfile::encode(store->notes()) + "\n");
+    store->absorbExternalChanges();
+    QCOMPARE(seen, QStringList{});
 }
 
 void NotesSyncTest::deletedNoteIsKeptBesideAndRestoredInPlace()
