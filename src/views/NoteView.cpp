@@ -9,6 +9,8 @@
 #include "platform/HoverBlur.h"
 #include "platform/Spring.h"
 #include "views/AnimatedValue.h"
+#include "views/CharacterCountLabel.h"
+#include "views/ClickAwayLayer.h"
 #include "views/NoteColorPicker.h"
 #include "views/NoteToolbar.h"
 #include "views/PageCursor.h"
@@ -25,7 +27,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -52,135 +53,6 @@ QColor tint(NoteColor color)
     const TintColor t = tintColor(color);
     return QColor::fromRgbF(float(t.red), float(t.green), float(t.blue), float(t.opacity));
 }
-
-// The character count: tertiary text, 13 points, its digits of equal width
-// so the number does not jitter while typing. Takes no clicks.
-class CharacterCountLabel : public QWidget
-{
-public:
-    explicit CharacterCountLabel(QWidget *parent)
-        : QWidget(parent)
-        , m_font(ui::systemFont(13, QFont::Normal))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setText(NoteView::characterCountText(0));
-    }
-
-    QString text() const { return m_text; }
-    void setText(const QString &text)
-    {
-        if (text == m_text)
-            return;
-        m_text = text;
-        update();
-    }
-
-    double lineHeight() const { return QFontMetricsF(m_font).height(); }
-
-    // While the notes cannot be saved, a warning stands in for the count, with
-    // the reason as its tooltip (so the label takes the pointer then).
-    QString warning() const { return m_warning; }
-    void setWarning(const QString &reason)
-    {
-        if (reason == m_warning)
-            return;
-        m_warning = reason;
-        setAttribute(Qt::WA_TransparentForMouseEvents, reason.isEmpty());
-        setToolTip(reason.isEmpty() ? QString() : NoteView::tr("Your notes are not being saved.\n%1").arg(reason));
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(m_font);
-        if (!m_warning.isEmpty()) {
-            paintWarning(p);
-            return;
-        }
-        p.setPen(ui::tertiaryLabelColor());
-        const QFontMetricsF fm(m_font);
-        double digitWidth = 0;
-        for (QChar c = u'0'; c <= u'9'; c = QChar(c.unicode() + 1))
-            digitWidth = std::max(digitWidth, fm.horizontalAdvance(c));
-        const double baseline = (height() - fm.height()) / 2 + fm.ascent();
-        double x = 0;
-        // Digits one by one in equal cells; everything else as whole runs.
-        qsizetype i = 0;
-        while (i < m_text.size()) {
-            if (m_text.at(i).isDigit()) {
-                const QString digit = m_text.at(i);
-                const double w = fm.horizontalAdvance(digit);
-                p.drawText(QPointF(x + (digitWidth - w) / 2, baseline), digit);
-                x += digitWidth;
-                ++i;
-                continue;
-            }
-            qsizetype j = i;
-            while (j < m_text.size() && !m_text.at(j).isDigit())
-                ++j;
-            const QString run = m_text.mid(i, j - i);
-            p.drawText(QPointF(x, baseline), run);
-            x += fm.horizontalAdvance(run);
-            i = j;
-        }
-    }
-
-private:
-    void paintWarning(QPainter &p)
-    {
-        const QColor amber(0xFF, 0x9F, 0x0A);
-        const QFontMetricsF fm(m_font);
-        const double side = std::round(fm.ascent());
-        const double top = (height() - side) / 2;
-        // A warning triangle with its "!", drawn, as fonts may lack the sign.
-        QPainterPath triangle;
-        triangle.moveTo(side / 2, top);
-        triangle.lineTo(side, top + side);
-        triangle.lineTo(0, top + side);
-        triangle.closeSubpath();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(triangle, amber);
-        p.setPen(QPen(QColor(0, 0, 0, 200), 1.5, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(side / 2, top + side * 0.38), QPointF(side / 2, top + side * 0.68));
-        p.drawPoint(QPointF(side / 2, top + side * 0.84));
-        p.setPen(amber);
-        const double baseline = (height() - fm.height()) / 2 + fm.ascent();
-        p.drawText(QPointF(side + 6, baseline), NoteView::tr("Not saved"));
-    }
-
-    QFont m_font;
-    QString m_text;
-    QString m_warning;
-};
-
-// Present while the colour grid is open: takes a click anywhere so that it
-// reaches neither the editor nor the toolbar, and closes the grid.
-class ClickAwayLayer : public QWidget
-{
-public:
-    ClickAwayLayer(std::function<void()> onClick, QWidget *parent)
-        : QWidget(parent)
-        , m_onClick(std::move(onClick))
-    {
-        hide();
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (event->button() == Qt::LeftButton)
-            m_onClick();
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
-
-private:
-    std::function<void()> m_onClick;
-};
 
 } // namespace
 
@@ -223,7 +95,7 @@ public:
 
 NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, EditorPage *page, QWidget *parent)
     : QWidget(parent)
-    , d(new Private)
+    , d(std::make_unique<Private>())
     , m_noteID(noteID)
 {
     d->store = store;
@@ -235,9 +107,6 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     // its translucent page over its siblings, so the edge fades are drawn by
     // the page and the colour grid floats in a window of its own.)
     d->editor = new TiptapEditor(page, bridge, this);
-    // Links open in the user's browser; the host lets only http(s) and mailto through.
-    connect(d->editor, &TiptapEditor::linkActivated, this,
-            [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); });
     if (page && page->widget()) {
         d->webWidget = page->widget();
         d->webWidget->setParent(this);
@@ -248,7 +117,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     d->toolbar = new NoteToolbar(bridge, this);
     d->toolbarTransition = new HoverBlurTransition(d->toolbar, QPointF(1.0, 0.5));
 
-    d->clickAway = new ClickAwayLayer([this] { setPickerOpen(false, kClickAwaySpring); }, this);
+    d->clickAway = new ClickAwayLayer(this);
 
     d->charCount = new CharacterCountLabel(this);
     d->picker = new NoteColorPicker(kCircleSize, this);
@@ -276,6 +145,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
         d->wash = tint(d->noteColor);
     d->picker->setSelectedColor(d->noteColor);
     d->grid->setSelectedColor(d->noteColor, false);
+    d->charCount->setText(characterCountText(0));
     if (bridge) {
         d->hovered = bridge->isWindowHovered();
         d->formatBarVisible = bridge->state().visible;
@@ -286,121 +156,38 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     d->titleOpacity->jumpTo(!d->hovered && !d->formatBarVisible ? 1 : 0);
 
     // Repaints: only the part that changed.
-    connect(d->titleOpacity, &AnimatedValue::valueChanged, this, [this] { update(titleRect()); });
-    connect(d->washAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        if (d->wash) {
-            d->wash = v.value<QColor>();
-            update();
-        }
-    });
+    connect(d->titleOpacity, &AnimatedValue::valueChanged, this, &NoteView::repaintTitle);
+    connect(d->washAnimation, &QVariantAnimation::valueChanged, this, &NoteView::stepWash);
 
-    connect(d->editor, &TiptapEditor::textChanged, this, [this](const QString &text) {
-        // Reaction: content changed. Only a real change, and only once the
-        // stored text has been loaded, reaches the store.
-        if (text == d->content)
-            return;
-        d->content = text;
-        if (d->didLoadContent && d->store)
-            d->store->update(m_noteID, text);
-    });
-    connect(d->editor, &TiptapEditor::editorHeightChanged, this, [this](double height) {
-        if (height == d->editorHeight)
-            return;
-        d->editorHeight = height;
-        relayout();
-        emit editorHeightChanged(height);
-    });
-
-    if (page) {
-        // A (re)loaded page starts without our edge fades.
-        connect(page, &EditorPage::loadFinished, this, [this](bool ok) {
-            if (ok && d->appeared)
-                sendEdgeFades(true);
-        });
-    }
+    connect(d->editor, &TiptapEditor::linkActivated, this, &NoteView::openLink);
+    connect(d->editor, &TiptapEditor::textChanged, this, &NoteView::takeEditorText);
+    connect(d->editor, &TiptapEditor::editorHeightChanged, this, &NoteView::takeEditorHeight);
+    if (page)
+        connect(page, &EditorPage::loadFinished, this, &NoteView::pageLoaded);
 
     if (store) {
         d->charCount->setWarning(store->saveFailure());
-        connect(store, &NoteStore::saveFailureChanged, this,
-                [this](const QString &reason) { d->charCount->setWarning(reason); });
-        connect(store, &NoteStore::notesChanged, this, [this] {
-            const auto note = d->store ? d->store->note(m_noteID) : std::nullopt;
-            const NoteColor color = note ? note->noteColor : NoteColor::Default;
-            const QString title = note ? note->title() : tr("New Note");
-            // Reaction: the text was changed elsewhere (merged from the notes
-            // file); the editor shows it. Our own edits already match.
-            if (note && d->didLoadContent && note->content != d->content) {
-                d->content = note->content;
-                d->editor->setText(note->content);
-            }
-            if (title != d->title) {
-                d->title = title;
-                update(titleRect());
-            }
-            if (color == d->noteColor)
-                return;
-            // Reaction: the note's colour changed.
-            d->noteColor = color;
-            const QString accent = editorAccent(color);
-            if (d->bridge) {
-                d->bridge->setPendingAccent(accent);
-                d->bridge->exec(accentScript(accent));
-            }
-            d->picker->setSelectedColor(color);
-            d->grid->setSelectedColor(color, true);
-            d->washAnimation->stop();
-            if (color == NoteColor::Default) {
-                d->wash.reset();
-            } else if (!d->wash) {
-                d->wash = tint(color);
-            } else {
-                d->washAnimation->setStartValue(*d->wash);
-                d->washAnimation->setEndValue(tint(color));
-                d->washAnimation->start();
-            }
-            update();
-        });
+        connect(store, &NoteStore::saveFailureChanged, d->charCount, &CharacterCountLabel::setWarning);
+        // Only this note's changes concern the view; the rest of the list does not.
+        connect(store, &NoteStore::noteChanged, this, &NoteView::storedNoteChanged);
     }
 
     if (bridge) {
-        connect(bridge, &EditorBridge::windowHoveredChanged, this, [this](bool hovered) {
-            if (hovered == d->hovered)
-                return;
-            d->hovered = hovered;
-            d->toolbarTransition->setShown(hovered);
-            d->pickerTransition->setShown(hovered);
-            d->titleOpacity->springTo(!hovered && !d->formatBarVisible ? 1 : 0, kHoverSpring);
-            // Reaction: the pointer left; the grid must not outlive the picker.
-            if (!hovered)
-                setColorPickerOpen(false);
-        });
-        connect(bridge, &EditorBridge::stateChanged, this, [this](const FormatState &state) {
-            if (state.visible == d->formatBarVisible)
-                return;
-            d->formatBarVisible = state.visible;
-            d->titleOpacity->jumpTo(!d->hovered && !d->formatBarVisible ? 1 : 0);
-        });
-        connect(bridge, &EditorBridge::visibleCharCountChanged, this,
-                [this](int count) { d->charCount->setText(characterCountText(count)); });
-        const auto refreshFades = [this] { updateEdgeFades(); };
-        connect(bridge, &EditorBridge::scrollTopChanged, this, refreshFades);
-        connect(bridge, &EditorBridge::scrollBottomChanged, this, refreshFades);
+        connect(bridge, &EditorBridge::windowHoveredChanged, this, &NoteView::hoverChanged);
+        connect(bridge, &EditorBridge::stateChanged, this, &NoteView::formatBarChanged);
+        connect(bridge, &EditorBridge::visibleCharCountChanged, this, &NoteView::showCharCount);
+        connect(bridge, &EditorBridge::scrollTopChanged, this, &NoteView::updateEdgeFades);
+        connect(bridge, &EditorBridge::scrollBottomChanged, this, &NoteView::updateEdgeFades);
     }
 
     connect(d->toolbar, &NoteToolbar::pinClicked, this, &NoteView::pinRequested);
     connect(d->toolbar, &NoteToolbar::allNotesClicked, this, &NoteView::allNotesRequested);
     connect(d->toolbar, &NoteToolbar::newNoteClicked, this, &NoteView::newNoteRequested);
 
-    connect(d->picker, &NoteColorPicker::expandedChangeRequested, this,
-            [this](bool open) { setPickerOpen(open, NoteColorPicker::kToggleSpring); });
-    connect(d->grid, &ColorSwatchGrid::closeRequested, this, [this] { setPickerOpen(false, kClickAwaySpring); });
-    connect(d->grid, &ColorSwatchGrid::swatchChosen, this, [this](NoteColor color) {
-        ClickSound::shared().playClick();
-        // The colour first, then the grid closes, as one spring.
-        if (d->store)
-            d->store->update(m_noteID, color);
-        setPickerOpen(false, ColorSwatchGrid::kChooseSpring);
-    });
+    connect(d->picker, &NoteColorPicker::expandedChangeRequested, this, &NoteView::togglePicker);
+    connect(d->clickAway, &ClickAwayLayer::clicked, this, &NoteView::closePickerAway);
+    connect(d->grid, &ColorSwatchGrid::closeRequested, this, &NoteView::closePickerAway);
+    connect(d->grid, &ColorSwatchGrid::swatchChosen, this, &NoteView::chooseColor);
 
     resize(320, 180);
     relayout();
@@ -412,8 +199,142 @@ NoteView::~NoteView()
     // the page first so nothing reaches back into a half-destroyed view.
     delete d->editor;
     d->editor = nullptr;
-    delete d;
-    d = nullptr;
+}
+
+void NoteView::openLink(const QString &url)
+{
+    // Links open in the user's browser; the host lets only http(s) and mailto through.
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+void NoteView::repaintTitle()
+{
+    update(titleRect());
+}
+
+void NoteView::stepWash(const QVariant &color)
+{
+    if (d->wash) {
+        d->wash = color.value<QColor>();
+        update();
+    }
+}
+
+void NoteView::takeEditorText(const QString &text)
+{
+    // Reaction: content changed. Only a real change, and only once the
+    // stored text has been loaded, reaches the store.
+    if (text == d->content)
+        return;
+    d->content = text;
+    if (d->didLoadContent && d->store)
+        d->store->update(m_noteID, text);
+}
+
+void NoteView::takeEditorHeight(double height)
+{
+    if (height == d->editorHeight)
+        return;
+    d->editorHeight = height;
+    relayout();
+    emit editorHeightChanged(height);
+}
+
+void NoteView::pageLoaded(bool ok)
+{
+    // A (re)loaded page starts without our edge fades.
+    if (ok && d->appeared)
+        sendEdgeFades(true);
+}
+
+void NoteView::storedNoteChanged(const QUuid &id)
+{
+    if (id != m_noteID)
+        return;
+    const auto note = d->store ? d->store->note(m_noteID) : std::nullopt;
+    const NoteColor color = note ? note->noteColor : NoteColor::Default;
+    const QString title = note ? note->title() : tr("New Note");
+    // Reaction: the text was changed elsewhere (merged from the notes
+    // file); the editor shows it. Our own edits already match.
+    if (note && d->didLoadContent && note->content != d->content) {
+        d->content = note->content;
+        d->editor->setText(note->content);
+    }
+    if (title != d->title) {
+        d->title = title;
+        update(titleRect());
+    }
+    if (color != d->noteColor)
+        showColor(color);
+}
+
+void NoteView::showColor(NoteColor color)
+{
+    // Reaction: the note's colour changed.
+    d->noteColor = color;
+    const QString accent = editorAccent(color);
+    if (d->bridge) {
+        d->bridge->setPendingAccent(accent);
+        d->bridge->exec(accentScript(accent));
+    }
+    d->picker->setSelectedColor(color);
+    d->grid->setSelectedColor(color, true);
+    d->washAnimation->stop();
+    if (color == NoteColor::Default) {
+        d->wash.reset();
+    } else if (!d->wash) {
+        d->wash = tint(color);
+    } else {
+        d->washAnimation->setStartValue(*d->wash);
+        d->washAnimation->setEndValue(tint(color));
+        d->washAnimation->start();
+    }
+    update();
+}
+
+void NoteView::hoverChanged(bool hovered)
+{
+    if (hovered == d->hovered)
+        return;
+    d->hovered = hovered;
+    d->toolbarTransition->setShown(hovered);
+    d->pickerTransition->setShown(hovered);
+    d->titleOpacity->springTo(!hovered && !d->formatBarVisible ? 1 : 0, kHoverSpring);
+    // Reaction: the pointer left; the grid must not outlive the picker.
+    if (!hovered)
+        setColorPickerOpen(false);
+}
+
+void NoteView::formatBarChanged(const FormatState &state)
+{
+    if (state.visible == d->formatBarVisible)
+        return;
+    d->formatBarVisible = state.visible;
+    d->titleOpacity->jumpTo(!d->hovered && !d->formatBarVisible ? 1 : 0);
+}
+
+void NoteView::showCharCount(int count)
+{
+    d->charCount->setText(characterCountText(count));
+}
+
+void NoteView::togglePicker(bool open)
+{
+    setPickerOpen(open, NoteColorPicker::kToggleSpring);
+}
+
+void NoteView::closePickerAway()
+{
+    setPickerOpen(false, kClickAwaySpring);
+}
+
+void NoteView::chooseColor(NoteColor color)
+{
+    ClickSound::shared().playClick();
+    // The colour first, then the grid closes, as one spring.
+    if (d->store)
+        d->store->update(m_noteID, color);
+    setPickerOpen(false, ColorSwatchGrid::kChooseSpring);
 }
 
 TiptapEditor *NoteView::editor() const
@@ -434,11 +355,6 @@ bool NoteView::didLoadContent() const
 double NoteView::editorHeight() const
 {
     return d->editorHeight;
-}
-
-bool NoteView::isColorPickerOpen() const
-{
-    return d->isColorPickerOpen;
 }
 
 void NoteView::setColorPickerOpen(bool open)
@@ -503,26 +419,6 @@ void NoteView::paintCard(QPainter &p, QSizeF size, const std::optional<QColor> &
         p.fillPath(card, views::withOpacity(*wash, kWashOpacity));
 }
 
-NoteToolbar *NoteView::toolbar() const
-{
-    return d->toolbar;
-}
-
-NoteColorPicker *NoteView::colorPicker() const
-{
-    return d->picker;
-}
-
-ColorSwatchGrid *NoteView::swatchGrid() const
-{
-    return d->grid;
-}
-
-QWidget *NoteView::clickAwayLayer() const
-{
-    return d->clickAway;
-}
-
 QWidget *NoteView::editorWidget() const
 {
     return d->webWidget;
@@ -550,16 +446,6 @@ void NoteView::sendEdgeFades(bool force)
     d->sentFades = d->fades;
     if (d->bridge)
         d->bridge->exec(edgeFadeScript(d->fades));
-}
-
-QString NoteView::characterCount() const
-{
-    return d->charCount->text();
-}
-
-QString NoteView::saveWarning() const
-{
-    return d->charCount->warning();
 }
 
 QString NoteView::titleText() const

@@ -7,14 +7,13 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
-class ColorSwatchGrid;
 class EditorBridge;
 class EditorPage;
-class NoteColorPicker;
+struct FormatState;
 class NoteStore;
-class NoteToolbar;
 class QPainter;
 struct Spring;
 class TiptapEditor;
@@ -42,11 +41,8 @@ public:
 
     QUuid noteID() const { return m_noteID; }
     TiptapEditor *editor() const;
-    QString content() const;
-    bool didLoadContent() const;
+    QWidget *editorWidget() const;
     double editorHeight() const;
-    bool isColorPickerOpen() const;
-    void setColorPickerOpen(bool open);
 
     // Layout rules, as plain arithmetic.
     static double editorHeightLimit(double viewHeight);
@@ -65,32 +61,29 @@ public:
     // The script that tells the page which of its edges to fade: the CSS
     // lengths --fade-top and --fade-bottom on its root, 52px when on, 0px off.
     static QString edgeFadeScript(const EdgeFades &fades);
-    // Whether a point (view coordinates) lies in the editor's area below its
-    // text, where a press puts the caret at the end of the text.
-    bool isBelowText(QPointF pos) const;
     // The footer's text for a character count.
     static QString characterCountText(int count);
     // Paints the card's own layers (glass, shade, border, colour wash) for a
     // view of the given size.
     static void paintCard(QPainter &p, QSizeF size, const std::optional<QColor> &wash);
 
-    // What is on screen, for the window and for tests.
-    NoteToolbar *toolbar() const;
-    NoteColorPicker *colorPicker() const;
-    ColorSwatchGrid *swatchGrid() const;
-    QWidget *clickAwayLayer() const;
-    QWidget *editorWidget() const;
+    // For tests (and screenshots) only: state that is painted rather than
+    // held by a child widget, or not visible at all. The view's widgets
+    // (toolbar, picker, grid, footer label) are found among its children.
+    QString content() const;
+    bool didLoadContent() const;
+    // Opens or closes the colour grid without a click.
+    void setColorPickerOpen(bool open);
+    // Whether a point (view coordinates) lies in the editor's area below its
+    // text, where a press puts the caret at the end of the text.
+    bool isBelowText(QPointF pos) const;
     EdgeFades currentEdgeFades() const;
-    QString characterCount() const;
-    // Why the notes are not being saved, shown in the footer instead of the
-    // count; empty while saving works.
-    QString saveWarning() const;
     QString titleText() const;
     bool isTitleShown() const;
     double titleOpacity() const;
     // The wash colour as painted now (before its 0.05 opacity); none when absent.
     std::optional<QColor> colorWash() const;
-    // Ends every running animation at its target (tests, screenshots).
+    // Ends every running animation at its target.
     void finishAnimations();
 
 signals:
@@ -117,7 +110,23 @@ private:
     void sendEdgeFades(bool force);
     void setPickerOpen(bool open, const Spring &spring);
 
+    // Reactions, one per thing the view watches.
+    void openLink(const QString &url);
+    void repaintTitle();
+    void stepWash(const QVariant &color);
+    void takeEditorText(const QString &text);
+    void takeEditorHeight(double height);
+    void pageLoaded(bool ok);
+    void storedNoteChanged(const QUuid &id);
+    void showColor(NoteColor color);
+    void hoverChanged(bool hovered);
+    void formatBarChanged(const FormatState &state);
+    void showCharCount(int count);
+    void togglePicker(bool open);
+    void closePickerAway();
+    void chooseColor(NoteColor color);
+
     class Private;
-    Private *d;
+    std::unique_ptr<Private> d;
     QUuid m_noteID;
 };

@@ -4,9 +4,14 @@
 #include "models/NoteStore.h"
 #include "platform/ClickSound.h"
 #include "support/FakeEditorPage.h"
+#include "views/CharacterCountLabel.h"
+#include "views/ClickAwayLayer.h"
+#include "views/NoteColorPicker.h"
+#include "views/NoteToolbar.h"
 #include "views/NoteView.h"
 
 #include <QPointer>
+#include <QtGlobal>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -78,3 +83,34 @@ struct ViewFixture
         return *view;
     }
 };
+
+// The parts of a note view, found among its children as they are on screen.
+template <typename Part>
+Part *partOf(const NoteView &view)
+{
+    const auto parts = view.findChildren<Part *>();
+    if (parts.size() != 1)
+        qFatal("a note view holds %d parts of the kind asked for, not one", int(parts.size()));
+    return parts.first();
+}
+inline NoteToolbar *toolbarOf(const NoteView &view)
+{
+    return partOf<NoteToolbar>(view);
+}
+inline NoteColorPicker *pickerOf(const NoteView &view)
+{
+    return partOf<NoteColorPicker>(view);
+}
+inline ColorSwatchGrid *gridOf(const NoteView &view)
+{
+    return partOf<ColorSwatchGrid>(view);
+}
+inline ClickAwayLayer *clickAwayOf(const NoteView &view)
+{
+    return partOf<ClickAwayLayer>(view);
+}
+// The footer's label: the character count, or the warning in its place.
+inline CharacterCountLabel *countLabelOf(const NoteView &view)
+{
+    return partOf<CharacterCountLabel>(view);
+}

@@ -61,8 +61,8 @@ void save(QWidget &w, const QString &path, bool light = false)
     QPainter p(&img);
     w.render(&p, QPoint(margin.width(), margin.height()), QRegion(), QWidget::DrawChildren);
     // The colour grid floats in a window of its own: put it where it shows.
-    if (auto *view = qobject_cast<NoteView *>(&w); view && view->swatchGrid()->isVisible()) {
-        QWidget *grid = view->swatchGrid();
+    if (auto *view = qobject_cast<NoteView *>(&w); view && gridOf(*view)->isVisible()) {
+        QWidget *grid = gridOf(*view);
         const QPoint at = grid->geometry().topLeft() - view->mapToGlobal(QPoint(0, 0));
         grid->render(&p, at + QPoint(margin.width(), margin.height()), QRegion(), QWidget::DrawChildren);
     }
@@ -108,7 +108,7 @@ int main(int argc, char **argv)
         f.view->finishAnimations();
         save(*f.view, dir + QStringLiteral("/note-hovered.png"));
         f.bridge.setPinned(true);
-        while (f.view->toolbar()->pinButton()->isLabelAnimating())
+        while (toolbarOf(*f.view)->pinButton()->isLabelAnimating())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         f.view->setColorPickerOpen(true);
         f.view->finishAnimations();

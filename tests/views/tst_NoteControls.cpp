@@ -199,7 +199,7 @@ void NoteControlsTest::hoverTransitionStates()
     ViewFixture f(QStringLiteral("Blur"));
     NoteView &view = f.makeView();
     view.show();
-    QWidget *toolbar = view.toolbar();
+    QWidget *toolbar = toolbarOf(view);
     const QRect restGeometry = toolbar->geometry();
 
     f.bridge.setWindowHovered(true);
@@ -264,9 +264,9 @@ void NoteControlsTest::choosingASwatch()
     f.store->flush();
     QVERIFY(!f.store->hasPendingSave());
 
-    QTest::mouseClick(view.colorPicker(), Qt::LeftButton);
-    QVERIFY(view.isColorPickerOpen());
-    ColorSwatchGrid *grid = view.swatchGrid();
+    QTest::mouseClick(pickerOf(view), Qt::LeftButton);
+    QVERIFY(pickerOf(view)->isExpanded());
+    ColorSwatchGrid *grid = gridOf(view);
     QTRY_VERIFY(grid->isVisible());
     const auto &all = allNoteColors();
     const int index = int(std::find(all.begin(), all.end(), choose) - all.begin());
@@ -276,10 +276,10 @@ void NoteControlsTest::choosingASwatch()
     QCOMPARE(f.store->note(f.id)->noteColor, choose);
     // Also the colour already chosen is written (and saved) again.
     QVERIFY(f.store->hasPendingSave());
-    QVERIFY(!view.isColorPickerOpen());
-    QVERIFY(!view.clickAwayLayer()->isVisible());
+    QVERIFY(!pickerOf(view)->isExpanded());
+    QVERIFY(!clickAwayOf(view)->isVisible());
     QTRY_VERIFY(!grid->isVisible());
-    QCOMPARE(view.colorPicker()->selectedColor(), choose);
+    QCOMPARE(pickerOf(view)->selectedColor(), choose);
 }
 
 void NoteControlsTest::dotTwiceClosesWithoutChange()
@@ -292,17 +292,17 @@ void NoteControlsTest::dotTwiceClosesWithoutChange()
     view.finishAnimations();
     QSignalSpy updates(f.store.get(), &NoteStore::noteUpdated);
 
-    QTest::mouseClick(view.colorPicker(), Qt::LeftButton);
-    QVERIFY(view.isColorPickerOpen());
-    QTest::mouseClick(view.colorPicker(), Qt::LeftButton);
-    QVERIFY(!view.isColorPickerOpen());
-    QTRY_VERIFY(!view.swatchGrid()->isVisible());
+    QTest::mouseClick(pickerOf(view), Qt::LeftButton);
+    QVERIFY(pickerOf(view)->isExpanded());
+    QTest::mouseClick(pickerOf(view), Qt::LeftButton);
+    QVERIFY(!pickerOf(view)->isExpanded());
+    QTRY_VERIFY(!gridOf(view)->isVisible());
 
     // A press on the grid's shadow margin closes it the same way.
-    QTest::mouseClick(view.colorPicker(), Qt::LeftButton);
-    QTRY_VERIFY(view.swatchGrid()->isVisible());
-    QTest::mouseClick(view.swatchGrid(), Qt::LeftButton, {}, QPoint(2, 2));
-    QVERIFY(!view.isColorPickerOpen());
+    QTest::mouseClick(pickerOf(view), Qt::LeftButton);
+    QTRY_VERIFY(gridOf(view)->isVisible());
+    QTest::mouseClick(gridOf(view), Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(!pickerOf(view)->isExpanded());
 
     QCOMPARE(updates.count(), 0);
     QCOMPARE(sound.clicks, 0);

@@ -202,21 +202,21 @@ void NoteViewLayoutTest::controlsSitInTheirBands()
     view.finishAnimations();
 
     // Header row 8..40, trailing margin 8: the 36-high toolbar is centred on it.
-    const QRect toolbar = view.toolbar()->geometry();
+    const QRect toolbar = toolbarOf(view)->geometry();
     QCOMPARE(toolbar.right() + 1, 320 - 8);
     QCOMPARE(toolbar.center().y() + 1, 24);
     QCOMPARE(toolbar.size(), QSize(NoteToolbar::kWidth, 36));
 
     // Footer row 36 high, 8 above the bottom, 16 in from the trailing side.
-    const QRect dot = view.colorPicker()->geometry();
+    const QRect dot = pickerOf(view)->geometry();
     QCOMPARE(dot.size(), QSize(18, 18));
     QCOMPARE(dot.right() + 1, 320 - 16);
     QCOMPARE(dot.top() + 9, 180 - 8 - 18);
 
-    QVERIFY(view.toolbar()->isVisible());
-    QVERIFY(view.colorPicker()->isVisible());
-    QVERIFY(!view.swatchGrid()->isVisible());
-    QVERIFY(!view.clickAwayLayer()->isVisible());
+    QVERIFY(toolbarOf(view)->isVisible());
+    QVERIFY(pickerOf(view)->isVisible());
+    QVERIFY(!gridOf(view)->isVisible());
+    QVERIFY(!clickAwayOf(view)->isVisible());
 }
 
 void NoteViewLayoutTest::gridSitsAboveTheDot_data()

@@ -7,6 +7,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -20,6 +23,10 @@ QString accentScript(const QString &accent)
 } // namespace
 
 Q_DECLARE_METATYPE(QList<NoteColor>)
+
+// A change made to the store, given the id of a note other than the view's.
+using OtherNoteOp = std::function<void(NoteStore &, const QUuid &)>;
+Q_DECLARE_METATYPE(OtherNoteOp)
 
 // How the note view reacts to its appearance, the page, the store and the bridge.
 class NoteViewReactionsTest : public QObject
@@ -36,6 +43,8 @@ private slots:
     void colorChangesMoveAccentAndWash_data();
     void colorChangesMoveAccentAndWash();
     void missingNote();
+    void otherNotesLeaveTheViewAlone_data();
+    void otherNotesLeaveTheViewAlone();
     void heightReports_data();
     void heightReports();
     void hoverShowsControlsAndHidesTitle();
@@ -190,7 +199,7 @@ void NoteViewReactionsTest::colorChangesMoveAccentAndWash()
 
     for (NoteColor c : colors) {
         f.store->update(f.id, c);
-        QCOMPARE(view.colorPicker()->selectedColor(), c);
+        QCOMPARE(pickerOf(view)->selectedColor(), c);
         if (c == NoteColor::Default) {
             QVERIFY(!view.colorWash());
         } else {
@@ -217,7 +226,7 @@ void NoteViewReactionsTest::missingNote()
     QCOMPARE(view.titleText(), QStringLiteral("New Note"));
     QVERIFY(!view.colorWash());
     QCOMPARE(f.bridge.pendingAccent(), QStringLiteral("CanvasText"));
-    QCOMPARE(view.colorPicker()->selectedColor(), NoteColor::Default);
+    QCOMPARE(pickerOf(view)->selectedColor(), NoteColor::Default);
 
     // Edits keep flowing to the store, which ignores them.
     f.page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("typed after")}});
@@ -230,6 +239,39 @@ void NoteViewReactionsTest::missingNote()
     QCOMPARE(orphan.content(), QString());
     QCOMPARE(orphan.titleText(), QStringLiteral("New Note"));
     QCOMPARE(f.bridge.pendingAccent(), QStringLiteral("CanvasText"));
+}
+
+void NoteViewReactionsTest::otherNotesLeaveTheViewAlone_data()
+{
+    QTest::addColumn<OtherNoteOp>("op");
+    QTest::newRow("text") << OtherNoteOp([](NoteStore &s, const QUuid &other) { s.update(other, u"# Theirs\nbody"_s); });
+    QTest::newRow("colour") << OtherNoteOp([](NoteStore &s, const QUuid &other) { s.update(other, NoteColor::Rose); });
+    QTest::newRow("deleted") << OtherNoteOp([](NoteStore &s, const QUuid &other) { s.deleteNote(other); });
+    QTest::newRow("a new note") << OtherNoteOp([](NoteStore &s, const QUuid &) { s.createNote(); });
+}
+
+void NoteViewReactionsTest::otherNotesLeaveTheViewAlone()
+{
+    QFETCH(OtherNoteOp, op);
+    ViewFixture f(u"Mine\nbody"_s, NoteColor::Teal);
+    const QUuid other = f.store->createNote().id;
+    f.store->update(other, u"Theirs"_s);
+    NoteView &view = f.makeView();
+    view.show();
+    f.page->finishLoad();
+    view.finishAnimations();
+    QVERIFY(view.colorWash());
+    const QRgb wash = view.colorWash()->rgba();
+    f.page->scripts.clear();
+
+    op(*f.store, other);
+    QCOMPARE(view.titleText(), u"Mine"_s);
+    QCOMPARE(view.content(), u"Mine\nbody"_s);
+    QVERIFY(view.colorWash());
+    QCOMPARE(view.colorWash()->rgba(), wash);
+    QCOMPARE(pickerOf(view)->selectedColor(), NoteColor::Teal);
+    QCOMPARE(f.bridge.pendingAccent(), editorAccent(NoteColor::Teal));
+    QCOMPARE(f.page->scripts, QStringList{});
 }
 
 void NoteViewReactionsTest::heightReports_data()
@@ -266,24 +308,24 @@ void NoteViewReactionsTest::hoverShowsControlsAndHidesTitle()
     view.show();
     QCOMPARE(view.titleText(), QStringLiteral("Shopping"));
     QVERIFY(view.isTitleShown());
-    QVERIFY(!view.toolbar()->isVisible());
-    QVERIFY(!view.colorPicker()->isVisible());
+    QVERIFY(!toolbarOf(view)->isVisible());
+    QVERIFY(!pickerOf(view)->isVisible());
 
     f.bridge.setWindowHovered(true);
     QVERIFY(!view.isTitleShown());
-    QTRY_VERIFY(view.toolbar()->isVisible());
-    QTRY_VERIFY(view.colorPicker()->isVisible());
+    QTRY_VERIFY(toolbarOf(view)->isVisible());
+    QTRY_VERIFY(pickerOf(view)->isVisible());
     QTRY_COMPARE(view.titleOpacity(), 0.0);
-    QTRY_VERIFY(!view.toolbar()->graphicsEffect()); // at rest: drawn without effect
+    QTRY_VERIFY(!toolbarOf(view)->graphicsEffect()); // at rest: drawn without effect
 
     // An equal assignment is announced but changes nothing.
     f.bridge.setWindowHovered(true);
-    QVERIFY(view.toolbar()->isVisible());
+    QVERIFY(toolbarOf(view)->isVisible());
 
     f.bridge.setWindowHovered(false);
     QVERIFY(view.isTitleShown());
-    QTRY_VERIFY(!view.toolbar()->isVisible());
-    QTRY_VERIFY(!view.colorPicker()->isVisible());
+    QTRY_VERIFY(!toolbarOf(view)->isVisible());
+    QTRY_VERIFY(!pickerOf(view)->isVisible());
     QTRY_COMPARE(view.titleOpacity(), 1.0);
 
     // The title follows the note.
@@ -314,23 +356,23 @@ void NoteViewReactionsTest::pointerLeavingClosesPicker()
     view.show();
     view.finishAnimations();
 
-    QTest::mouseClick(view.colorPicker(), Qt::LeftButton);
-    QVERIFY(view.isColorPickerOpen());
-    QVERIFY(view.swatchGrid()->isVisible());
-    QVERIFY(view.clickAwayLayer()->isVisible());
+    QTest::mouseClick(pickerOf(view), Qt::LeftButton);
+    QVERIFY(pickerOf(view)->isExpanded());
+    QVERIFY(gridOf(view)->isVisible());
+    QVERIFY(clickAwayOf(view)->isVisible());
 
     f.bridge.setWindowHovered(false);
-    QVERIFY(!view.isColorPickerOpen());
-    QVERIFY(!view.clickAwayLayer()->isVisible());
-    QTRY_VERIFY(!view.swatchGrid()->isVisible());
-    QTRY_VERIFY(!view.colorPicker()->isVisible());
+    QVERIFY(!pickerOf(view)->isExpanded());
+    QVERIFY(!clickAwayOf(view)->isVisible());
+    QTRY_VERIFY(!gridOf(view)->isVisible());
+    QTRY_VERIFY(!pickerOf(view)->isVisible());
 
     // Back again: the picker shows, closed.
     f.bridge.setWindowHovered(true);
-    QTRY_VERIFY(view.colorPicker()->isVisible());
-    QVERIFY(!view.isColorPickerOpen());
-    QVERIFY(!view.colorPicker()->isExpanded());
-    QVERIFY(!view.swatchGrid()->isVisible());
+    QTRY_VERIFY(pickerOf(view)->isVisible());
+    QVERIFY(!pickerOf(view)->isExpanded());
+    QVERIFY(!pickerOf(view)->isExpanded());
+    QVERIFY(!gridOf(view)->isVisible());
 }
 
 void NoteViewReactionsTest::clickAwayClosesPickerAndEatsTheClick()
@@ -343,17 +385,17 @@ void NoteViewReactionsTest::clickAwayClosesPickerAndEatsTheClick()
     QSignalSpy pin(&view, &NoteView::pinRequested);
 
     view.setColorPickerOpen(true);
-    QVERIFY(view.clickAwayLayer()->isVisible());
+    QVERIFY(clickAwayOf(view)->isVisible());
     // A click where the pin button is lands on the click-away layer.
-    const QPoint pinCentre = view.toolbar()->pinButton()->geometry().center() + view.toolbar()->pos();
-    QCOMPARE(view.childAt(pinCentre), view.clickAwayLayer());
-    QTest::mouseClick(view.clickAwayLayer(), Qt::LeftButton, {}, pinCentre);
-    QVERIFY(!view.isColorPickerOpen());
+    const QPoint pinCentre = toolbarOf(view)->pinButton()->geometry().center() + toolbarOf(view)->pos();
+    QCOMPARE(view.childAt(pinCentre), clickAwayOf(view));
+    QTest::mouseClick(clickAwayOf(view), Qt::LeftButton, {}, pinCentre);
+    QVERIFY(!pickerOf(view)->isExpanded());
     QCOMPARE(pin.count(), 0);
-    QVERIFY(!view.toolbar()->pinButton()->isPressed());
-    QTRY_VERIFY(!view.swatchGrid()->isVisible());
+    QVERIFY(!toolbarOf(view)->pinButton()->isPressed());
+    QTRY_VERIFY(!gridOf(view)->isVisible());
     // Closed, the same place reaches the button again.
-    QCOMPARE(view.childAt(pinCentre), view.toolbar()->pinButton());
+    QCOMPARE(view.childAt(pinCentre), toolbarOf(view)->pinButton());
 }
 
 void NoteViewReactionsTest::characterCount()
@@ -361,13 +403,13 @@ void NoteViewReactionsTest::characterCount()
     ViewFixture f(QStringLiteral("abc"));
     NoteView &view = f.makeView();
     view.show();
-    QCOMPARE(view.characterCount(), QStringLiteral("0 characters"));
+    QCOMPARE(countLabelOf(view)->text(), QStringLiteral("0 characters"));
     f.page->finishLoad();
     f.page->post(QVariantMap{{QStringLiteral("textLength"), 1234}});
-    QCOMPARE(view.characterCount(), QStringLiteral("1234 characters"));
+    QCOMPARE(countLabelOf(view)->text(), QStringLiteral("1234 characters"));
     // Shown whether or not the pointer is over the window.
     f.bridge.setWindowHovered(true);
-    QCOMPARE(view.characterCount(), QStringLiteral("1234 characters"));
+    QCOMPARE(countLabelOf(view)->text(), QStringLiteral("1234 characters"));
     QCOMPARE(NoteView::characterCountText(1), QStringLiteral("1 characters"));
 }
 
@@ -392,22 +434,22 @@ void NoteViewReactionsTest::saveFailureShowsInTheFooter()
     QVERIFY(QDir().mkpath(path)); // a folder in the way: the file can't be replaced
     NoteView &view = f.makeView();
     view.show();
-    QCOMPARE(view.saveWarning(), QString());
+    QCOMPARE(countLabelOf(view)->warning(), QString());
     QCOMPARE(footerAmber(view), 0);
 
     f.store->flush();
     const QString reason = f.store->saveFailure();
     QVERIFY(reason.contains(path));
-    QCOMPARE(view.saveWarning(), reason);
+    QCOMPARE(countLabelOf(view)->warning(), reason);
     QVERIFY(footerAmber(view) > 20);
     const auto tips = view.findChildren<QWidget *>();
     QVERIFY(std::any_of(tips.begin(), tips.end(), [&](QWidget *w) { return w->toolTip().contains(reason); }));
-    QCOMPARE(view.characterCount(), QStringLiteral("0 characters")); // still counted, just not shown
+    QCOMPARE(countLabelOf(view)->text(), QStringLiteral("0 characters")); // still counted, just not shown
 
     QVERIFY(QDir(path).removeRecursively());
     f.store->flush(); // the pending retry, now
     QCOMPARE(f.store->saveFailure(), QString());
-    QCOMPARE(view.saveWarning(), QString());
+    QCOMPARE(countLabelOf(view)->warning(), QString());
     QCOMPARE(footerAmber(view), 0);
     QVERIFY(std::none_of(tips.begin(), tips.end(), [&](QWidget *w) { return w->toolTip().contains(reason); }));
 }
@@ -437,9 +479,9 @@ void NoteViewReactionsTest::toolbarActionsReachTheView()
     QSignalSpy pinSpy(&view, &NoteView::pinRequested);
     QSignalSpy allSpy(&view, &NoteView::allNotesRequested);
     QSignalSpy newSpy(&view, &NoteView::newNoteRequested);
-    QWidget *target = button == 0 ? static_cast<QWidget *>(view.toolbar()->pinButton())
-                    : button == 1 ? view.toolbar()->allNotesButton()
-                                  : view.toolbar()->newNoteButton();
+    QWidget *target = button == 0 ? static_cast<QWidget *>(toolbarOf(view)->pinButton())
+                    : button == 1 ? toolbarOf(view)->allNotesButton()
+                                  : toolbarOf(view)->newNoteButton();
     QTest::mouseClick(target, Qt::LeftButton);
     QCOMPARE(pinSpy.count(), pin);
     QCOMPARE(allSpy.count(), allNotes);
@@ -483,7 +525,7 @@ void NoteViewReactionsTest::backgroundPressesGoToTheWindow()
     // With the colour grid open the same places close it instead.
     f.bridge.setWindowHovered(true);
     f.view->setColorPickerOpen(true);
-    QCOMPARE(f.view->childAt(places.first()), f.view->clickAwayLayer());
+    QCOMPARE(f.view->childAt(places.first()), clickAwayOf(*f.view));
 }
 
 QTEST_MAIN(NoteViewReactionsTest)
