@@ -1,6 +1,7 @@
 #include "ViewTestUtil.h"
 
 #include "editor/TiptapEditor.h"
+#include "models/NotesFile.h"
 #include "views/NoteColorPicker.h"
 #include "views/NoteToolbar.h"
 
@@ -40,6 +41,7 @@ private slots:
     void pageEditsReachTheStore();
     void textBeforeAppearanceIsNotWritten();
     void textChangedElsewhereReachesThePage();
+    void mergedChangeReachesTheView();
     void colorChangesMoveAccentAndWash_data();
     void colorChangesMoveAccentAndWash();
     void missingNote();
@@ -157,6 +159,36 @@ void NoteViewReactionsTest::textChangedElsewhereReachesThePage()
     QSignalSpy updates(f.store.get(), &NoteStore::noteUpdated);
     f.page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("Draft, from the laptop")}});
     QCOMPARE(updates.count(), 0);
+}
+
+void NoteViewReactionsTest::mergedChangeReachesTheView()
+{
+    ViewFixture f(u"Draft\nbody"_s);
+    const QUuid other = f.store->createNote().id;
+    NoteView &view = f.makeView();
+    view.show();
+    f.page->finishLoad();
+    f.store->flush();
+    f.page->scripts.clear();
+
+    // Another program changes this note's text and colour in the notes file.
+    QList<Note> disk = f.store->notes();
+    const int mine = f.store->indexOf(f.id);
+    disk[mine].content = u"From the laptop\nbody"_s;
+    disk[mine].noteColor = NoteColor::Blue;
+    QFile file(f.store->saveFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(*notesfile::encode(disk));
+    file.close();
+    f.store->absorbExternalChanges();
+
+    QCOMPARE(f.store->note(other)->content, QString());
+    QCOMPARE(view.content(), u"From the laptop\nbody"_s);
+    QCOMPARE(view.titleText(), u"From the laptop"_s);
+    QCOMPARE(pickerOf(view)->selectedColor(), NoteColor::Blue);
+    QCOMPARE(f.page->scriptsStartingWith(u"window.editorAPI.setMarkdown("_s),
+             QStringList{u"window.editorAPI.setMarkdown(\"From the laptop\\nbody\")"_s});
+    QCOMPARE(f.page->scriptsStartingWith(kAccentPrefix), QStringList{accentScript(u"rgb(20,122,255)"_s)});
 }
 
 void NoteViewReactionsTest::textBeforeAppearanceIsNotWritten()
