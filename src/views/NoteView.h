@@ -60,11 +60,6 @@ public:
     static EdgeFades edgeFades(double viewHeight, double editorHeight, double scrollTop, double scrollBottom);
     // The editor's frame in a view of the given size.
     static QRectF editorFrame(QSizeF viewSize, double editorHeight);
-    // The script that gives the page its accent colour.
-    static QString accentScript(const QString &accent);
-    // The script that tells the page which of its edges to fade: the CSS
-    // lengths --fade-top and --fade-bottom on its root, 52px when on, 0px off.
-    static QString edgeFadeScript(const EdgeFades &fades);
     // Whether a point (view coordinates) lies in the editor's area below its
     // text, where a press puts the caret at the end of the text.
     bool isBelowText(QPointF pos) const;
