@@ -24,10 +24,8 @@ endfunction()
 # a folder that holds that layer alone (a link to it in the build tree).
 function(veltrop_layer_headers target layer scope)
   set(root "${CMAKE_BINARY_DIR}/layers/${layer}")
-  if(NOT EXISTS "${root}/${layer}")
-    file(MAKE_DIRECTORY "${root}")
-    file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${layer}" "${root}/${layer}" SYMBOLIC)
-  endif()
+  file(MAKE_DIRECTORY "${root}")
+  file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${layer}" "${root}/${layer}" SYMBOLIC)
   target_include_directories(${target} ${scope} "${root}")
 endfunction()
 

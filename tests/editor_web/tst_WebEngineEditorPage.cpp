@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QJsonValue>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QWebEngineProfile>
