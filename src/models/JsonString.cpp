@@ -1,27 +1,16 @@
 #include "models/JsonString.h"
 
-#include <cstring>
+#include "models/WordScan.h"
 
 namespace jsonstring {
 namespace {
 
 constexpr char kLowerHex[] = "0123456789abcdef";
 
-// Word-at-a-time test, so long runs of plain ASCII cost little.
-constexpr quint64 kOnes16 = 0x0001000100010001ULL;
-constexpr quint64 kHigh16 = 0x8000800080008000ULL;
-
-constexpr quint64 zeroLanes16(quint64 w)
-{
-    return (w - kOnes16) & ~w & kHigh16;
-}
-
-quint64 load8(const void *p)
-{
-    quint64 w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
+using wordscan::kHigh16;
+using wordscan::kOnes16;
+using wordscan::load8;
+using wordscan::zeroLanes16;
 
 // Any of 4 UTF-16 units not plain printable ASCII, or one that is escaped?
 template<bool EscapeSlash, bool ForScript>

@@ -1,6 +1,7 @@
 #include "models/NotesFile.h"
 
 #include "models/JsonString.h"
+#include "models/WordScan.h"
 
 #include <charconv>
 #include <cmath>
@@ -33,21 +34,10 @@ bool isDigit(Byte c)
     return c >= '0' && c <= '9';
 }
 
-// Word-at-a-time tests, so long runs of plain ASCII cost little.
-constexpr quint64 kOnes8 = 0x0101010101010101ULL;
-constexpr quint64 kHigh8 = 0x8080808080808080ULL;
-
-constexpr quint64 zeroBytes(quint64 w)
-{
-    return (w - kOnes8) & ~w & kHigh8;
-}
-
-quint64 load8(const void *p)
-{
-    quint64 w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
+using wordscan::kHigh8;
+using wordscan::kOnes8;
+using wordscan::load8;
+using wordscan::zeroBytes;
 
 // Any of 8 bytes a quote, a backslash, a control character or not ASCII?
 constexpr bool bytesNeedCare(quint64 w)

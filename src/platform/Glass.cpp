@@ -3,7 +3,6 @@
 #include "platform/WindowSystem.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPathStroker>

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QWindow>
+#include <QtGui/qwindowdefs.h>
 
 #include <cstdint>
 #include <optional>
