@@ -26,7 +26,7 @@ public:
     bool hasGlobalMonitor() const;
 
     // Whether any build of this program can see presses in other applications
-    // (the X input extension was available at build time).
+    // (this build has them for its window system).
     static bool globalMonitorBuiltIn();
 
 signals:
