@@ -8,12 +8,25 @@ if(VELTROP_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Adds a library of one layer with warnings on.
-function(veltrop_layer name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+# Adds the library veltrop_<layer> of the folder src/<layer>, with warnings on.
+# PUBLIC lists what its headers need, PRIVATE what only its sources need.
+# Its headers are included as "<layer>/Name.h"; a target sees the headers of
+# the layers it links and no others, so a layer cannot reach above itself.
+function(veltrop_layer layer)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  set(name veltrop_${layer})
   add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
-  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE veltrop_warnings)
+  veltrop_layer_headers(${name} ${layer} PUBLIC)
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE} veltrop_warnings)
+endfunction()
+
+# Lets target include the headers of src/<layer> as "<layer>/Name.h", through
+# a folder that holds that layer alone (a link to it in the build tree).
+function(veltrop_layer_headers target layer scope)
+  set(root "${CMAKE_BINARY_DIR}/layers/${layer}")
+  file(MAKE_DIRECTORY "${root}")
+  file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${layer}" "${root}/${layer}" SYMBOLIC)
+  target_include_directories(${target} ${scope} "${root}")
 endfunction()
 
 # Adds a QtTest executable registered with ctest. Extra ENV entries are set for the run.
@@ -21,7 +34,7 @@ function(veltrop_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} Qt6::Test veltrop_warnings)
-  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
   add_test(NAME ${name} COMMAND ${name})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
@@ -31,18 +44,4 @@ function(veltrop_test name)
   if(A_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
   endif()
-endfunction()
-
-# Links xcb into a layer where pkg-config finds it and defines VELTROP_HAVE_XCB;
-# without it the layer builds its fallback. Returns the result in <found_var>.
-function(veltrop_optional_xcb target found_var)
-  find_package(PkgConfig QUIET)
-  if(PkgConfig_FOUND)
-    pkg_check_modules(VELTROP_XCB QUIET IMPORTED_TARGET xcb)
-  endif()
-  if(VELTROP_XCB_FOUND)
-    target_link_libraries(${target} PRIVATE PkgConfig::VELTROP_XCB)
-    target_compile_definitions(${target} PRIVATE VELTROP_HAVE_XCB)
-  endif()
-  set(${found_var} ${VELTROP_XCB_FOUND} PARENT_SCOPE)
 endfunction()

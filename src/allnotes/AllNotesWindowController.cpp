@@ -2,10 +2,10 @@
 
 #include "allnotes/AllNotesPanel.h"
 #include "allnotes/AllNotesView.h"
-#include "allnotes/ClickOutsideMonitor.h"
 #include "allnotes/NoteWindowRegistry.h"
 #include "allnotes/PanelLayout.h"
 #include "models/NoteStore.h"
+#include "platform/ClickOutsideMonitor.h"
 
 #include <memory>
 

@@ -51,7 +51,6 @@ int main(int argc, char *argv[])
     }
     startup::preferXcbUnderWayland();
     WebEngineEditorPage::prepareEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrop"));
     QApplication::setApplicationVersion(QStringLiteral(VELTROP_VERSION));

@@ -1,6 +1,6 @@
 #include "editor/EditorBridge.h"
 
-#include <QRegularExpression>
+#include "editor/PageScripts.h"
 
 EditorBridge::EditorBridge(QObject *parent)
     : QObject(parent)
@@ -53,35 +53,20 @@ void EditorBridge::exec(const QString &script)
 
 void EditorBridge::blurEditor()
 {
-    exec(QStringLiteral("document.activeElement?.blur()"));
+    exec(pagescripts::blur());
 }
 
 void EditorBridge::focusEditor()
 {
-    exec(QStringLiteral("window.editorAPI?.focus()"));
+    exec(pagescripts::focus());
 }
 
 void EditorBridge::focusEditorAtEnd()
 {
-    exec(QStringLiteral("window.editorAPI?.focusEnd()"));
+    exec(pagescripts::focusEnd());
 }
 
 void EditorBridge::setHeading(int level)
 {
-    exec(QStringLiteral("window.editorAPI.setHeading(") + QString::number(level) + QLatin1Char(')'));
-}
-
-bool EditorBridge::isPlausibleAccent(const QString &accent)
-{
-    static const QRegularExpression keyword(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]+")));
-    static const QRegularExpression rgb(QRegularExpression::anchoredPattern(QStringLiteral("rgb\\([0-9]{1,3},[0-9]{1,3},[0-9]{1,3}\\)")));
-    return keyword.match(accent).hasMatch() || rgb.match(accent).hasMatch();
-}
-
-QString EditorBridge::accentScript(const QString &accent)
-{
-    if (!isPlausibleAccent(accent))
-        return {};
-    return QStringLiteral("document.documentElement.style.setProperty('--accent','") + accent
-        + QStringLiteral("')");
+    exec(pagescripts::setHeading(level));
 }

@@ -49,12 +49,6 @@ public:
     void focusEditorAtEnd();
     void setHeading(int level);
 
-    // The script that sets the page's accent colour, or an empty string when
-    // accent is not a plain colour keyword or an rgb(r,g,b) triple. The accent
-    // is pasted into a script, so anything else is refused rather than escaped.
-    static QString accentScript(const QString &accent);
-    static bool isPlausibleAccent(const QString &accent);
-
 signals:
     void stateChanged(const FormatState &state);
     void windowHoveredChanged(bool hovered);

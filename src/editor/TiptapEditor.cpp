@@ -1,6 +1,7 @@
 #include "editor/TiptapEditor.h"
 
 #include "editor/EditorBridge.h"
+#include "editor/PageScripts.h"
 #include "editor/PendingKeys.h"
 
 #include <QMetaType>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -158,63 +160,12 @@ bool TiptapEditor::equalsLastSynced(const QString &text) const
     return text.normalized(QString::NormalizationForm_C) == m_lastSyncedCanonical;
 }
 
-std::optional<QString> TiptapEditor::jsonStringLiteral(const QString &text)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    QString out;
-    out.reserve(text.size() + text.size() / 16 + 2);
-    out += QLatin1Char('"');
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = text.at(i);
-        const char16_t c = ch.unicode();
-        if (ch.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            out += ch;
-            out += text.at(++i);
-            continue;
-        }
-        // A lone surrogate has no UTF-8 form, but a script literal can carry it
-        // escaped; refusing it would open the note empty and let typing replace it.
-        const bool loneSurrogate = ch.isSurrogate();
-        switch (loneSurrogate ? char16_t(0) : c) {
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
-        case u'\b': out += QLatin1String("\\b"); break;
-        case u'\f': out += QLatin1String("\\f"); break;
-        default:
-            // Control characters are not allowed raw in JSON; the two
-            // separators end a line inside a script literal in older engines;
-            // a raw byte order mark is dropped by some parsers.
-            if (loneSurrogate || c < 0x20 || c == 0x7f || c == 0x2028 || c == 0x2029 || c == 0xfeff) {
-                out += QLatin1String("\\u");
-                out += QLatin1Char(hex[(c >> 12) & 0xf]);
-                out += QLatin1Char(hex[(c >> 8) & 0xf]);
-                out += QLatin1Char(hex[(c >> 4) & 0xf]);
-                out += QLatin1Char(hex[c & 0xf]);
-            } else {
-                out += ch;
-            }
-        }
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
 void TiptapEditor::pushContent(const QString &text, bool init)
 {
     if (!m_page)
         return;
-    const std::optional<QString> literal = jsonStringLiteral(text);
-    if (!literal)
-        return; // lastSyncedText and expectingInitEcho stay, so a later change tries again
     m_expectingInitEcho = !text.isEmpty();
-    const QString script = (init ? QStringLiteral("window.editorAPI.initEditor(")
-                                 : QStringLiteral("window.editorAPI.setMarkdown("))
-        + *literal + QLatin1Char(')');
-    m_page->runJavaScript(script);
+    m_page->runJavaScript(init ? pagescripts::initEditor(text) : pagescripts::setMarkdown(text));
     m_lastSyncedText = text;
     m_lastSyncedCanonical = text.normalized(QString::NormalizationForm_C);
 }
@@ -228,7 +179,7 @@ void TiptapEditor::onPageReady()
     m_awaitingTextShown = true;
     pushContent(m_text, true);
     if (m_bridge && m_page) {
-        const QString script = EditorBridge::accentScript(m_bridge->pendingAccent());
+        const QString script = pagescripts::accent(m_bridge->pendingAccent());
         if (!script.isEmpty())
             m_page->runJavaScript(script);
     }

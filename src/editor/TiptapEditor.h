@@ -7,8 +7,6 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <optional>
-
 class EditorBridge;
 class PendingKeys;
 
@@ -43,11 +41,6 @@ public:
     // page shows the text and has run what the textShown() listeners sent
     // it (the caret); then they reach the page in the order they came.
     bool isHoldingKeys() const;
-
-    // text as one JSON string literal that is also a valid script literal
-    // (line and paragraph separators escaped); nothing when text holds a
-    // lone surrogate, which has no UTF-8 form.
-    static std::optional<QString> jsonStringLiteral(const QString &text);
 
 signals:
     // The page changed the text (the binding was written from the page).

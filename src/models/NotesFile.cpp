@@ -1,5 +1,8 @@
 #include "models/NotesFile.h"
 
+#include "models/JsonString.h"
+#include "models/WordScan.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -31,48 +34,16 @@ bool isDigit(Byte c)
     return c >= '0' && c <= '9';
 }
 
-bool isSurrogate(char32_t u)
-{
-    return u >= 0xD800 && u <= 0xDFFF;
-}
-
-// Word-at-a-time tests, so long runs of plain ASCII cost little.
-constexpr quint64 kOnes8 = 0x0101010101010101ULL;
-constexpr quint64 kHigh8 = 0x8080808080808080ULL;
-constexpr quint64 kOnes16 = 0x0001000100010001ULL;
-constexpr quint64 kHigh16 = 0x8000800080008000ULL;
-
-constexpr quint64 zeroBytes(quint64 w)
-{
-    return (w - kOnes8) & ~w & kHigh8;
-}
-
-constexpr quint64 zeroLanes16(quint64 w)
-{
-    return (w - kOnes16) & ~w & kHigh16;
-}
-
-quint64 load8(const void *p)
-{
-    quint64 w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
+using wordscan::kHigh8;
+using wordscan::kOnes8;
+using wordscan::load8;
+using wordscan::zeroBytes;
 
 // Any of 8 bytes a quote, a backslash, a control character or not ASCII?
 constexpr bool bytesNeedCare(quint64 w)
 {
     return ((w - kOnes8 * 0x20) & ~w & kHigh8) | (w & kHigh8) | zeroBytes(w ^ (kOnes8 * '"'))
         | zeroBytes(w ^ (kOnes8 * '\\'));
-}
-
-// Any of 4 UTF-16 units not plain printable ASCII, or one of " \\ / that are escaped?
-constexpr bool unitsNeedCare(quint64 w)
-{
-    if (w & 0xFF80FF80FF80FF80ULL)
-        return true;
-    return ((w - kOnes16 * 0x20) & ~w & kHigh16) | zeroLanes16(w ^ (kOnes16 * '"'))
-        | zeroLanes16(w ^ (kOnes16 * '\\')) | zeroLanes16(w ^ (kOnes16 * '/'));
 }
 
 class Decoder
@@ -613,7 +584,6 @@ private:
 };
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
-constexpr char kLowerHex[] = "0123456789abcdef";
 
 char *putHex(char *d, quint64 value, int digits)
 {
@@ -641,62 +611,8 @@ void writeUuid(Writer &w, const QUuid &id)
 
 void writeString(Writer &w, const QString &text)
 {
-    const char16_t *s = reinterpret_cast<const char16_t *>(text.utf16());
-    const qsizetype n = text.size();
-    // Worst case: six bytes ("\u00XX") per unit.
-    char *d = w.reserve(6 * n);
-    for (qsizetype i = 0; i < n; ++i) {
-        if (n - i >= 4 && !unitsNeedCare(load8(s + i))) {
-            for (int k = 0; k < 4; ++k)
-                d[k] = char(s[i + k]);
-            d += 4;
-            i += 3;
-            continue;
-        }
-        const char16_t c = s[i];
-        if (c < 0x80) {
-            if (c >= 0x20 && c != u'"' && c != u'\\' && c != u'/') {
-                *d++ = char(c);
-                continue;
-            }
-            *d++ = '\\';
-            switch (c) {
-            case u'"': *d++ = '"'; break;
-            case u'\\': *d++ = '\\'; break;
-            case u'/': *d++ = '/'; break;
-            case u'\b': *d++ = 'b'; break;
-            case u'\f': *d++ = 'f'; break;
-            case u'\n': *d++ = 'n'; break;
-            case u'\r': *d++ = 'r'; break;
-            case u'\t': *d++ = 't'; break;
-            default:
-                *d++ = 'u';
-                *d++ = '0';
-                *d++ = '0';
-                *d++ = kLowerHex[c >> 4];
-                *d++ = kLowerHex[c & 0xF];
-            }
-        } else if (c < 0x800) {
-            *d++ = char(0xC0 | (c >> 6));
-            *d++ = char(0x80 | (c & 0x3F));
-        } else if (!isSurrogate(c)) {
-            *d++ = char(0xE0 | (c >> 12));
-            *d++ = char(0x80 | ((c >> 6) & 0x3F));
-            *d++ = char(0x80 | (c & 0x3F));
-        } else if (c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
-            ++i;
-            *d++ = char(0xF0 | (cp >> 18));
-            *d++ = char(0x80 | ((cp >> 12) & 0x3F));
-            *d++ = char(0x80 | ((cp >> 6) & 0x3F));
-            *d++ = char(0x80 | (cp & 0x3F));
-        } else {
-            *d++ = char(0xEF);
-            *d++ = char(0xBF);
-            *d++ = char(0xBD);
-        }
-    }
-    w.commit(d);
+    char *d = w.reserve(jsonstring::kMaxBytesPerUnit * text.size());
+    w.commit(jsonstring::writeBody(d, text, jsonstring::kNotesFile));
 }
 
 bool writeNumber(Writer &w, double value)

@@ -1,7 +1,8 @@
 #include "platform/Glass.h"
 
+#include "platform/WindowSystem.h"
+
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -10,22 +11,7 @@
 #include <QTransform>
 #include <QWidget>
 
-#include <QtGui/qtguiglobal.h>
-
 #include <algorithm>
-
-// Asking an X11 window manager for the blur needs Qt's xcb platform and the
-// xcb headers; elsewhere the glass is simply drawn dense.
-#if defined(VELTROP_HAVE_XCB) && !QT_CONFIG(xcb)
-#undef VELTROP_HAVE_XCB
-#endif
-#ifdef VELTROP_HAVE_XCB
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
-#endif
 
 namespace {
 
@@ -53,84 +39,16 @@ std::optional<bool> &offeredOverride()
     return value;
 }
 
-#ifdef VELTROP_HAVE_XCB
-
-// KWin's blur: a list of rectangles (x, y, width, height) on the window;
-// the blur effect announces itself with a root window property of that name.
-const char kBlurAtom[] = "_KDE_NET_WM_BLUR_BEHIND_REGION";
-
-xcb_connection_t *xcbConnection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name, bool onlyIfExists)
-{
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, onlyIfExists, uint16_t(qstrlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(c, cookie, nullptr),
-                                                                         &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 bool queryBlurOffered()
 {
-    xcb_connection_t *c = xcbConnection();
-    if (!c)
-        return false;
-    const xcb_atom_t blur = internAtom(c, kBlurAtom, true);
-    if (blur == XCB_ATOM_NONE)
-        return false;
-    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    if (!screens.rem)
-        return false;
-    const xcb_window_t root = screens.data->root;
-
-    // No compositor, no blur, whatever a property says.
-    const xcb_atom_t cm = internAtom(c, "_NET_WM_CM_S0", false);
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, cm), nullptr), &std::free);
-    if (!owner || owner->owner == XCB_WINDOW_NONE)
-        return false;
-
-    std::unique_ptr<xcb_list_properties_reply_t, decltype(&std::free)> props(
-        xcb_list_properties_reply(c, xcb_list_properties(c, root), nullptr), &std::free);
-    if (!props)
-        return false;
-    const xcb_atom_t *atoms = xcb_list_properties_atoms(props.get());
-    const int count = xcb_list_properties_atoms_length(props.get());
-    return std::find(atoms, atoms + count, blur) != atoms + count;
+    return windowsystem::blurBehindOffered();
 }
 
 void setBlurProperty(QWidget *window, const QPainterPath &shape)
 {
-    xcb_connection_t *c = xcbConnection();
-    const WId id = window->internalWinId();
-    if (!c || !id)
-        return;
-    const xcb_atom_t blur = internAtom(c, kBlurAtom, false);
-    if (blur == XCB_ATOM_NONE)
-        return;
-    const std::vector<std::uint32_t> region = Glass::blurRegion(shape, window->devicePixelRatioF());
-    // An empty list would blur the whole window, corners included.
-    if (region.empty())
-        xcb_delete_property(c, xcb_window_t(id), blur);
-    else
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(id), blur, XCB_ATOM_CARDINAL, 32,
-                            uint32_t(region.size()), region.data());
-    xcb_flush(c);
+    if (const WId id = window->internalWinId())
+        windowsystem::setBlurBehind(id, Glass::blurRegion(shape, window->devicePixelRatioF()));
 }
-
-#else
-
-bool queryBlurOffered()
-{
-    return false;
-}
-
-void setBlurProperty(QWidget *, const QPainterPath &) {}
-
-#endif
 
 // Renews a window's blur request whenever its size or native window changes.
 class BlurKeeper : public QObject

@@ -1,21 +1,6 @@
 #include "views/AnimatedValue.h"
 
-#include <QPointF>
 #include <QVariantAnimation>
-
-QEasingCurve easeInOutCurve()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
-
-QEasingCurve easeOutCurve()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
 
 AnimatedValue::AnimatedValue(double initial, QObject *parent)
     : QObject(parent)

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "platform/Easing.h"
 #include "platform/Spring.h"
 
 #include <QEasingCurve>
 #include <QObject>
 
 class QVariantAnimation;
-
-// The timing curves the views use, as cubic Béziers: the usual ease-in-out
-// (0.42, 0, 0.58, 1) and ease-out (0, 0, 0.58, 1).
-QEasingCurve easeInOutCurve();
-QEasingCurve easeOutCurve();
 
 // One number a view paints with, moved to new targets by an eased or a spring
 // animation. A new target interrupts a running move and starts from the value

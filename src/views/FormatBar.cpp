@@ -1,6 +1,7 @@
 #include "views/FormatBar.h"
 
 #include "editor/EditorBridge.h"
+#include "editor/PageScripts.h"
 #include "platform/Appearance.h"
 #include "platform/Glass.h"
 #include "platform/Icons.h"
@@ -13,17 +14,20 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr int kHoverMs = 120;
 
+using pagescripts::Toggle;
+
 struct Command
 {
     const char *title;
     const char *icon;   // empty: title only
-    const char *script; // null: a heading level instead
+    std::optional<Toggle> toggle; // none: a heading level instead
     int heading;
     bool FormatState::*current; // the state that checks the item; null: a heading level
 };
@@ -38,23 +42,23 @@ const std::array<Group, 4> &groups()
 {
     static const std::array<Group, 4> all{{
         {"textformat",
-         {{QT_TRANSLATE_NOOP("FormatBar", "Bold"), "bold", "window.editorAPI.toggleBold()", 0, &FormatState::bold},
-          {QT_TRANSLATE_NOOP("FormatBar", "Italic"), "italic", "window.editorAPI.toggleItalic()", 0, &FormatState::italic},
-          {QT_TRANSLATE_NOOP("FormatBar", "Underline"), "underline", "window.editorAPI.toggleUnderline()", 0, &FormatState::underline},
-          {QT_TRANSLATE_NOOP("FormatBar", "Strikethrough"), "strikethrough", "window.editorAPI.toggleStrike()", 0, &FormatState::strike}}},
+         {{QT_TRANSLATE_NOOP("FormatBar", "Bold"), "bold", Toggle::Bold, 0, &FormatState::bold},
+          {QT_TRANSLATE_NOOP("FormatBar", "Italic"), "italic", Toggle::Italic, 0, &FormatState::italic},
+          {QT_TRANSLATE_NOOP("FormatBar", "Underline"), "underline", Toggle::Underline, 0, &FormatState::underline},
+          {QT_TRANSLATE_NOOP("FormatBar", "Strikethrough"), "strikethrough", Toggle::Strike, 0, &FormatState::strike}}},
         {"textformat.size",
-         {{QT_TRANSLATE_NOOP("FormatBar", "Paragraph"), "", nullptr, 0, nullptr},
-          {QT_TRANSLATE_NOOP("FormatBar", "Heading 1"), "", nullptr, 1, nullptr},
-          {QT_TRANSLATE_NOOP("FormatBar", "Heading 2"), "", nullptr, 2, nullptr},
-          {QT_TRANSLATE_NOOP("FormatBar", "Heading 3"), "", nullptr, 3, nullptr}}},
+         {{QT_TRANSLATE_NOOP("FormatBar", "Paragraph"), "", std::nullopt, 0, nullptr},
+          {QT_TRANSLATE_NOOP("FormatBar", "Heading 1"), "", std::nullopt, 1, nullptr},
+          {QT_TRANSLATE_NOOP("FormatBar", "Heading 2"), "", std::nullopt, 2, nullptr},
+          {QT_TRANSLATE_NOOP("FormatBar", "Heading 3"), "", std::nullopt, 3, nullptr}}},
         {"list.bullet",
-         {{QT_TRANSLATE_NOOP("FormatBar", "Bullet List"), "list.bullet", "window.editorAPI.toggleBullet()", 0, &FormatState::bulletList},
-          {QT_TRANSLATE_NOOP("FormatBar", "Numbered List"), "list.number", "window.editorAPI.toggleOrdered()", 0, &FormatState::orderedList},
-          {QT_TRANSLATE_NOOP("FormatBar", "Task List"), "checklist", "window.editorAPI.toggleTask()", 0, &FormatState::taskList}}},
+         {{QT_TRANSLATE_NOOP("FormatBar", "Bullet List"), "list.bullet", Toggle::BulletList, 0, &FormatState::bulletList},
+          {QT_TRANSLATE_NOOP("FormatBar", "Numbered List"), "list.number", Toggle::OrderedList, 0, &FormatState::orderedList},
+          {QT_TRANSLATE_NOOP("FormatBar", "Task List"), "checklist", Toggle::TaskList, 0, &FormatState::taskList}}},
         {"chevron.left.forwardslash.chevron.right",
-         {{QT_TRANSLATE_NOOP("FormatBar", "Inline Code"), "curlybraces", "window.editorAPI.toggleCode()", 0, &FormatState::code},
-          {QT_TRANSLATE_NOOP("FormatBar", "Code Block"), "terminal", "window.editorAPI.toggleCodeBlock()", 0, &FormatState::codeBlock},
-          {QT_TRANSLATE_NOOP("FormatBar", "Blockquote"), "text.quote", "window.editorAPI.toggleBlockquote()", 0, &FormatState::blockquote}}},
+         {{QT_TRANSLATE_NOOP("FormatBar", "Inline Code"), "curlybraces", Toggle::Code, 0, &FormatState::code},
+          {QT_TRANSLATE_NOOP("FormatBar", "Code Block"), "terminal", Toggle::CodeBlock, 0, &FormatState::codeBlock},
+          {QT_TRANSLATE_NOOP("FormatBar", "Blockquote"), "text.quote", Toggle::Blockquote, 0, &FormatState::blockquote}}},
     }};
     return all;
 }
@@ -138,7 +142,7 @@ QMenu *FormatBar::buildMenu(int index)
         action->setCheckable(true);
         if (*command.icon)
             action->setIcon(menuIcon(QString::fromLatin1(command.icon)));
-        const QString script = command.script ? QString::fromLatin1(command.script) : QString();
+        const QString script = command.toggle ? pagescripts::toggle(*command.toggle) : QString();
         const int heading = command.heading;
         // The bridge runs nothing without a live page; a gone bridge, likewise.
         connect(action, &QAction::triggered, this, [this, script, heading] {

@@ -14,12 +14,17 @@
 #include <algorithm>
 #include <cmath>
 
+QColor noteTint(NoteColor color)
+{
+    const TintColor t = tintColor(color);
+    return QColor::fromRgbF(float(t.red), float(t.green), float(t.blue), float(t.opacity));
+}
+
 QColor pickerDisplayColor(NoteColor color)
 {
     if (color == NoteColor::Default)
         return QColor::fromRgbF(0.82f, 0.82f, 0.82f, 1.0f);
-    const TintColor t = tintColor(color);
-    return QColor::fromRgbF(float(t.red), float(t.green), float(t.blue), float(t.opacity));
+    return noteTint(color);
 }
 
 namespace {

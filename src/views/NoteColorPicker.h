@@ -13,6 +13,9 @@
 class AnimatedValue;
 class ColorSwatchGrid;
 
+// A note colour's tint, the wash over its card.
+QColor noteTint(NoteColor color);
+
 // How a note colour is shown in the picker: its tint, or an opaque 0.82 grey
 // for the default colour (whose tint is fully transparent).
 QColor pickerDisplayColor(NoteColor color);

@@ -1,6 +1,7 @@
 #include "views/NoteView.h"
 
 #include "editor/EditorBridge.h"
+#include "editor/PageScripts.h"
 #include "editor/TiptapEditor.h"
 #include "models/NoteStore.h"
 #include "platform/Appearance.h"
@@ -48,11 +49,6 @@ constexpr int kCircleSize = 18;
 constexpr double kTitleSide = 56;
 constexpr double kTitleTop = 16;
 
-QColor tint(NoteColor color)
-{
-    const TintColor t = tintColor(color);
-    return QColor::fromRgbF(float(t.red), float(t.green), float(t.blue), float(t.opacity));
-}
 
 } // namespace
 
@@ -142,7 +138,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
         d->title = tr("New Note");
     }
     if (d->noteColor != NoteColor::Default)
-        d->wash = tint(d->noteColor);
+        d->wash = noteTint(d->noteColor);
     d->picker->setSelectedColor(d->noteColor);
     d->grid->setSelectedColor(d->noteColor, false);
     d->charCount->setText(characterCountText(0));
@@ -275,7 +271,7 @@ void NoteView::showColor(NoteColor color)
     const QString accent = editorAccent(color);
     if (d->bridge) {
         d->bridge->setPendingAccent(accent);
-        d->bridge->exec(accentScript(accent));
+        d->bridge->exec(pagescripts::accent(accent));
     }
     d->picker->setSelectedColor(color);
     d->grid->setSelectedColor(color, true);
@@ -283,10 +279,10 @@ void NoteView::showColor(NoteColor color)
     if (color == NoteColor::Default) {
         d->wash.reset();
     } else if (!d->wash) {
-        d->wash = tint(color);
+        d->wash = noteTint(color);
     } else {
         d->washAnimation->setStartValue(*d->wash);
-        d->washAnimation->setEndValue(tint(color));
+        d->washAnimation->setEndValue(noteTint(color));
         d->washAnimation->start();
     }
     update();
@@ -394,11 +390,6 @@ QRectF NoteView::editorFrame(QSizeF viewSize, double editorHeight)
     return {kWebLeft, kHeaderHeight, std::max(0.0, viewSize.width() - 2 * kWebLeft), height};
 }
 
-QString NoteView::accentScript(const QString &accent)
-{
-    return QStringLiteral("document.documentElement.style.setProperty('--accent','") + accent + QStringLiteral("')");
-}
-
 QString NoteView::characterCountText(int count)
 {
     // "%n" takes plural forms from a translation; without one it reads as built.
@@ -429,23 +420,14 @@ NoteView::EdgeFades NoteView::currentEdgeFades() const
     return d->fades;
 }
 
-QString NoteView::edgeFadeScript(const EdgeFades &fades)
-{
-    const auto set = [](const char *name, bool on) {
-        return QStringLiteral("document.documentElement.style.setProperty('%1','%2px');")
-            .arg(QLatin1String(name))
-            .arg(on ? int(kFadeHeight) : 0);
-    };
-    return set("--fade-top", fades.top) + set("--fade-bottom", fades.bottom);
-}
-
 void NoteView::sendEdgeFades(bool force)
 {
     if (!force && d->sentFades == d->fades)
         return;
     d->sentFades = d->fades;
     if (d->bridge)
-        d->bridge->exec(edgeFadeScript(d->fades));
+        d->bridge->exec(pagescripts::edgeFades(d->fades.top ? int(kFadeHeight) : 0,
+                                               d->fades.bottom ? int(kFadeHeight) : 0));
 }
 
 QString NoteView::titleText() const
@@ -563,7 +545,7 @@ void NoteView::showEvent(QShowEvent *event)
     const QString accent = note ? editorAccent(note->noteColor) : QString::fromLatin1(kDefaultEditorAccent);
     if (d->bridge) {
         d->bridge->setPendingAccent(accent);
-        d->bridge->exec(accentScript(accent));
+        d->bridge->exec(pagescripts::accent(accent));
     }
     sendEdgeFades(true);
     // The grid's window follows the note window around.

@@ -56,11 +56,6 @@ public:
     static EdgeFades edgeFades(double viewHeight, double editorHeight, double scrollTop, double scrollBottom);
     // The editor's frame in a view of the given size.
     static QRectF editorFrame(QSizeF viewSize, double editorHeight);
-    // The script that gives the page its accent colour.
-    static QString accentScript(const QString &accent);
-    // The script that tells the page which of its edges to fade: the CSS
-    // lengths --fade-top and --fade-bottom on its root, 52px when on, 0px off.
-    static QString edgeFadeScript(const EdgeFades &fades);
     // The footer's text for a character count.
     static QString characterCountText(int count);
     // Paints the card's own layers (glass, shade, border, colour wash) for a

@@ -16,12 +16,10 @@
 
 #include "editor/TiptapEditor.h"
 
-#include <QCursor>
 
 #include <chrono>
 #include <cstdio>
 #include <QGuiApplication>
-#include <QTimer>
 #include <QWindow>
 
 NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, WindowManager *manager,

@@ -1,5 +1,6 @@
 #include "windows/VeltropNoteWindow.h"
 
+#include "platform/Easing.h"
 #include "platform/Icons.h"
 #include "windows/Placement.h"
 #include "windows/Screens.h"
@@ -15,16 +16,6 @@
 #include <cmath>
 
 namespace {
-
-// The platform's standard timing curves, as cubic Béziers.
-QEasingCurve bezier(double x1, double y1, double x2, double y2)
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
-    return curve;
-}
-QEasingCurve easeOut() { return bezier(0, 0, 0.58, 1); }
-QEasingCurve easeInOut() { return bezier(0.42, 0, 0.58, 1); }
 
 QString glyphName(TrafficLightButton::Kind kind)
 {
@@ -285,7 +276,7 @@ void VeltropNoteWindow::setTrafficLightsVisible(bool visible)
     // One animation drives all three, so they start at the same instant.
     m_reveal = new QVariantAnimation(this);
     m_reveal->setDuration(visible ? kShowDurationMs : kHideDurationMs);
-    m_reveal->setEasingCurve(easeOut());
+    m_reveal->setEasingCurve(easeOutCurve());
     m_reveal->setStartValue(0.0);
     m_reveal->setEndValue(1.0);
     connect(m_reveal, &QVariantAnimation::valueChanged, this, &VeltropNoteWindow::applyPresentation);
@@ -309,7 +300,7 @@ void VeltropNoteWindow::updateCloseButtonForActiveState()
     }
     m_activeState = new QVariantAnimation(this);
     m_activeState->setDuration(kActiveStateDurationMs);
-    m_activeState->setEasingCurve(easeInOut());
+    m_activeState->setEasingCurve(easeInOutCurve());
     m_activeState->setStartValue(active ? 0.5 : 1.0);
     m_activeState->setEndValue(active ? 1.0 : 0.5);
     connect(m_activeState, &QVariantAnimation::valueChanged, this, &VeltropNoteWindow::applyPresentation);

@@ -1,23 +1,12 @@
 #include "windows/WindowStacking.h"
 
+#include "platform/WindowSystem.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QWidget>
 
-#include <QtGui/qtguiglobal.h>
-
 #include <algorithm>
-
-// The X11 side needs Qt's xcb platform as well as the xcb headers.
-#if defined(VELTROP_HAVE_XCB) && !QT_CONFIG(xcb)
-#undef VELTROP_HAVE_XCB
-#endif
-
-#ifdef VELTROP_HAVE_XCB
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-#include <cstdlib>
-#endif
 
 namespace stacking {
 
@@ -77,27 +66,6 @@ bool counts(const QWidget *w)
         return true;
     }
 }
-
-#ifdef VELTROP_HAVE_XCB
-xcb_connection_t *x11Connection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t stackingAtom(xcb_connection_t *connection)
-{
-    static xcb_atom_t atom = [connection] {
-        static const char name[] = "_NET_CLIENT_LIST_STACKING";
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return found;
-    }();
-    return atom;
-}
-#endif
 
 } // namespace
 
@@ -184,47 +152,10 @@ std::optional<QList<quintptr>> WindowStacking::systemOrder() const
 {
     if (m_hasSystemOrderSource)
         return m_systemOrder();
-#ifdef VELTROP_HAVE_XCB
-    xcb_connection_t *connection = x11Connection();
-    if (!connection)
-        return std::nullopt;
-    const xcb_atom_t atom = stackingAtom(connection);
-    if (atom == XCB_ATOM_NONE)
-        return std::nullopt;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, root, atom, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr);
-    if (!reply)
-        return std::nullopt;
-    std::optional<QList<quintptr>> order;
-    if (reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
-        const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_window_t));
-        order.emplace();
-        for (int i = 0; i < count; ++i)
-            order->append(quintptr(ids[i]));
-    }
-    std::free(reply);
-    return order;
-#else
-    return std::nullopt;
-#endif
+    return windowsystem::stackingOrder();
 }
 
 bool WindowStacking::isRestackEvent(const QByteArray &eventType, void *message)
 {
-#ifdef VELTROP_HAVE_XCB
-    if (eventType != "xcb_generic_event_t" || !message)
-        return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return false;
-    xcb_connection_t *connection = x11Connection();
-    return connection
-        && reinterpret_cast<const xcb_property_notify_event_t *>(event)->atom == stackingAtom(connection);
-#else
-    Q_UNUSED(eventType);
-    Q_UNUSED(message);
-    return false;
-#endif
+    return windowsystem::isRestackEvent(eventType, message);
 }

@@ -1,4 +1,5 @@
 #include "editor/EditorBridge.h"
+#include "editor/PageScripts.h"
 #include "support/FakeEditorPage.h"
 
 #include <QMetaProperty>
@@ -166,8 +167,8 @@ private slots:
     {
         QFETCH(QString, accent);
         QFETCH(bool, accepted);
-        QCOMPARE(EditorBridge::isPlausibleAccent(accent), accepted);
-        const QString script = EditorBridge::accentScript(accent);
+        QCOMPARE(pagescripts::isPlausibleAccent(accent), accepted);
+        const QString script = pagescripts::accent(accent);
         if (accepted) {
             QCOMPARE(script,
                      QStringLiteral("document.documentElement.style.setProperty('--accent','") + accent

@@ -1,4 +1,5 @@
 #include "editor/EditorBridge.h"
+#include "editor/PageScripts.h"
 #include "editor/TiptapEditor.h"
 #include "support/FakeEditorPage.h"
 
@@ -31,7 +32,7 @@ bool wellFormedScript(const QString &script)
     if (script.startsWith(kSetMarkdown))
         return pushedText(script, kSetMarkdown).has_value();
     if (script.startsWith(kAccent))
-        return EditorBridge::isPlausibleAccent(script.mid(kAccent.size()).chopped(2));
+        return pagescripts::isPlausibleAccent(script.mid(kAccent.size()).chopped(2));
     return false;
 }
 

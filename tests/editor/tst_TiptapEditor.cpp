@@ -1,4 +1,5 @@
 #include "editor/EditorBridge.h"
+#include "editor/PageScripts.h"
 #include "editor/TiptapEditor.h"
 #include "support/FakeEditorPage.h"
 
@@ -342,7 +343,7 @@ private slots:
         Host host(QStringLiteral("note"), false);
         // The note view sets the accent and tries to send it before the page is ready.
         host.bridge.setPendingAccent(accent);
-        host.bridge.exec(EditorBridge::accentScript(accent));
+        host.bridge.exec(pagescripts::accent(accent));
         host.page->scripts.clear();
         host.page->finishLoad(true);
         const QStringList accents = host.page->scriptsStartingWith(kAccent);

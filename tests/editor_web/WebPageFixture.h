@@ -3,10 +3,9 @@
 // A real editor page in a shown QWebEngineView, with everything it posts
 // recorded, and helpers to drive it the way a user and the host do.
 
+#include "editor/PageScripts.h"
 #include "editor/WebEngineEditorPage.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariant>
@@ -19,13 +18,6 @@
 namespace webtest {
 
 constexpr int kTimeout = 30000;
-
-// A JSON string literal, as the host sends text to the page.
-inline QString jsonLiteral(const QString &text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
 
 class PageFixture
 {
@@ -105,7 +97,7 @@ public:
     std::optional<QVariantMap> init(const QString &markdown)
     {
         const qsizetype from = messages.size();
-        page->runJavaScript(QStringLiteral("window.editorAPI.initEditor(%1)").arg(jsonLiteral(markdown)));
+        page->runJavaScript(pagescripts::initEditor(markdown));
         const auto echo = waitFor(QStringLiteral("content"), from);
         if (!echo) {
             qWarning("no echo of initEditor: %s, page at %s, %d messages so far, %d loads",

@@ -5,11 +5,13 @@
 
 #include "editor/EditorBridge.h"
 #include "editor/TiptapEditor.h"
+#include "models/JsonString.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QJsonValue>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QWebEngineProfile>
@@ -22,7 +24,7 @@
 #include <unistd.h>
 
 using webtest::PageFixture;
-using webtest::jsonLiteral;
+using jsonstring::scriptLiteral;
 
 namespace {
 
@@ -54,7 +56,7 @@ QString selectScript(int block, const QString &word = QString())
         sel.removeAllRanges();
         sel.addRange(range);
         return true;
-      })())JS").arg(block).arg(jsonLiteral(word));
+      })())JS").arg(block).arg(scriptLiteral(word));
 }
 
 // Renderer processes of this test process: QtWebEngine forks them from its
@@ -117,6 +119,50 @@ class WebEngineEditorPageTest : public QObject
 private slots:
     void initTestCase() { WebEngineEditorPage::prepareEngine(); }
 
+    // Every function of the page the app's scripts call is there.
+    void pageHasEveryFunctionTheAppCalls()
+    {
+        PageFixture f;
+        QVERIFY(f.load());
+        const QStringList names = pagescripts::apiFunctions();
+        QVERIFY(names.contains(QStringLiteral("initEditor")));
+        QStringList missing;
+        for (const QString &name : names) {
+            const QString type = f.eval(QStringLiteral("typeof window.editorAPI[%1]").arg(scriptLiteral(name))).toString();
+            if (type != QLatin1String("function"))
+                missing << name + QLatin1Char('=') + type;
+        }
+        QCOMPARE(missing, QStringList());
+    }
+
+    // The engine reads the host's string literal back as exactly the UTF-16
+    // units it was made from, whatever they are.
+    void scriptLiteralReadsBackExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QStringLiteral("plain text, long enough for whole words");
+        QTest::newRow("quotes, backslash, slash") << QStringLiteral("\"a\" \\ 'b' </script> c/d");
+        QTest::newRow("control characters") << QStringLiteral("\t\n\r\b\f\u0000\u0001\u001f\u007f x");
+        QTest::newRow("separators and byte order mark") << QStringLiteral("a\u2028b\u2029c\ufeffd");
+        QTest::newRow("non-ASCII and pairs") << QStringLiteral("\u00e9\u4e2d \U0001F600 \U0001F1F5\U0001F1F9");
+        QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) + QStringLiteral("tail");
+        QTest::newRow("lone low surrogate") << QStringLiteral("head") + QString(QChar(0xDE00));
+        QTest::newRow("surrogates reversed") << QString(QChar(0xDE00)) + QString(QChar(0xD83D));
+    }
+    void scriptLiteralReadsBackExactly()
+    {
+        QFETCH(QString, text);
+        PageFixture f;
+        QVERIFY(f.load());
+        QStringList units;
+        for (const QChar c : text)
+            units << QString::number(c.unicode());
+        const QString got = f.eval(QStringLiteral("(s => Array.from({length: s.length}, (_, i) => s.charCodeAt(i)).join(','))(%1)")
+                                       .arg(scriptLiteral(text)))
+                                .toString();
+        QCOMPARE(got, units.join(QLatin1Char(',')));
+    }
+
     // The first content update after initEditor/setMarkdown is the text exactly
     // as sent, with its height and its length in grapheme clusters.
     void pushedTextIsEchoedExactly_data()
@@ -150,7 +196,8 @@ private slots:
         PageFixture f;
         QVERIFY(f.load());
         const qsizetype from = f.messages.size();
-        f.page->runJavaScript(QStringLiteral("window.editorAPI.%1(%2)").arg(function, jsonLiteral(text)));
+        f.page->runJavaScript(function == QLatin1String("initEditor") ? pagescripts::initEditor(text)
+                                                                 : pagescripts::setMarkdown(text));
         const auto echo = f.waitFor(QStringLiteral("content"), from);
         QVERIFY(echo);
         QCOMPARE(echo->value(QStringLiteral("content")).toString(), text);
@@ -238,7 +285,7 @@ private slots:
         QCOMPARE(f.typeKey(Qt::Key_X, QStringLiteral("one\n")).value_or(QString()), QStringLiteral("onex\n"));
 
         const qsizetype from = f.messages.size();
-        f.page->runJavaScript(QStringLiteral("window.editorAPI.setMarkdown(%1)").arg(jsonLiteral(QStringLiteral("two\n"))));
+        f.page->runJavaScript(pagescripts::setMarkdown(QStringLiteral("two\n")));
         QVERIFY(f.waitFor(QStringLiteral("content"), from));
         QVERIFY(f.focusEditor());
         QTest::keyClick(f.inputWidget(), Qt::Key_Z, Qt::ControlModifier);
@@ -484,7 +531,7 @@ private slots:
         f.eval(QStringLiteral("window.__img = 'pending'; var i = new Image();"
                               "i.onload = function () { window.__img = 'loaded'; };"
                               "i.onerror = function () { window.__img = 'refused'; };"
-                              "i.src = %1; true").arg(jsonLiteral(src)));
+                              "i.src = %1; true").arg(scriptLiteral(src)));
         QVERIFY(QTest::qWaitFor([&] { return f.eval(QStringLiteral("window.__img")).toString() != QLatin1String("pending"); },
                                 webtest::kTimeout));
         QCOMPARE(f.eval(QStringLiteral("window.__img")).toString(), loads ? QStringLiteral("loaded") : QStringLiteral("refused"));
@@ -611,7 +658,7 @@ private slots:
         f.eval(QStringLiteral("window.__script = 'pending'; var s = document.createElement('script');"
                               "s.onload = function () { window.__script = 'loaded'; };"
                               "s.onerror = function () { window.__script = 'refused'; };"
-                              "s.src = %1; document.body.appendChild(s); true").arg(jsonLiteral(url)));
+                              "s.src = %1; document.body.appendChild(s); true").arg(scriptLiteral(url)));
         QVERIFY(QTest::qWaitFor([&] { return f.eval(QStringLiteral("window.__script")).toString() != QLatin1String("pending"); },
                                 webtest::kTimeout));
         QCOMPARE(f.eval(QStringLiteral("window.__script")).toString(), loads ? QStringLiteral("loaded") : QStringLiteral("refused"));

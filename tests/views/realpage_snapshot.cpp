@@ -4,6 +4,7 @@
 //   VELTROP_RESOURCE_DIR=<page folder> views_realpage_snapshot <out.png> [hovered] [picker] [scrolled]
 #include "ViewTestUtil.h"
 
+#include "editor/PageScripts.h"
 #include "editor/WebEngineEditorPage.h"
 #include "platform/Appearance.h"
 #include "views/FormatBar.h"
@@ -46,7 +47,6 @@ void wait(int ms)
 int main(int argc, char **argv)
 {
     WebEngineEditorPage::prepareEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     applyDarkAppearance(app);
     const QStringList args = app.arguments();
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
         wait(800);
         qInfo("selection reported: visible=%d", f.bridge.state().visible);
         if (args.contains(QStringLiteral("direct"))) {
-            f.bridge.exec(QStringLiteral("window.editorAPI.toggleBold()"));
+            f.bridge.exec(pagescripts::toggle(pagescripts::Toggle::Bold));
             wait(800);
             qInfo("stored after direct Bold: %s", qPrintable(f.store->note(f.id)->content.section(QLatin1Char('\n'), 2, 2)));
         }

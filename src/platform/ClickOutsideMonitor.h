@@ -5,14 +5,15 @@
 
 #include <memory>
 
+class GlobalPresses;
 class QWidget;
 
 // Watches for left and right mouse presses anywhere while it exists and
 // reports those that land outside `panel`, after the press has been handled:
 // the press always goes on to its target. Presses in this application's
 // windows are seen through an application-wide event filter; presses in other
-// applications and on the desktop through the X server's raw button events
-// where the platform offers them (they take no grab).
+// applications and on the desktop through GlobalPresses where the window
+// system offers them (they take no grab).
 class ClickOutsideMonitor : public QObject
 {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     bool hasGlobalMonitor() const;
 
     // Whether any build of this program can see presses in other applications
-    // (the X input extension was available at build time).
+    // (this build has them for its window system).
     static bool globalMonitorBuiltIn();
 
 signals:
@@ -38,7 +39,6 @@ protected:
 private:
     void pressed();
 
-    class GlobalMonitor;
     QPointer<QWidget> m_panel;
-    std::unique_ptr<GlobalMonitor> m_global;
+    std::unique_ptr<GlobalPresses> m_global;
 };

@@ -1,0 +1,128 @@
+#include "editor/PageScripts.h"
+
+#include "models/JsonString.h"
+
+#include <QRegularExpression>
+
+#include <array>
+#include <utility>
+
+namespace pagescripts {
+namespace {
+
+constexpr std::array<std::pair<Toggle, const char *>, 10> kToggles{{
+    {Toggle::Bold, "toggleBold"},
+    {Toggle::Italic, "toggleItalic"},
+    {Toggle::Underline, "toggleUnderline"},
+    {Toggle::Strike, "toggleStrike"},
+    {Toggle::BulletList, "toggleBullet"},
+    {Toggle::OrderedList, "toggleOrdered"},
+    {Toggle::TaskList, "toggleTask"},
+    {Toggle::Code, "toggleCode"},
+    {Toggle::CodeBlock, "toggleCodeBlock"},
+    {Toggle::Blockquote, "toggleBlockquote"},
+}};
+
+constexpr const char *kSetHeading = "setHeading";
+constexpr const char *kInitEditor = "initEditor";
+constexpr const char *kSetMarkdown = "setMarkdown";
+constexpr const char *kFocus = "focus";
+constexpr const char *kFocusEnd = "focusEnd";
+
+const char *toggleName(Toggle command)
+{
+    for (const auto &[toggle, name] : kToggles) {
+        if (toggle == command)
+            return name;
+    }
+    Q_UNREACHABLE();
+    return kToggles.front().second;
+}
+
+QString call(const char *function, const QString &arguments = {})
+{
+    return QStringLiteral("window.editorAPI.") + QLatin1String(function) + QLatin1Char('(') + arguments
+        + QLatin1Char(')');
+}
+
+// Called through ?., so a page that has not set up its API yet ignores it.
+QString callIfPresent(const char *function)
+{
+    return QStringLiteral("window.editorAPI?.") + QLatin1String(function) + QStringLiteral("()");
+}
+
+QString setStyleProperty(const QString &name, const QString &value)
+{
+    return QStringLiteral("document.documentElement.style.setProperty('") + name + QStringLiteral("','") + value
+        + QStringLiteral("')");
+}
+
+} // namespace
+
+QString toggle(Toggle command)
+{
+    return call(toggleName(command));
+}
+
+QString setHeading(int level)
+{
+    return call(kSetHeading, QString::number(level));
+}
+
+QString initEditor(const QString &markdown)
+{
+    return call(kInitEditor, jsonstring::scriptLiteral(markdown));
+}
+
+QString setMarkdown(const QString &markdown)
+{
+    return call(kSetMarkdown, jsonstring::scriptLiteral(markdown));
+}
+
+QString focus()
+{
+    return callIfPresent(kFocus);
+}
+
+QString focusEnd()
+{
+    return callIfPresent(kFocusEnd);
+}
+
+QString blur()
+{
+    return QStringLiteral("document.activeElement?.blur()");
+}
+
+bool isPlausibleAccent(const QString &accent)
+{
+    static const QRegularExpression keyword(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]+")));
+    static const QRegularExpression rgb(QRegularExpression::anchoredPattern(QStringLiteral("rgb\\([0-9]{1,3},[0-9]{1,3},[0-9]{1,3}\\)")));
+    return keyword.match(accent).hasMatch() || rgb.match(accent).hasMatch();
+}
+
+QString accent(const QString &accent)
+{
+    if (!isPlausibleAccent(accent))
+        return {};
+    return setStyleProperty(QStringLiteral("--accent"), accent);
+}
+
+QString edgeFades(int topHeight, int bottomHeight)
+{
+    const auto px = [](int height) { return QString::number(height) + QStringLiteral("px"); };
+    return setStyleProperty(QStringLiteral("--fade-top"), px(topHeight)) + QLatin1Char(';')
+        + setStyleProperty(QStringLiteral("--fade-bottom"), px(bottomHeight)) + QLatin1Char(';');
+}
+
+QStringList apiFunctions()
+{
+    QStringList names;
+    for (const auto &entry : kToggles)
+        names << QLatin1String(entry.second);
+    for (const char *name : {kSetHeading, kInitEditor, kSetMarkdown, kFocus, kFocusEnd})
+        names << QLatin1String(name);
+    return names;
+}
+
+} // namespace pagescripts

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every script the app sends to the editor page, built in one place. The
+// page's own functions live in window.editorAPI; apiFunctions() names each
+// one called here, so a test can hold them against the real page.
+namespace pagescripts {
+
+// The formatting commands that toggle one mark or block.
+enum class Toggle { Bold, Italic, Underline, Strike, BulletList, OrderedList, TaskList, Code, CodeBlock, Blockquote };
+
+QString toggle(Toggle command);
+// 0 is a paragraph, 1 to 3 a heading of that level.
+QString setHeading(int level);
+
+// The first text after a (re)load, and later text changed on our side.
+QString initEditor(const QString &markdown);
+QString setMarkdown(const QString &markdown);
+
+// Focus, also before the page has set up its API; focusEnd() puts the caret
+// at the end of the text.
+QString focus();
+QString focusEnd();
+QString blur();
+
+// The script that sets the page's accent colour, or an empty string when
+// accent is not a plain colour keyword or an rgb(r,g,b) triple. The accent
+// is pasted into a script, so anything else is refused rather than escaped.
+QString accent(const QString &accent);
+bool isPlausibleAccent(const QString &accent);
+
+// Sets the heights (in pixels) of the page's top and bottom edge fades.
+QString edgeFades(int topHeight, int bottomHeight);
+
+// The names of the window.editorAPI functions the scripts above call.
+QStringList apiFunctions();
+
+} // namespace pagescripts

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QtGui/qwindowdefs.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// What the app asks of the window system beyond what Qt offers. Each system's
+// own answers live in its folder (x11/); a build without one gets the
+// fallbacks (fallback/), which report nothing and change nothing.
+namespace windowsystem {
+
+// Whether the window manager blurs what lies behind a window that asks.
+bool blurBehindOffered();
+// Asks for the blur behind the native window id in region: rectangles as
+// x, y, width, height in device pixels. An empty region withdraws the request.
+void setBlurBehind(WId id, const std::vector<std::uint32_t> &region);
+
+// The window system's stacking of top-level windows, bottom to top, as
+// native ids (it may list other programs' windows); none where it does not say.
+std::optional<QList<quintptr>> stackingOrder();
+// Whether a native event says that stacking changed.
+bool isRestackEvent(const QByteArray &eventType, void *message);
+
+} // namespace windowsystem

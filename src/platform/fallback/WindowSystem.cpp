@@ -1,0 +1,25 @@
+#include "platform/WindowSystem.h"
+
+namespace windowsystem {
+
+// Without the window manager's blur the glass is drawn dense instead.
+bool blurBehindOffered()
+{
+    return false;
+}
+
+void setBlurBehind(WId, const std::vector<std::uint32_t> &) {}
+
+// Without the system's order, our windows stack in the order they were
+// shown and activated.
+std::optional<QList<quintptr>> stackingOrder()
+{
+    return std::nullopt;
+}
+
+bool isRestackEvent(const QByteArray &, void *)
+{
+    return false;
+}
+
+} // namespace windowsystem
