@@ -5,13 +5,13 @@
 import { Editor } from '@tiptap/core'
 import Paragraph from '@tiptap/extension-paragraph'
 import StarterKit from '@tiptap/starter-kit'
-import { TaskItem, TaskList } from '@tiptap/extension-list'
+import { TaskItem } from '@tiptap/extension-list'
 import { Markdown } from '@tiptap/markdown'
 import { EditorState, TextSelection } from '@tiptap/pm/state'
 import { Lexer } from 'marked'
 
 import {
-  PlainLink, SafeCodeBlock, escapeModes, installMarkdownRules, keepWritingStyle, setEscapeMode,
+  FrontTaskList, PlainLink, SafeCodeBlock, escapeModes, installMarkdownRules, keepWritingStyle, setEscapeMode,
 } from './markdownRules.js'
 import { buildItems, dominantLineEnding, writeBack } from './sourceModel.js'
 import { installHostChannel } from './hostChannel.js'
@@ -43,7 +43,7 @@ const editor = new Editor({
     Paragraph.extend({ whitespace: 'pre' }),
     SafeCodeBlock,
     PlainLink.configure({ openOnClick: false, autolink: true, linkOnPaste: true }),
-    TaskList,
+    FrontTaskList,
     TaskItem.configure({ nested: true }),
     Markdown,
   ],
