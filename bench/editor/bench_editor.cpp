@@ -383,7 +383,8 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
     keyHost.reset();
 
     // typing into the small note: the page's memory before and after
-    double typedMb = -1;
+    double typedMb = 0;
+    bool typedMeasured = false; // the page may also end up smaller than it started
     bool canCollect = false;
     if (QWidget *input = smallOk ? focusEditor(*small) : nullptr) {
         QWebEnginePage *page = small->page->view()->page();
@@ -423,12 +424,13 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
         const qint64 after = settledPss();
         out.insert(QStringLiteral("jsHeapKbAfter"), jsHeapKb());
         typedMb = (after - before) / 1024.0;
+        typedMeasured = true;
         out.insert(QStringLiteral("pageKbBefore"), double(before));
         out.insert(QStringLiteral("pageKbAfter"), double(after));
     }
     out.insert(QStringLiteral("typedMb"), typedMb);
     out.insert(QStringLiteral("collected"), canCollect);
-    out.insert(QStringLiteral("ok"), smallOk && bigOk && !trips.empty() && typedMb > -1);
+    out.insert(QStringLiteral("ok"), smallOk && bigOk && !trips.empty() && typedMeasured);
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputs("\n", stdout);
     std::fflush(stdout);

@@ -1,8 +1,13 @@
 #include "views/PageCursor.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QPointer>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QWidget>
 #include <QWindow>
 
@@ -29,8 +34,11 @@ public:
                 child->installEventFilter(this);
             break;
         case QEvent::Enter:
-            if (watched != m_window)
+            if (watched != m_window) {
                 attach();
+                if (auto *scene = qobject_cast<QQuickWidget *>(watched))
+                    return enterScene(scene, static_cast<QEnterEvent *>(event));
+            }
             break;
         case QEvent::CursorChange:
             if (watched == m_window && !m_copying)
@@ -43,6 +51,38 @@ public:
     }
 
 private:
+    // The page draws into an item of a Qt Quick scene inside its widget, and
+    // the scene passes the page's cursor on only while that item is the
+    // scene's "item under the pointer". The scene picks it when the pointer
+    // enters, but reads the Enter's window position as a scene position,
+    // and a widget's Enter carries its position in the top-level window: off
+    // by the view's place in the note. Wherever that wrong point fell outside
+    // the view (over a short note, low in a longer one) the scene picked
+    // nothing, and every cursor the page asked for was dropped until the
+    // pointer left again. So the Enter goes on with the widget's own position
+    // as its scene position. An item that has never had a cursor is never
+    // picked either, which dropped the page's first request (the I-beam of
+    // the first entry): the page's items are given their own cursor first,
+    // which they have anyway once the page has asked for one.
+    static bool enterScene(QQuickWidget *scene, QEnterEvent *enter)
+    {
+        if (QQuickWindow *window = scene->quickWindow()) {
+            QList<QQuickItem *> items = window->contentItem()->childItems();
+            while (!items.isEmpty()) {
+                QQuickItem *item = items.takeLast();
+                if (item->childItems().isEmpty())
+                    item->setCursor(item->cursor());
+                else
+                    items += item->childItems();
+            }
+        }
+        if (enter->scenePosition() == enter->position())
+            return false;
+        QEnterEvent own(enter->position(), enter->position(), enter->globalPosition());
+        QCoreApplication::sendEvent(scene, &own);
+        return true;
+    }
+
     void attach()
     {
         QWindow *window = m_view && m_view->window() ? m_view->window()->windowHandle() : nullptr;

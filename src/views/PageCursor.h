@@ -10,5 +10,7 @@ class QWidget;
 // widgets' own cursor handling sets the window's cursor back to the widget's
 // at every leave and entry, so a second entry showed an arrow. Each cursor
 // set on the window while the pointer is over the view is therefore copied
-// onto the view and its child widgets as their own.
+// onto the view and its child widgets as their own. The page's cursor only
+// reaches the window at all when the page's scene knows the pointer is over
+// the page: its Enter is corrected on the way in (see PageCursor.cpp).
 void keepPageCursor(QWidget *view);

@@ -104,16 +104,39 @@ class LookTest(AppTestCase):
         dark = sum(1 for r, g, b in pixels if (r + g + b) / 3 < 90)
         self.assertGreater(dark / len(pixels), 0.7, "the help text is drawn dark")
 
+    # Note texts, and which of their lines the pointer enters over: the
+    # first below the header, or the last above the footer. A note's text
+    # view sits below the header, so points low in it, and every point over
+    # a note shorter than the header, lie outside the view's own size.
+    TEXT_UNDER_POINTER = [
+        ("paragraphs, first line", "Shopping list\n\nMilk and bread and some more words here to hover over", "first"),
+        ("one word", "Milk", "first"),
+        ("heading and lines, last line", "# Groceries\n\nMilk and bread\nEggs and butter\nCoffee", "last"),
+        ("bullet list, last item", "Hardware store\n\n- Nails\n- Glue\n- Sandpaper\n- Hinges", "last"),
+        ("task list, last task", "Weekend\n\n- [ ] Laundry\n- [ ] Bake bread\n- [x] Call home\n- [ ] Garden", "last"),
+    ]
+
     def test_text_cursor_on_every_entry(self):
-        app = self.launch([note("Shopping list\n\nMilk and bread and some more words here to hover over", 100.0)])
-        window = app.note_windows()[0]
-        x, y, w, h = app.geometry(window)
-        for entry in range(3):
-            self.glide(x + 44, y + 66)
-            wait_for(lambda: self.cursor_while_moving(x + 44, y + 66, TEXT_CURSORS), timeout=10,
-                     what=f"text cursor over the text, entry {entry + 1} (saw {self.cursor()!r})")
-            app.move(x + w + 150, y + h + 150)
-            wait_for(lambda: self.cursor() not in TEXT_CURSORS, timeout=10, what="pointer left the note")
+        notes = [note(text, 100.0 - i) for i, (_, text, _) in enumerate(self.TEXT_UNDER_POINTER)]
+        app = self.launch(notes)
+        by_name = {app.name(w): w for w in app.note_windows()}
+        windows = [by_name[text.lstrip("# ").split("\n")[0]] for _, text, _ in self.TEXT_UNDER_POINTER]
+        self.assertEqual(len(set(windows)), len(windows), "one window per note")
+        # Side by side, so that each is entered from the bare desktop.
+        for i, window in enumerate(windows):
+            place = (20 + (i % 4) * 350, 20 + (i // 4) * 420)
+            app.display.xdotool("windowmove", window, str(place[0]), str(place[1]))
+            wait_for(lambda: app.geometry(window)[:2] == place, what=f"note {i + 1} moved aside")
+        for (case, _, line), window in zip(self.TEXT_UNDER_POINTER, windows):
+            with self.subTest(case):
+                x, y, w, h = app.geometry(window)
+                px, py = x + 44, (y + 66 if line == "first" else y + h - 52 - 10)
+                for entry in range(3):
+                    self.glide(px, py)
+                    wait_for(lambda: self.cursor_while_moving(px, py, TEXT_CURSORS), timeout=10,
+                             what=f"text cursor over the text, entry {entry + 1} (saw {self.cursor()!r})")
+                    app.move(x + w + 15, py)
+                    wait_for(lambda: self.cursor() not in TEXT_CURSORS, timeout=10, what="pointer left the note")
 
     def test_picking_from_a_format_menu_leaves_no_hand(self):
         app = self.launch([note("Milk and eggs", 100.0),

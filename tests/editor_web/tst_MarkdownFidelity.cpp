@@ -118,6 +118,33 @@ private slots:
         const QString blanks = QStringLiteral("A\n\n\n\nB\n\n\nC\n");
         QTest::newRow("blank lines around an edit") << blanks << 2
             << QStringLiteral("A\n\n\n\nBz\n\n\nC\n");
+
+        // A long note whose end the editor changes (it keeps an empty
+        // paragraph after a last list): the blocks are matched one by one.
+        QString longNote;
+        for (int i = 0; i < 250; ++i)
+            longNote += QStringLiteral("Para %1 with a_b_c and 2 * 3\n\n").arg(i);
+        longNote += QStringLiteral("* star bullet\n* second\n");
+        const auto typedAfter = [](QString text, const QString &after) {
+            return text.insert(text.indexOf(after) + after.size(), QLatin1Char('z'));
+        };
+        QTest::newRow("long note, edit near the start") << longNote << 1
+            << typedAfter(longNote, QStringLiteral("Para 1 with a_b_c and 2 * 3"));
+        QTest::newRow("long note, edit in the middle") << longNote << 120
+            << typedAfter(longNote, QStringLiteral("Para 120 with a_b_c and 2 * 3"));
+
+        // A task list longer than the first stretch of text its tokenizer is
+        // shown, with nested lines: still one list, so the paragraph after it
+        // is the block after it.
+        QString tasks = QStringLiteral("Before the list\n\n");
+        for (int i = 0; i < 150; ++i) {
+            tasks += QStringLiteral("- [%1] task %2 to do this week\n").arg(i % 3 ? QLatin1Char(' ') : QLatin1Char('x')).arg(i);
+            if (i % 40 == 39)
+                tasks += QStringLiteral("  - [ ] nested under task %1\n").arg(i);
+        }
+        tasks += QStringLiteral("\nAfter the list\n");
+        QTest::newRow("task list longer than the tokenizer's first window") << tasks << 2
+            << typedAfter(tasks, QStringLiteral("After the list"));
     }
 
     void typingChangesOnlyThatBlock()

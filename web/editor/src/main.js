@@ -5,13 +5,13 @@
 import { Editor } from '@tiptap/core'
 import Paragraph from '@tiptap/extension-paragraph'
 import StarterKit from '@tiptap/starter-kit'
-import { TaskItem, TaskList } from '@tiptap/extension-list'
+import { TaskItem } from '@tiptap/extension-list'
 import { Markdown } from '@tiptap/markdown'
 import { EditorState, TextSelection } from '@tiptap/pm/state'
 import { Lexer } from 'marked'
 
 import {
-  PlainLink, SafeCodeBlock, escapeModes, installMarkdownRules, keepWritingStyle, setEscapeMode,
+  FrontTaskList, PlainLink, SafeCodeBlock, escapeModes, installMarkdownRules, keepWritingStyle, setEscapeMode,
 } from './markdownRules.js'
 import { buildItems, dominantLineEnding, writeBack } from './sourceModel.js'
 import { installHostChannel } from './hostChannel.js'
@@ -43,7 +43,7 @@ const editor = new Editor({
     Paragraph.extend({ whitespace: 'pre' }),
     SafeCodeBlock,
     PlainLink.configure({ openOnClick: false, autolink: true, linkOnPaste: true }),
-    TaskList,
+    FrontTaskList,
     TaskItem.configure({ nested: true }),
     Markdown,
   ],
@@ -121,6 +121,7 @@ function loadMarkdown(md) {
   // A fresh state: loading a text is not an edit, and undo never goes back
   // past it (an undone load would empty the note).
   const wasFocused = editor.view.hasFocus()
+  markLongNote(doc) // before its blocks are drawn
   editor.view.updateState(EditorState.create({
     doc,
     plugins: editor.state.plugins,
@@ -153,6 +154,17 @@ function currentMarkdown() {
   const nodes = []
   editor.state.doc.forEach(n => nodes.push(n))
   return writeBack(model, nodes, serializeBlock, n => n.type.name === 'paragraph' && n.childCount === 0)
+}
+
+// In a long note the engine lays out and paints only the blocks near the
+// view (the others keep their last size, or a line's, until they come near):
+// the first layout of a 1 MB note, and the layout after each keystroke in a
+// long one, no longer go over every block. Shorter notes are laid out whole,
+// so the height they report to size their window is exact at once.
+const LONG_NOTE_BLOCKS = 200
+function markLongNote(doc = editor.state.doc) {
+  const long = doc.childCount > LONG_NOTE_BLOCKS
+  if (root.classList.contains('long-note') !== long) root.classList.toggle('long-note', long)
 }
 
 function textLength() {
@@ -252,6 +264,7 @@ function reportToolbar(always) {
 
 editor.on('update', () => {
   if (loading) return
+  markLongNote()
   const md = currentMarkdown()
   lastMarkdown = md
   reportContent(md)

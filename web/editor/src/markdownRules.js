@@ -4,6 +4,7 @@
 
 import CodeBlock from '@tiptap/extension-code-block'
 import Link from '@tiptap/extension-link'
+import { TaskList } from '@tiptap/extension-list'
 
 // How hard text is escaped when a changed block is written. The block writer
 // tries each in turn and keeps the first that reads back as the same block.
@@ -49,6 +50,34 @@ export const PlainLink = Link.extend({
     if (own && escapeMode === 'careful' && href !== `http://${text}`) return `<${inner}>`
     const dest = /[\s()<>]/.test(href) ? `<${href.replace(/[<>]/g, c => encodeURIComponent(c))}>` : href
     return title ? `[${inner}](${dest} "${title.replace(/"/g, '\\"')}")` : `[${inner}](${dest})`
+  },
+})
+
+// A block tokenizer that reads its source line by line, from the start, and
+// decides at the first non-blank line after what it takes, given the front
+// of the source only. The lexer offers every block tokenizer the whole rest
+// of the note at every block, and the task list's splits all of it into
+// lines each time: opening a long note took time growing with the square of
+// its length. It is offered a window of whole lines first (growing fourfold),
+// and its answer is kept once a non-blank line follows what it took inside
+// the window, which is where it decided.
+export function frontTokenizer(tokenize, first = 4096) {
+  return function (src, tokens, lexer) {
+    for (let size = first; size < src.length; size *= 4) {
+      const end = src.indexOf('\n', size)
+      if (end < 0) break
+      const window = src.slice(0, end + 1)
+      const token = tokenize.call(this, window, tokens, lexer)
+      if (/\S/.test(window.slice(token ? token.raw.length : 0))) return token
+    }
+    return tokenize.call(this, src, tokens, lexer)
+  }
+}
+
+export const FrontTaskList = TaskList.extend({
+  markdownTokenizer: {
+    ...TaskList.config.markdownTokenizer,
+    tokenize: frontTokenizer(TaskList.config.markdownTokenizer.tokenize),
   },
 })
 

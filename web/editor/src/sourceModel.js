@@ -171,9 +171,79 @@ export function buildItems(source, lex, parseBlock) {
   return { lead: head, items, trail, eol: dominantLineEnding(source) }
 }
 
+// Pairs of indexes at which the two lists hold the very same node object, as
+// long a run in order as there is: nodes are immutable and an edit keeps
+// every untouched node, so this finds them in a long note at the cost of a
+// lookup each (a longest increasing subsequence over the identical pairs).
+function identicalPairs(orig, cur, oFrom, oTo, cFrom, cTo) {
+  const where = new Map()
+  for (let i = oTo - 1; i >= oFrom; i -= 1) {
+    const list = where.get(orig[i])
+    if (list) list.push(i)
+    else where.set(orig[i], [i])
+  }
+  // each current node's originals in decreasing order, so at most one of
+  // them joins the increasing run
+  const seq = []
+  for (let j = cFrom; j < cTo; j += 1) {
+    for (const i of where.get(cur[j]) || []) seq.push([i, j])
+  }
+  const tails = []
+  const back = new Array(seq.length)
+  for (let k = 0; k < seq.length; k += 1) {
+    let lo = 0
+    let hi = tails.length
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1
+      if (seq[tails[mid]][0] < seq[k][0]) lo = mid + 1
+      else hi = mid
+    }
+    back[k] = lo > 0 ? tails[lo - 1] : -1
+    tails[lo] = k
+  }
+  const pairs = []
+  for (let k = tails.length ? tails[tails.length - 1] : -1; k >= 0; k = back[k]) pairs.push(seq[k])
+  return pairs.reverse()
+}
+
+// Longest common subsequence under `same` of orig[oFrom, oTo) and
+// cur[cFrom, cTo), by table; only for spans small enough.
+function tablePairs(orig, cur, same, oFrom, oTo, cFrom, cTo) {
+  const n = oTo - oFrom
+  const m = cTo - cFrom
+  const pairs = []
+  const table = Array.from({ length: n + 1 }, () => new Uint16Array(m + 1))
+  for (let i = n - 1; i >= 0; i -= 1) {
+    for (let j = m - 1; j >= 0; j -= 1) {
+      table[i][j] = same(orig[oFrom + i], cur[cFrom + j], oFrom + i)
+        ? table[i + 1][j + 1] + 1
+        : Math.max(table[i + 1][j], table[i][j + 1])
+    }
+  }
+  let i = 0
+  let j = 0
+  while (i < n && j < m) {
+    if (same(orig[oFrom + i], cur[cFrom + j], oFrom + i) && table[i][j] === table[i + 1][j + 1] + 1) {
+      pairs.push([oFrom + i, cFrom + j])
+      i += 1
+      j += 1
+    } else if (table[i + 1][j] >= table[i][j + 1]) {
+      i += 1
+    } else {
+      j += 1
+    }
+  }
+  return pairs
+}
+
+const TABLE_LIMIT = 40000
+
 // Longest common subsequence of two node lists under `same`, as pairs of
 // indexes. Common prefix and suffix are taken first; the middle is matched
-// only while small enough to stay fast on every keystroke.
+// by table while small enough to stay fast on every keystroke. A larger
+// middle (a long note whose end the editor changed, such as the empty
+// paragraph it keeps after a last list) is matched on identical nodes
+// first, and the gaps between those by table where they are small.
 export function alignNodes(orig, cur, same) {
   const pairs = []
   let lo = 0
@@ -191,27 +261,16 @@ export function alignNodes(orig, cur, same) {
   }
   const n = hiO - lo
   const m = hiC - lo
-  if (n > 0 && m > 0 && n * m <= 40000) {
-    const table = Array.from({ length: n + 1 }, () => new Uint16Array(m + 1))
-    for (let i = n - 1; i >= 0; i -= 1) {
-      for (let j = m - 1; j >= 0; j -= 1) {
-        table[i][j] = same(orig[lo + i], cur[lo + j], lo + i)
-          ? table[i + 1][j + 1] + 1
-          : Math.max(table[i + 1][j], table[i][j + 1])
-      }
-    }
-    let i = 0
-    let j = 0
-    while (i < n && j < m) {
-      if (same(orig[lo + i], cur[lo + j], lo + i) && table[i][j] === table[i + 1][j + 1] + 1) {
-        pairs.push([lo + i, lo + j])
-        i += 1
-        j += 1
-      } else if (table[i + 1][j] >= table[i][j + 1]) {
-        i += 1
-      } else {
-        j += 1
-      }
+  if (n > 0 && m > 0 && n * m <= TABLE_LIMIT) {
+    pairs.push(...tablePairs(orig, cur, same, lo, hiO, lo, hiC))
+  } else if (n > 0 && m > 0) {
+    let o = lo
+    let c = lo
+    for (const [i, j] of [...identicalPairs(orig, cur, lo, hiO, lo, hiC), [hiO, hiC]]) {
+      if (i > o && j > c && (i - o) * (j - c) <= TABLE_LIMIT) pairs.push(...tablePairs(orig, cur, same, o, i, c, j))
+      if (i < hiO) pairs.push([i, j])
+      o = i + 1
+      c = j + 1
     }
   }
   return pairs.concat(tail.reverse())
