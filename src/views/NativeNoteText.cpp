@@ -74,6 +74,9 @@ constexpr double kTaskGap = 0.45 * kFontPx;
 constexpr double kTaskLabelPadTop = 0.12 * kFontPx;
 constexpr double kInlineCodeScale = 0.9;
 constexpr double kBlockCodeScale = 0.88;
+// A code block's line: its monospace strut and the smaller code text on one
+// baseline come out taller than a paragraph's line (measured in the page).
+constexpr double kCodeLineHeight = 20.84375;
 constexpr double kHeadingScale[] = {1.45, 1.25, 1.1, 1, 1, 1};
 constexpr double kHeadingLineHeight = 1.25;
 
@@ -88,6 +91,49 @@ const QColor kRule = QColor::fromRgbF(1, 1, 1, 0.18f);
 // so emphasis next to them reads as it does at a line's edge.
 constexpr char16_t kSegmentStart = u'\u2007';
 constexpr char16_t kLineBreak = u'\u2008';
+constexpr char16_t kUnderlineOpen = u'\uE000';
+constexpr char16_t kUnderlineClose = u'\uE001';
+
+const QRegularExpression &otherEntityRe()
+{
+    static const QRegularExpression re(QStringLiteral("&(?=[A-Za-z][A-Za-z0-9]*;)(?!(?:amp|lt|gt|quot|apos);)"));
+    return re;
+}
+
+// Takes the underline markers out of a block's text, shifting its styles and
+// underlining what stood between a pair.
+void applyUnderlines(QString &text, QList<QTextLayout::FormatRange> &formats)
+{
+    QList<std::pair<int, int>> spans;
+    int open = -1;
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t c = text[i].unicode();
+        if (c != kUnderlineOpen && c != kUnderlineClose) {
+            ++i;
+            continue;
+        }
+        text.remove(i, 1);
+        for (QTextLayout::FormatRange &r : formats) {
+            if (r.start > i)
+                --r.start;
+            else if (r.start + r.length > i)
+                --r.length;
+        }
+        if (c == kUnderlineOpen)
+            open = int(i);
+        else if (open >= 0) {
+            spans.append({open, int(i)});
+            open = -1;
+        }
+    }
+    for (const auto &[a, b] : spans) {
+        QTextLayout::FormatRange r;
+        r.start = a;
+        r.length = b - a;
+        r.format.setFontUnderline(true);
+        formats.append(r);
+    }
+}
 
 // Layouts are made for a 96 dpi device: one point is then 4/3 CSS pixels.
 const QPaintDevice *layoutDevice()
@@ -168,6 +214,14 @@ QString stripColumns(const QString &line, int cols)
     return line.mid(i);
 }
 
+QString withoutLeadingSpaces(const QString &line, int most)
+{
+    int k = 0;
+    while (k < most && k < line.size() && line[k] == u' ')
+        ++k;
+    return line.mid(k);
+}
+
 bool isBlank(QStringView line)
 {
     return std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
@@ -209,11 +263,6 @@ const QRegularExpression &taskRe()
 const QRegularExpression &setextRe()
 {
     static const QRegularExpression re(QStringLiteral(R"(^ {0,3}(=+|-+)[ \t]*$)"));
-    return re;
-}
-const QRegularExpression &definitionRe()
-{
-    static const QRegularExpression re(QStringLiteral(R"(^ {0,3}\[[^\]]+\]:[ \t]*\S+.*$)"));
     return re;
 }
 
@@ -280,29 +329,53 @@ NativeNoteText::Node nodeOf(NativeNoteText::Node::Type type)
 class BlockParser
 {
 public:
-    QStringList definitions;
-
-    std::vector<NativeNoteText::Node> parse(const QStringList &lines)
+    // With `topLevel`, blank lines beyond the usual one between two blocks
+    // become empty paragraphs, one per two line breaks, as the editor keeps them.
+    std::vector<NativeNoteText::Node> parse(const QStringList &lines, bool topLevel = false)
     {
         using Node = NativeNoteText::Node;
         std::vector<Node> out;
         qsizetype i = 0;
         const qsizetype n = lines.size();
+        qsizetype lastText = -1; // the last non-blank line of the blocks so far
         while (i < n) {
             const QString &line = lines[i];
             if (isBlank(line)) {
                 ++i;
                 continue;
             }
+            if (topLevel) {
+                const qsizetype breaks = lastText < 0 ? i : i - lastText;
+                const qsizetype empties = lastText < 0 ? breaks / 2 : (breaks >= 4 ? breaks / 2 - 1 : 0);
+                for (qsizetype k = 0; k < empties; ++k)
+                    out.push_back(nodeOf(Node::Paragraph));
+                parseOne(lines, i, out);
+                lastText = i - 1;
+                while (lastText >= 0 && isBlank(lines[lastText]))
+                    --lastText;
+                continue;
+            }
+            parseOne(lines, i, out);
+        }
+        return out;
+    }
+
+private:
+    void parseOne(const QStringList &lines, qsizetype &i, std::vector<NativeNoteText::Node> &out)
+    {
+        using Node = NativeNoteText::Node;
+        const qsizetype n = lines.size();
+        {
+            const QString &line = lines[i];
             const int indent = columnsOfIndent(line);
             if (indent >= 4) {
                 Node code = nodeOf(Node::Code);
                 while (i < n && (isBlank(lines[i]) || columnsOfIndent(lines[i]) >= 4))
-                    code.lines.append(stripColumns(lines[i++], 4));
+                    code.lines.append(withoutLeadingSpaces(lines[i++], 4));
                 while (!code.lines.isEmpty() && isBlank(code.lines.last()))
                     code.lines.removeLast();
                 out.push_back(std::move(code));
-                continue;
+                return;
             }
             if (const auto fence = fenceRe().match(line); fence.hasMatch() && isFenceLine(line)) {
                 const int fenceIndent = int(fence.captured(1).size());
@@ -320,7 +393,7 @@ public:
                     ++i;
                 }
                 out.push_back(std::move(code));
-                continue;
+                return;
             }
             if (const auto h = headingRe().match(line); h.hasMatch()) {
                 Node heading = nodeOf(Node::Heading);
@@ -328,12 +401,12 @@ public:
                 heading.lines.append(h.captured(2));
                 out.push_back(std::move(heading));
                 ++i;
-                continue;
+                return;
             }
             if (ruleRe().match(line).hasMatch()) {
                 out.push_back(nodeOf(Node::Rule));
                 ++i;
-                continue;
+                return;
             }
             if (isQuoteLine(line)) {
                 QStringList inner;
@@ -358,11 +431,11 @@ public:
                 Node quote = nodeOf(Node::Quote);
                 quote.children = parse(inner);
                 out.push_back(std::move(quote));
-                continue;
+                return;
             }
             if (const auto first = itemStart(line)) {
                 out.push_back(parseList(lines, i, *first));
-                continue;
+                return;
             }
             // a paragraph, or a heading underlined by its next line
             Node para = nodeOf(Node::Paragraph);
@@ -377,12 +450,6 @@ public:
                     }
                     if (interruptsParagraph(l))
                         break;
-                } else if (definitionRe().match(l).hasMatch()) {
-                    definitions.append(l.trimmed());
-                    ++i;
-                    if (i < n && isBlank(lines[i]))
-                        break;
-                    continue;
                 }
                 para.lines.append(l);
                 ++i;
@@ -390,10 +457,8 @@ public:
             if (!para.lines.isEmpty())
                 out.push_back(std::move(para));
         }
-        return out;
     }
 
-private:
     NativeNoteText::Node parseList(const QStringList &lines, qsizetype &i, const ItemStart &first)
     {
         using Node = NativeNoteText::Node;
@@ -449,7 +514,7 @@ private:
                 ++i;
             current = next;
         }
-        if (!list.children.empty() && list.children.front().level == 1)
+        if (std::any_of(list.children.begin(), list.children.end(), [](const Node &item) { return item.level == 1; }))
             list.type = Node::Task;
         return list;
     }
@@ -467,7 +532,7 @@ void collectTextBlocks(NativeNoteText::Node &node, std::vector<NativeNoteText::N
 
 // Reads every text block's inline Markdown in one document: each block is
 // one paragraph of it, its line breaks kept as a marker character.
-void readInlines(const std::vector<NativeNoteText::Node *> &blocks, const QStringList &definitions)
+void readInlines(const std::vector<NativeNoteText::Node *> &blocks)
 {
     QString source;
     for (NativeNoteText::Node *block : blocks) {
@@ -487,14 +552,20 @@ void readInlines(const std::vector<NativeNoteText::Node *> &blocks, const QStrin
             }
             joined += line;
         }
+        // an image is shown as its Markdown text; <u> underlines
+        joined.replace(QLatin1String("!["), QLatin1String("!\\["));
+        joined.replace(QLatin1String("<u>"), QString(kUnderlineOpen));
+        // the editor reads only a few character references; the rest stay as written
+        joined.replace(otherEntityRe(), QStringLiteral("\\&"));
+        joined.replace(QLatin1String("</u>"), QString(kUnderlineClose));
         source += joined;
         source += QLatin1String("\n\n");
     }
-    for (const QString &d : definitions)
-        source += d + QLatin1Char('\n');
 
     QTextDocument doc;
-    doc.setMarkdown(source, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
+    // GitHub's dialect, but '_' emphasises as '*' does (no underline) and HTML is text
+    constexpr int kUnderlineFlag = 0x4000;
+    doc.setMarkdown(source, QTextDocument::MarkdownFeatures((QTextDocument::MarkdownDialectGitHub & ~kUnderlineFlag)
                                                              | QTextDocument::MarkdownNoHTML));
     std::vector<QTextBlock> found;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
@@ -521,6 +592,7 @@ void readInlines(const std::vector<NativeNoteText::Node *> &blocks, const QStrin
             range.format = r.format;
             block->formats.append(range);
         }
+        applyUnderlines(block->text, block->formats);
     }
 }
 
@@ -606,13 +678,13 @@ void NativeNoteText::setMarkdown(const QString &markdown)
     }
     BlockParser parser;
     m_root = std::make_unique<Node>();
-    m_root->children = parser.parse(lines);
+    m_root->children = parser.parse(lines, true);
     // the editor keeps an empty paragraph after a last block that is not one
     if (m_root->children.empty() || m_root->children.back().type != Node::Paragraph)
         m_root->children.push_back(nodeOf(Node::Paragraph));
     std::vector<Node *> blocks;
     collectTextBlocks(*m_root, blocks);
-    readInlines(blocks, parser.definitions);
+    readInlines(blocks);
     m_characters = countCharacters(*m_root);
     m_laidOut = false;
 }
@@ -843,9 +915,8 @@ void NativeNoteText::layout() const
         }
         case Node::Code: {
             const double top = placeBox(f, kCodeMargin);
-            const double lineHeight = kFontPx * kLineHeight;
             const double h = layText(node, ctx, top + kCodePadV, ctx.x + kCodePadH, ctx.width - 2 * kCodePadH,
-                                     textFont(kFontPx * kBlockCodeScale, false, true), lineHeight, ctx.color)
+                                     textFont(kFontPx * kBlockCodeScale, false, true), kCodeLineHeight, ctx.color)
                 + 2 * kCodePadV;
             Decoration bg;
             bg.kind = Decoration::CodeBackground;

@@ -38,7 +38,8 @@ const char kGeometry[] = R"JS((function () {
     var blocks = [];
     for (var i = 0; i < els.length; i++) {
       var r = els[i].getBoundingClientRect();
-      blocks.push({tag: els[i].tagName.toLowerCase(), top: r.top - top, height: r.height});
+      var b = {tag: els[i].tagName.toLowerCase(), top: r.top - top, height: r.height};
+      blocks.push(b);
     }
     return JSON.stringify({blocks: blocks, height: Math.ceil(root.getBoundingClientRect().height)});
   })())JS";
@@ -130,6 +131,7 @@ private slots:
                          .arg(i < qsizetype(blocks.size()) ? blocks[i].height : 0, 0, 'f', 2);
         }
         table += QStringLiteral("\n  height: page %1 | native %2").arg(page.value(QStringLiteral("height")).toInt()).arg(native.height());
+        table += QStringLiteral("\n  page: ") + f.eval(QStringLiteral("document.querySelector('.ProseMirror').innerHTML")).toString();
         saveSideBySide(native);
 
         QVERIFY2(pageBlocks.size() == qsizetype(blocks.size()), qPrintable(table));
@@ -139,7 +141,11 @@ private slots:
             QVERIFY2(std::abs(pb.value(QStringLiteral("top")).toDouble() - blocks[i].top) <= 1, qPrintable(table));
         }
         QVERIFY2(std::abs(page.value(QStringLiteral("height")).toInt() - native.height()) <= 2, qPrintable(table));
-        QCOMPARE(native.characterCount(), echo->value(QStringLiteral("textLength")).toInt());
+        QVERIFY2(native.characterCount() == echo->value(QStringLiteral("textLength")).toInt(),
+                 qPrintable(QStringLiteral("native %1, page %2: %3")
+                                .arg(native.characterCount())
+                                .arg(echo->value(QStringLiteral("textLength")).toInt())
+                                .arg(f.eval(QStringLiteral("document.querySelector('.ProseMirror').innerHTML")).toString())));
         QCOMPARE(native.title(), noteTitle(echo->value(QStringLiteral("content")).toString()));
     }
 
