@@ -434,7 +434,19 @@ private:
                 return;
             }
             if (const auto first = itemStart(line)) {
-                out.push_back(parseList(lines, i, *first));
+                Node list = parseList(lines, i, *first);
+                // the editor keeps task items and plain items in lists of their own
+                int index = 0;
+                for (Node &item : list.children) {
+                    const bool task = item.level == 1;
+                    if (index == 0 || task != (out.back().type == Node::Task)) {
+                        Node run = nodeOf(task ? Node::Task : list.type);
+                        run.start = list.start + index;
+                        out.push_back(std::move(run));
+                    }
+                    out.back().children.push_back(std::move(item));
+                    ++index;
+                }
                 return;
             }
             // a paragraph, or a heading underlined by its next line
@@ -514,8 +526,6 @@ private:
                 ++i;
             current = next;
         }
-        if (std::any_of(list.children.begin(), list.children.end(), [](const Node &item) { return item.level == 1; }))
-            list.type = Node::Task;
         return list;
     }
 };
