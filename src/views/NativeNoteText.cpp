@@ -350,14 +350,29 @@ public:
                 for (qsizetype k = 0; k < empties; ++k)
                     out.push_back(nodeOf(Node::Paragraph));
                 parseOne(lines, i, out);
+                mergeOrderedLists(out);
                 lastText = i - 1;
                 while (lastText >= 0 && isBlank(lines[lastText]))
                     --lastText;
                 continue;
             }
             parseOne(lines, i, out);
+            mergeOrderedLists(out);
         }
         return out;
+    }
+
+    // The editor continues the numbers of an ordered list that follows
+    // another, whatever its delimiter or first number.
+    static void mergeOrderedLists(std::vector<NativeNoteText::Node> &out)
+    {
+        using Node = NativeNoteText::Node;
+        if (out.size() < 2 || out.back().type != Node::Ordered || out[out.size() - 2].type != Node::Ordered)
+            return;
+        Node last = std::move(out.back());
+        out.pop_back();
+        for (Node &item : last.children)
+            out.back().children.push_back(std::move(item));
     }
 
 private:
@@ -644,7 +659,10 @@ struct Flow
 {
     double y = 0;
     double pending = 0;
-    bool atTop = true; // margins at the very top leave the text
+    // The first block's top margin passes through the text's box: the page
+    // shows it above the text but leaves it out of the height it reports.
+    bool atTop = true;
+    double leading = 0;
 };
 
 struct Context
@@ -662,7 +680,7 @@ double placeBox(Flow &flow, double marginTop)
 {
     flow.pending = std::max(flow.pending, marginTop);
     if (flow.atTop)
-        flow.pending = 0;
+        flow.leading = flow.pending;
     flow.y += flow.pending;
     flow.pending = 0;
     flow.atTop = false;
@@ -985,7 +1003,7 @@ void NativeNoteText::layout() const
     root.width = contentWidth;
     root.color = kText;
     layChildren(m_root->children, root, flow, Node::Doc);
-    m_height = flow.y + flow.pending + kPageBottomPadding;
+    m_height = flow.y + flow.pending + kPageBottomPadding - flow.leading;
 }
 
 void NativeNoteText::paint(QPainter *painter, QPointF origin) const

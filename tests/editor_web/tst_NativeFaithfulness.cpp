@@ -30,10 +30,10 @@ QString readCorpus(const QString &name)
 }
 
 // Every text block of the page (and each rule) with its top from the top of
-// the text, and the height the page reports to the host.
+// the page's scrolled content, and the height the page reports to the host.
 const char kGeometry[] = R"JS((function () {
     var root = document.getElementById('editor');
-    var top = root.getBoundingClientRect().top;
+    var top = document.body.getBoundingClientRect().top - document.body.scrollTop;
     var els = document.querySelector('.ProseMirror').querySelectorAll('p, h1, h2, h3, h4, h5, h6, pre, hr');
     var blocks = [];
     for (var i = 0; i < els.length; i++) {
@@ -100,6 +100,11 @@ private slots:
         QTest::newRow("ordered from three") << QStringLiteral("3. three\n4. four\n\n   continued\n5. five");
         QTest::newRow("empty") << QString();
         QTest::newRow("only a heading") << QStringLiteral("# Title");
+        // the first block's top margin shows above the text
+        QTest::newRow("starts with a quote") << QStringLiteral("> first\n\nthen");
+        QTest::newRow("starts with code") << QStringLiteral("```\ncode\n```\ntext");
+        QTest::newRow("starts with a rule") << QStringLiteral("---\n\ntext");
+        QTest::newRow("heading in a quote") << QStringLiteral("> ## Quoted title\n> body");
     }
 
     // Per block the same top (1 px), the same total height (2 px), the same
