@@ -674,6 +674,7 @@ struct Context
     int listDepth = 0;
     int listStart = 1; // the first number of the ordered list being laid out
     bool topLevel = true;
+    bool firstOfText = false; // the text's first block: a heading there has no top margin
 };
 
 double placeBox(Flow &flow, double marginTop)
@@ -830,10 +831,22 @@ void NativeNoteText::layout() const
         const QFontMetricsF fm(font, layoutDevice());
         const double lead = halfLeading(fm, lineHeight);
         const double ascent = std::round(fm.ascent());
+        const double spaceWidth = fm.horizontalAdvance(u' ');
         int lines = 0;
         tl.beginLayout();
         for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
             line.setLineWidth(std::max(1.0, width));
+            // The page keeps spaces as typed (break-spaces): the spaces a line
+            // wraps at need room too, where Qt lets them hang past the edge.
+            const QString &all = tl.text();
+            const int end = line.textStart() + line.textLength();
+            int spaces = end;
+            while (spaces > line.textStart() && all.at(spaces - 1) == u' ')
+                --spaces;
+            const double trailing = (end - spaces) * spaceWidth;
+            if (end < all.size() && spaces < end && spaces > line.textStart()
+                && line.naturalTextWidth() + trailing > width + 0.01)
+                line.setLineWidth(std::max(1.0, width - trailing));
             // the baseline sits where CSS puts it: half the leading above the font's ascent
             line.setPosition(QPointF(0, lines * lineHeight + lead + ascent - line.ascent()));
             ++lines;
@@ -858,6 +871,7 @@ void NativeNoteText::layout() const
         for (const Node &child : children) {
             Context c = ctx;
             c.topLevel = parent == Node::Doc;
+            c.firstOfText = parent == Node::Doc && index == 0;
             if (parent == Node::Ordered || parent == Node::Bullet || parent == Node::Task) {
                 // list items: the marker belongs to the item's first line
                 const bool task = parent == Node::Task;
@@ -934,7 +948,7 @@ void NativeNoteText::layout() const
         }
         case Node::Heading: {
             const double px = kFontPx * kHeadingScale[std::clamp(node.level, 1, 6) - 1];
-            const double top = placeBox(f, 0.5 * px);
+            const double top = placeBox(f, ctx.firstOfText ? 0 : 0.5 * px);
             const double h = layText(node, ctx, top, ctx.x, ctx.width, textFont(px, true), px * kHeadingLineHeight, ctx.color);
             m_boxes.push_back({BlockKind::Heading, top, h});
             f.y = top + h;
