@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The node tree the page's editor builds from the same text: containers
 // (quotes, lists, items) around text blocks.
@@ -40,6 +41,8 @@ struct NativeNoteText::Placed
     QColor color;
     // inline code: [start, end) in the text, for its rounded background
     QList<std::pair<int, int>> codeSpans;
+    double codeAscent = 0;
+    double codeDescent = 0;
 };
 
 struct NativeNoteText::Decoration
@@ -794,6 +797,11 @@ void NativeNoteText::layout() const
         tl.setTextOption(option);
         QList<QTextLayout::FormatRange> formats;
         const QFont mono = textFont(font.pointSizeF() * 96.0 / 72.0 * kInlineCodeScale, false, true);
+        {
+            const QFontMetricsF codeMetrics(mono, layoutDevice());
+            placed.codeAscent = std::round(codeMetrics.ascent());
+            placed.codeDescent = std::round(codeMetrics.descent());
+        }
         for (const QTextLayout::FormatRange &r : node.formats) {
             QTextLayout::FormatRange out;
             out.start = r.start;
@@ -1082,13 +1090,19 @@ void NativeNoteText::paint(QPainter *painter, QPointF origin) const
                 const int b = std::min(end, line.textStart() + line.textLength());
                 if (a >= b)
                     continue;
-                const double x1 = line.cursorToX(a);
-                const double x2 = line.cursorToX(b);
+                // The page pads inline code on both sides. Laying that room
+                // out too made lines wrap where the page does not (seen with
+                // a space after the code at the edge), so only the
+                // background takes it, over the neighbouring spaces.
                 const double pad = 0.3 * kFontPx * kInlineCodeScale;
-                const QRectF r(p.origin.x() + std::min(x1, x2) - pad, p.origin.y() + line.y(), std::abs(x2 - x1) + 2 * pad,
-                               line.height());
+                const double x1 = line.cursorToX(a) - (a == start ? pad : 0);
+                const double x2 = line.cursorToX(b) + (b == end ? pad : 0);
+                // the code font's box and its vertical padding, on the line's baseline
+                const double baseline = p.origin.y() + line.y() + line.ascent();
+                const double top = baseline - p.codeAscent - 0.05 * kFontPx * kInlineCodeScale;
+                const double height = p.codeAscent + p.codeDescent + 0.1 * kFontPx * kInlineCodeScale;
                 QPainterPath path;
-                path.addRoundedRect(r.adjusted(0, 1, 0, -1), 4, 4);
+                path.addRoundedRect(QRectF(p.origin.x() + x1, top, x2 - x1, height), 4, 4);
                 painter->fillPath(path, kCodeBackground);
             }
         }
