@@ -155,10 +155,12 @@ double pointsForPixels(double px)
     return px * 72.0 / 96.0;
 }
 
+// The page asks for the system's UI font first; in the web engine on Linux
+// that is fontconfig's default sans-serif face, which Qt finds by this name.
 QStringList baseFamilies()
 {
-    static const QStringList families{QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans"),
-                                      QStringLiteral("Noto Color Emoji")};
+    static const QStringList families{QStringLiteral("sans-serif"), QStringLiteral("Noto Sans"),
+                                      QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")};
     return families;
 }
 
