@@ -1097,8 +1097,8 @@ void NativeNoteText::paint(QPainter *painter, QPointF origin) const
                 // a space after the code at the edge), so only the
                 // background takes it, over the neighbouring spaces.
                 const double pad = 0.3 * kFontPx * kInlineCodeScale;
-                const double x1 = line.cursorToX(a) - (a == start ? pad : 0);
-                const double x2 = line.cursorToX(b) + (b == end ? pad : 0);
+                const double x1 = std::max(0.0, line.cursorToX(a) - (a == start ? pad : 0));
+                const double x2 = std::min(line.width(), line.cursorToX(b) + (b == end ? pad : 0));
                 // the code font's box and its vertical padding, on the line's baseline
                 const double baseline = p.origin.y() + line.y() + line.ascent();
                 const double top = baseline - p.codeAscent - 0.05 * kFontPx * kInlineCodeScale;
