@@ -450,6 +450,8 @@ private:
                 }
                 Node quote = nodeOf(Node::Quote);
                 quote.children = parse(inner);
+                if (quote.children.empty())
+                    quote.children.push_back(nodeOf(Node::Paragraph));
                 out.push_back(std::move(quote));
                 return;
             }
@@ -540,6 +542,9 @@ private:
                 }
             }
             item.children = parse(content);
+            // an empty item still holds an (empty) paragraph in the editor
+            if (item.children.empty())
+                item.children.push_back(nodeOf(Node::Paragraph));
             list.children.push_back(std::move(item));
             // a blank line between two items keeps them in one list
             while (next && i < n && isBlank(lines[i]))
@@ -1075,8 +1080,9 @@ void NativeNoteText::paint(QPainter *painter, QPointF origin) const
                                        {r.right() - 2.4, r.top() + 3.0}};
                 painter->drawPolyline(pts, 3);
             } else {
-                painter->setPen(QPen(kMuted, 1));
-                painter->setBrush(Qt::NoBrush);
+                // the engine's dark-scheme box: a dark square with a grey edge
+                painter->setPen(QPen(QColor(133, 133, 133), 1));
+                painter->setBrush(QColor(59, 59, 59));
                 painter->drawRoundedRect(r, 2.5, 2.5);
             }
             break;

@@ -115,6 +115,7 @@ private slots:
             << QStringLiteral("- [x] done parent\n  - [ ] open child\n  - [x] done child\n- [ ] open") << kPageWidth;
         QTest::newRow("long word") << QStringLiteral("Averyveryveryverylongwordwithoutanyspacesthatcannotwrapatawordboundary at all") << kPageWidth;
         QTest::newRow("emoji and accents") << QStringLiteral("Caf\u00e9 \U0001F600 na\u00efve \U0001F44D\U0001F3FD and \U0001F1EB\U0001F1F7 flags") << kPageWidth;
+        QTest::newRow("empty items and quote") << QStringLiteral("- \n- [ ] \n- b\n\n>\n\nend") << kPageWidth;
         QTest::newRow("narrow mixed note") << readCorpus(QStringLiteral("mixed_note.md")) << 200;
         QTest::newRow("narrow styles")
             << QStringLiteral("Some **bold words** and *slanted ones*, `inline code` with ~~struck text~~ and a "
