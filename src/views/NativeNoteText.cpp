@@ -450,8 +450,6 @@ private:
                 }
                 Node quote = nodeOf(Node::Quote);
                 quote.children = parse(inner);
-                if (quote.children.empty())
-                    quote.children.push_back(nodeOf(Node::Paragraph));
                 out.push_back(std::move(quote));
                 return;
             }
@@ -997,6 +995,9 @@ void NativeNoteText::layout() const
         }
         case Node::Quote: {
             f.pending = std::max(f.pending, kQuoteMargin);
+            // an empty quote has no height: its margins join those around it
+            if (node.children.empty())
+                break;
             const std::size_t firstBox = m_boxes.size();
             Context inner = ctx;
             inner.x = ctx.x + kQuoteBar + kQuotePad;
