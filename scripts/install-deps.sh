@@ -11,7 +11,7 @@ PKGS=(
   libgl-dev libxkbcommon-dev libxcb-xinput-dev
   qml6-module-qtquick qml6-module-qtwebengine
   xvfb xauth openbox xdotool x11-utils imagemagick xcompmgr trayer python3 libxfixes3
-  fonts-noto-color-emoji adwaita-icon-theme
+  fonts-dejavu-core fonts-noto-color-emoji adwaita-icon-theme
   gstreamer1.0-plugins-base
   dpkg-dev lintian appstream desktop-file-utils
 )

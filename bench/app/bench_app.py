@@ -15,6 +15,13 @@ min and max) beside the goals:
     a quiet window, once with the pointer parked outside every note and once
     with it resting over a note.
 
+With xpad installed (a plain-text sticky-notes program, Debian package
+"xpad"), the same notes are also opened in xpad in the same run, one xpad run
+after each Veltrop run, as a yardstick: its start-up time is from just before
+its process is started to every pad window being mapped (xpad draws a pad's
+text as its window maps), its memory the PSS of its process tree after the
+same settle. --no-xpad leaves it out.
+
 It measures; it does not pass or fail. Python 3 standard library only.
 Run as root only in throw-away environments: the harness turns off the
 QtWebEngine sandbox for the app it starts.
@@ -24,10 +31,12 @@ QtWebEngine sandbox for the app it starts.
 import argparse
 import os
 import random
+import shutil
 import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 import uuid
 
@@ -328,6 +337,67 @@ def run_once(count, seed, args, log):
 
 
 # --------------------------------------------------------------------------
+# xpad, the yardstick
+
+XPAD_HINT = "xpad is not installed: the yardstick is left out (sudo apt-get install xpad)"
+
+
+def xpad_folder(notes):
+    """A throw-away home for xpad holding one pad per note, cascaded as the
+    app places its notes; returns (root, env additions)."""
+    root = tempfile.mkdtemp(prefix="veltrop-bench-xpad-")
+    config = os.path.join(root, "config")
+    pads = os.path.join(config, "xpad")
+    home = os.path.join(root, "home")
+    os.makedirs(pads)
+    os.makedirs(home)
+    for i, n in enumerate(notes):
+        name = f"B{i:05d}"
+        with open(os.path.join(pads, f"content-{name}"), "w", encoding="utf-8") as f:
+            f.write(n["content"])
+        with open(os.path.join(pads, f"info-{name}"), "w", encoding="utf-8") as f:
+            f.write(f"width 320\nheight 300\nx {40 + 24 * (i % 30)}\ny {40 + 24 * (i % 20)}\n"
+                    f"follow_font 1\nfollow_color 1\nsticky 0\nhidden 0\ncontent content-{name}\n")
+    return root, {"HOME": home, "XDG_CONFIG_HOME": config}
+
+
+def run_xpad_once(count, seed, args):
+    notes = make_notes(count, seed)
+    root, extra_env = xpad_folder(notes)
+    display = Display()
+    proc = None
+    result = {}
+    try:
+        display.xdotool("mousemove", "5", "5")
+        env = dict(os.environ, DISPLAY=display.name, **extra_env)
+        env.pop("WAYLAND_DISPLAY", None)
+
+        def shown():
+            out = display.xdotool("search", "--onlyvisible", "--pid", str(proc.pid), check=False)
+            return len((out or "").split())
+
+        start = time.monotonic()
+        proc = subprocess.Popen(["xpad"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: shown() >= count, timeout=args.timeout, interval=0.02, what=f"{count} xpad pads shown")
+        result["ready_ms"] = (time.monotonic() - start) * 1000.0
+        time.sleep(args.mem_settle)
+        pss, uss = memory_kb(process_tree(proc.pid))
+        result["pss_mb"] = pss / 1024.0
+        result["uss_mb"] = uss / 1024.0
+        return result
+    finally:
+        if proc is not None and proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        display.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+# --------------------------------------------------------------------------
 # Report
 
 def summary(values):
@@ -357,6 +427,7 @@ def main():
     p.add_argument("--timeout", type=float, default=90.0, help="seconds to wait for all notes ready")
     p.add_argument("--seed", type=int, default=2001)
     p.add_argument("--quit-timeout", type=float, default=60.0, help="seconds to wait for the app to quit")
+    p.add_argument("--no-xpad", dest="xpad", action="store_false", help="leave out the xpad yardstick")
     p.add_argument("--keep-for-inspection", action="store_true",
                    help="after the CPU windows, keep the app running until Enter is pressed")
     args = p.parse_args()
@@ -371,11 +442,22 @@ def main():
     log(f"binary: {binary}")
     log(f"{args.runs} run(s) per count, counts {counts}, CLK_TCK {CLK_TCK}, {os.cpu_count()} CPU(s)")
 
+    if args.xpad and not shutil.which("xpad"):
+        log(XPAD_HINT)
+        args.xpad = False
+
     load_start = f"{os.getloadavg()[0]:.2f}"
     results = {}
+    xpad_results = {}
     for count in counts:
         results[count] = []
+        xpad_results[count] = []
         for run in range(args.runs):
+            if args.xpad:
+                x = run_xpad_once(count, args.seed + run, args)
+                xpad_results[count].append(x)
+                log(f"  {count:>2} notes, run {run + 1}/{args.runs}, xpad: shown {x['ready_ms']:.0f} ms, "
+                    f"PSS {x['pss_mb']:.1f} MB (USS {x['uss_mb']:.1f} MB)")
             r = run_once(count, args.seed + run, args, log)
             results[count].append(r)
             extra = ""
@@ -409,6 +491,19 @@ def main():
         unquit = sum(1 for r in rs if r.get("quit_ms") is None)
         print(f"{count:>5}  {fmt(ready, 'ms', 0):<36}  {fmt(pss, 'MB'):<36}  {fmt(uss, 'MB'):<36}  {procs[0]:>9.0f}  "
               f"{fmt(quits, 'ms', 0)}" + (f" ({unquit} run(s) did not quit)" if unquit else ""))
+    if args.xpad:
+        print()
+        print("Yardstick: xpad with the same notes, in the same run (all pads mapped; PSS of its processes)")
+        head = f"{'notes':>5}  {'xpad shown':<36}  {'xpad PSS':<36}  {'Veltrop / xpad (start-up medians)':<34}"
+        print(head)
+        print("-" * len(head))
+        for count in counts:
+            xs = xpad_results[count]
+            ready = summary([x["ready_ms"] for x in xs])
+            pss = summary([x["pss_mb"] for x in xs])
+            ours = summary([r["ready_ms"] for r in results[count]])
+            ratio = f"{ours[0] / ready[0]:.2f}x" if ours and ready and ready[0] > 0 else "n/a"
+            print(f"{count:>5}  {fmt(ready, 'ms', 0):<36}  {fmt(pss, 'MB'):<36}  {ratio:<34}")
     print()
     cpu_rows = results.get(args.cpu_notes, [])
     idle = summary([r["cpu_idle"] for r in cpu_rows if "cpu_idle" in r])

@@ -1,0 +1,75 @@
+#pragma once
+
+// A note's Markdown drawn by Qt, read-only, the way the editor page shows it:
+// the same fonts, line heights, block gaps, markers and colours, so that its
+// height, character count and title match the editor's and nothing moves
+// when a live editor takes over the note.
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTextLayout>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+class NativeNoteText
+{
+public:
+    // One drawn block in the order the page lists its text blocks.
+    enum class BlockKind { Paragraph, Heading, Code, Rule };
+    struct BlockBox
+    {
+        BlockKind kind = BlockKind::Paragraph;
+        double top = 0; // from the top of the text
+        double height = 0;
+    };
+
+    NativeNoteText();
+    ~NativeNoteText();
+    NativeNoteText(const NativeNoteText &) = delete;
+    NativeNoteText &operator=(const NativeNoteText &) = delete;
+
+    void setMarkdown(const QString &markdown);
+    // The width of the editor page (the text keeps the page's right padding).
+    void setWidth(double pageWidth);
+    // The note's accent: task boxes, links, the quote bar.
+    void setAccent(const QColor &accent);
+
+    // The editor page's content height for the same text and width.
+    int height() const;
+    double exactHeight() const;
+    // Characters a reader sees, counted as the editor counts them.
+    int characterCount() const;
+    QString title() const;
+    const std::vector<BlockBox> &blocks() const;
+
+    // Draws the text with its top-left corner at `origin`.
+    void paint(QPainter *painter, QPointF origin) const;
+
+    // The accent for a note colour, as the editor page resolves it.
+    static QColor accentColor(const QString &editorAccent);
+
+    struct Node;
+
+private:
+    void layout() const;
+
+    QString m_markdown;
+    double m_pageWidth = 288;
+    QColor m_accent = Qt::white;
+    std::unique_ptr<Node> m_root;
+    int m_characters = 0;
+
+    struct Placed;
+    struct Decoration;
+    mutable bool m_laidOut = false;
+    mutable double m_height = 0;
+    mutable std::vector<BlockBox> m_boxes;
+    mutable std::vector<Placed> m_placed;
+    mutable std::vector<Decoration> m_decorations;
+};
