@@ -99,7 +99,7 @@ QList<Note> decodeWithQtJson(const QByteArray &bytes)
     QList<Note> notes;
     const QJsonArray array = QJsonDocument::fromJson(bytes).array();
     notes.reserve(array.size());
-    for (const QJsonValue &v : array) {
+    for (const QJsonValue v : array) {
         const QJsonObject o = v.toObject();
         notes.append(Note(QUuid::fromString(o.value("id"_L1).toString()), o.value("content"_L1).toString(),
                           noteColorFromRawValue(o.value("noteColor"_L1).toString()).value_or(NoteColor::Default),

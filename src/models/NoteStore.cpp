@@ -124,7 +124,7 @@ Note NoteStore::createNote()
 {
     const double createdAt = m_clock->now();
     const double updatedAt = m_clock->now();
-    const Note note(QUuid::createUuid(), QString(), NoteColor::Default, createdAt, updatedAt);
+    Note note(QUuid::createUuid(), QString(), NoteColor::Default, createdAt, updatedAt);
     emit notesAboutToChange();
     m_notes.prepend(note);
     scheduleSave();
@@ -306,7 +306,7 @@ QString NoteStore::writeRescueFile()
         QDir().mkpath(folder);
         const QString base = QDir(folder).filePath(name);
         for (int n = 1; n < 100; ++n) {
-            const QString path = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+            QString path = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
             const auto result = atomicfile::createNewFile(path, *bytes);
             if (result.ok) {
                 qWarning("Veltrop: the notes could not be saved to %s; the unsaved notes were written to %s.",

@@ -111,10 +111,19 @@ function escapeCareful(text) {
   return out
 }
 
-function escapeSafe(text) {
-  const out = text
+function escapeSafe(text, inLink) {
+  let out = text
     .replace(/[\\`*_[\]~<>#!|]/g, '\\$&')
     .replace(/&/g, '&amp;')
+    // four columns of indent would start a code block; an entity keeps the space
+    .replace(/^(?= {4}| {0,3}\t)[ \t]/, c => (c === ' ' ? '&#32;' : '&#9;'))
+  if (!inLink) {
+    // an address typed as plain text must not turn into a link
+    out = out
+      .replace(/@/g, '\\@')
+      .replace(/:(?=\/\/)/g, '\\:')
+      .replace(/(?<![A-Za-z0-9])(www)\./gi, '$1\\.')
+  }
   return escapeLineStarts(out)
 }
 
@@ -156,7 +165,7 @@ export function installMarkdownRules(manager) {
     if (isInsideCode(manager, node, parentNode)) return text
     if (escapeMode === 'verbatim') return text
     if (escapeMode === 'careful') return escapeCareful(text)
-    return escapeSafe(text)
+    return escapeSafe(text, (node?.marks || []).some(m => (typeof m === 'string' ? m : m.type) === 'link'))
   }
 }
 
