@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Desktop integration (metainfo, man page, changelog, copyright) and the
 # Debian package: `cpack -G DEB` in the build tree, wrapped by scripts/package.sh.
 include(GNUInstallDirs)

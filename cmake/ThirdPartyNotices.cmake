@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes OUTPUT: HEADER followed by the licence notice of every npm package in
 # MODULES (the editor page bundles them), packages with the same notice grouped.
 # Build-only tools (esbuild) are left out. Run with cmake -P.

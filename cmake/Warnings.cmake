@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Warnings for our own targets; sanitizers for the whole build when asked.
 add_library(veltrop_warnings INTERFACE)
 target_compile_options(veltrop_warnings INTERFACE -Wall -Wextra -Wpedantic)

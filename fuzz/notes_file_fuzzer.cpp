@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the notes-file decoder. Beyond not crashing, whatever
 // it accepts must encode, read back to the same notes, encode to the same bytes,
 // and be JSON that Qt's own parser accepts.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the notes-file decoder for a bounded time.
 #   fuzz/run.sh [seconds]        (default 60)
 # Builds the "fuzz" preset (clang) when needed. The seed corpus is copied to a

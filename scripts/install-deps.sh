@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what Veltrop needs to build and test on Debian 12 / Ubuntu 22.04+.
 # Quick when everything is already there. As root it runs apt-get; otherwise it
 # prints the exact command to run.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Veltrop and makes its Debian package, veltrop_<version>_<arch>.deb,
 # in build/package/ (or the folder given as the first argument).
 # Install it with: sudo apt install ./build/package/veltrop_*.deb

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Veltrop and runs every test (unit, real editor engine, end-to-end
 # under Xvfb). Installs what is missing first.
 set -euo pipefail

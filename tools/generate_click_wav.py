@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the soft click played when a note colour is chosen.
 
 A few milliseconds of two decaying partials over a touch of low-passed

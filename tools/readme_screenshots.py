@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Retakes the README's screenshots (docs/*.png) from the real app.
 
 Runs the built app under Xvfb with openbox and xcompmgr (for translucent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Medians over repeated runs, for a store of 10,000 notes of about 600
 // characters: filtering for searches of one, three and ten letters, and the
 // time from the panel being asked for to its first paint.

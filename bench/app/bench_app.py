@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Whole-app benchmark: start-up time, memory and idle CPU of the real Veltrop.
 
 Runs the built binary under Xvfb with openbox (through tests/e2e/harness.py),

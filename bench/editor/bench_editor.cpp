@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the editor pages the way the app uses them: N note hosts with
 // real notes, each in its own shown view.
 //

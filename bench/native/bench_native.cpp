@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long one note takes to be drawn by Qt: reading its Markdown and laying
 // it out (what start-up pays per note before the window is shown), and one
 // paint. Notes of 300 to 600 characters with headings, lists, tasks, quotes

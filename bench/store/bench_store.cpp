@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the notes file and the store on a generated file of 10,000 notes of
 // about 600 characters each, next to the same work done with QJsonDocument.
 // Prints the median of several runs.

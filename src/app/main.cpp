@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppDelegate.h"
 #include "app/NotesFolderGuard.h"
 #include "app/SingleInstance.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's side of sharing the notes file with other programs: merging
 // what they wrote, and putting deleted notes back.
 #include "models/NoteStore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A note's Markdown drawn by Qt, read-only, the way the editor page shows it:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Which notes hold a live editor page. Every note is drawn by Qt; a live

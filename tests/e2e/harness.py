@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives the real Veltrop binary under Xvfb with openbox and xdotool.
 
 Each App gets its own X display, data folder (XDG_DATA_HOME) and runtime

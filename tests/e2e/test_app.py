@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: the real app under Xvfb with openbox."""
 import os
 import signal

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: the format bar and the all-notes panel in the real app."""
 import unittest
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: typing, clicking and pointing in the real app, as a user does."""
 import os
 import stat

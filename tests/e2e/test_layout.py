@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: where note windows go, what a restart keeps, and the ways in besides the tray."""
 import json
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: what a user sees of a note: help texts on any hovered note,
 the text cursor on every entry, and the pointer after a format menu."""
 import os

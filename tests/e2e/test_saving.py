@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: saving under faults, on the real app.
 
 A full disk is a small tmpfs (needs root, as CI runs; skipped otherwise), file

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: notes.json changed by another program while the app runs, and
 deleted notes coming back from the all-notes panel."""
 import json

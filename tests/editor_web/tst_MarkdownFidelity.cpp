@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note's Markdown is the user's data: opening a note and making an edit
 // that undoes itself must give back the very same bytes, and an edit in one
 // block must leave every other block exactly as it was written.

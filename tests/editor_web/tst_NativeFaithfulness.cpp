@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A note drawn by Qt must sit exactly where the editor page puts it: when a
 // live editor takes over, no block may jump, the window may not change its
 // height, and the character count and title stay as they were.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor page in the real engine: what the host sends, what the page
 // reports back, and what the page must refuse.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DCLANG_FORMAT=<clang-format 14> -DSOURCE_DIR=<project> -P check_format.cmake
 # Lists the C++ files that clang-format would change, and fails if there are any.
 if(NOT CLANG_FORMAT OR NOT EXISTS "${CLANG_FORMAT}")

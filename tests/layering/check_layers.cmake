@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source file includes a header of a layer above its own, or a
 # system's own part of the platform layer (platform/x11/...) from outside it.
 # Run with cmake -DROOT=<folder holding the layer folders> -P check_layers.cmake

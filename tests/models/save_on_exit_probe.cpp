@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds one unsaved change until it is told to end, by a signal or by "quit" on stdin.
 // Its save timer never fires, so only the exit path can write the file.
 #include "models/NoteStore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store sharing its notes file with other programs: merging what they
 // write, never merging its own writes, and keeping deleted notes.
 #include "models/DeletedNotes.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: check_deb.sh <build dir> <scratch dir> <version> <cpack>
 # Makes the .deb from the build tree, then checks its files, its control
 # fields, `veltrop --version`, and runs desktop-file-validate, appstreamcli

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders every icon, and the tray picture, onto one sheet to look at.
 #include "platform/Icons.h"
 

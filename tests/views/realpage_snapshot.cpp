@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows a note view with the real editor page in a translucent window and
 // saves what the screen shows, for checking the look by eye under a real X
 // server (Xvfb with a compositor).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the note view in its states and the format bar to PNG files, over
 // a desktop-like backdrop, for checking the look by eye.
 //   views_snapshots <folder>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The native drawing of a note without the web page: the blocks it makes of
 // a text, its character count and title, and how its height follows width.
 // Where each block lands against the real page is checked in editor_web.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's Markdown converter, set up in Node the way the editor page sets
 // it up (same extensions, same rules), so the page's pure modules can be run
 // against the real parser and serialiser without a browser.

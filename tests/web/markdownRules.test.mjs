@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our rules on top of the editor's Markdown converter: a changed block is
 // written so that it reads back as the same block, with no more escaping than
 // it needs, in the user's own style; what the editor cannot show stays text.

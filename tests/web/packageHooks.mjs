@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resolves bare package names from VELTROP_NPM_DIR/node_modules; everything
 // else resolves as usual.
 import { pathToFileURL } from 'node:url'

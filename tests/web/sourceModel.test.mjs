@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note's own Markdown survives the editor: untouched blocks come back
 // byte for byte, edited blocks keep their place, blank lines and line endings.
 import assert from 'node:assert/strict'

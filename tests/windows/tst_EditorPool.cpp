@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live editors go where the user is, never more than the pool's limit, and a
 // note's page is handed on only once the note is drawn natively again.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys typed in the moments after a new note appears, while the keyboard is
 // still with the note that was in front, reach the new note in order.
 #include "windows/NewNoteTyping.h"

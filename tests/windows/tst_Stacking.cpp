@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which of our windows is on top at a point, as arithmetic over a stacking.
 
 #include "windows/WindowStacking.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bundles the editor page into one folder: editor.html, editor.js, editor.css.
 // Usage: node build.mjs <output folder> [node_modules folder]
 // The packages may live outside this folder (CMake keeps them in the build

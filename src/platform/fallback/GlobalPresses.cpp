@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/GlobalPresses.h"
 
 // Without a window system of ours to ask, presses in other applications go

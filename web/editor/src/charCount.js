@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts the characters a reader sees (grapheme clusters) in the editor's
 // document, on every change, without going over the whole text each time.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's own line to the app: window.webkit.messageHandlers.update over
 // Qt's web channel. editor.html loads qwebchannel.js before this bundle, and
 // the host's transport object is present from the page's creation, so the

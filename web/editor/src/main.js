@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note editor page: a rich-text editor over the note's Markdown. The host
 // drives it through window.editorAPI and hears back through the "update"
 // message handler.

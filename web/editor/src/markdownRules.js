@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our own Markdown rules on top of the editor's converter, so that a note's
 // meaning survives being edited: raw HTML and images stay visible text, code
 // fences never break, and text that only looks like markup stays text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps a note's Markdown as the user wrote it. The text is cut into
 // top-level blocks; each block remembers its own source text and the editor
 // nodes it became. When the document is written back, every block whose node
