@@ -37,9 +37,10 @@ public:
 
 QString randomText(QRandomGenerator &random, int length)
 {
-    static const QStringList words{"meeting", "notes", "project", "Budget", "review", "call", "ideas", "list",
-                                   "todo", "garden", "recipe", "travel", "- [ ] task", "**bold**", "draft",
-                                   "Quarterly", "plan", "shopping", "read", "book", "weekend", "café", "über"};
+    static const QStringList words{"meeting",    "notes",    "project", "Budget",    "review", "call",
+                                   "ideas",      "list",     "todo",    "garden",    "recipe", "travel",
+                                   "- [ ] task", "**bold**", "draft",   "Quarterly", "plan",   "shopping",
+                                   "read",       "book",     "weekend", "café",      "über"};
     QString text = QStringLiteral("# ") + words.at(random.bounded(int(words.size()))) + QLatin1Char('\n');
     while (text.size() < length) {
         text += words.at(random.bounded(int(words.size())));
@@ -125,9 +126,8 @@ int main(int argc, char *argv[])
             samples.push_back(double(timer.nsecsElapsed()) / 1e6);
             cpu.push_back(threadCpuMs() - cpuStart);
         }
-        std::printf("filter %s \"%s\": median %.2f ms, best %.2f ms, median CPU %.2f ms (%d matches)\n",
-                    search.label, qPrintable(search.text), medianMs(samples), minMs(samples), medianMs(cpu),
-                    matches);
+        std::printf("filter %s \"%s\": median %.2f ms, best %.2f ms, median CPU %.2f ms (%d matches)\n", search.label,
+                    qPrintable(search.text), medianMs(samples), minMs(samples), medianMs(cpu), matches);
     }
     {
         // What merely reading all the text costs here: Qt's case-sensitive

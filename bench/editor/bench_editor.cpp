@@ -50,8 +50,9 @@ QString noteText(int i)
                        "**Note:** ask about *the* price & discount at the counter.\n"),
         QStringLiteral("Meeting notes\n=============\n\n1. Budget review\n2. Hiring plan\n   1. backend\n   2. design\n"
                        "3. Next steps\n\n> Decide by Friday.\n\nCall `make release` after the freeze.\n"),
-        QStringLiteral("## Snippet\n\n```cpp\nint main() {\n    return 0;\n}\n```\n\nSee [the docs](https://example.com/docs) "
-                       "and https://example.org for more.\n\nGrüße, naïve café — 😀\n"),
+        QStringLiteral(
+            "## Snippet\n\n```cpp\nint main() {\n    return 0;\n}\n```\n\nSee [the docs](https://example.com/docs) "
+            "and https://example.org for more.\n\nGrüße, naïve café — 😀\n"),
         QStringLiteral("Ideas for the weekend: hike up the ridge, visit the market, try the new ramen place, "
                        "finish the book, call grandma, fix the bike's rear brake, water the plants.\n\n"
                        "* a_b_c stays\n* 2 * 3 = 6\n* \\# not a heading\n"),
@@ -104,8 +105,7 @@ double median(std::vector<double> v)
 
 // Waits for a condition without the 10 ms naps of QTest::qWaitFor, so short
 // latencies are measured as they are.
-template <typename Predicate>
-bool spinUntil(Predicate done, int timeoutMs)
+template <typename Predicate> bool spinUntil(Predicate done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -184,12 +184,17 @@ int runChild(int hosts, int keys)
     view->setFocus();
     first.page->runJavaScript(QStringLiteral("window.editorAPI.focus()"));
     bool focused = false;
-    (void)QTest::qWaitFor([&] {
-        bool done = false;
-        view->page()->runJavaScript(QStringLiteral("document.activeElement.classList.contains('ProseMirror')"),
-                                    [&](const QVariant &v) { focused = v.toBool(); done = true; });
-        return QTest::qWaitFor([&] { return done; }, 5000) && focused;
-    }, 20000);
+    (void)QTest::qWaitFor(
+        [&] {
+            bool done = false;
+            view->page()->runJavaScript(QStringLiteral("document.activeElement.classList.contains('ProseMirror')"),
+                                        [&](const QVariant &v) {
+                                            focused = v.toBool();
+                                            done = true;
+                                        });
+            return QTest::qWaitFor([&] { return done; }, 5000) && focused;
+        },
+        20000);
     QWidget *input = view->focusProxy() ? view->focusProxy() : view;
     for (int k = 0; k < keys && focused; ++k) {
         const QString before = first.editor->text();
@@ -205,11 +210,12 @@ int runChild(int hosts, int keys)
     // in the page, each alone
     std::vector<double> pings, keyArrivals;
     int pongs = 0;
-    const auto pongConnection = QObject::connect(first.page, &EditorPage::messageReceived, [&pongs](const QVariant &body) {
-        const QVariantMap map = body.toMap();
-        if (map.contains(QStringLiteral("pong")) || map.contains(QStringLiteral("keyseen")))
-            ++pongs;
-    });
+    const auto pongConnection =
+        QObject::connect(first.page, &EditorPage::messageReceived, [&pongs](const QVariant &body) {
+            const QVariantMap map = body.toMap();
+            if (map.contains(QStringLiteral("pong")) || map.contains(QStringLiteral("keyseen")))
+                ++pongs;
+        });
     for (int k = 0; k < 20 && focused; ++k) {
         const int before = pongs;
         QElapsedTimer t;
@@ -219,9 +225,9 @@ int runChild(int hosts, int keys)
             break;
         pings.push_back(t.nsecsElapsed() / 1e6);
     }
-    first.page->runJavaScript(QStringLiteral(
-        "document.addEventListener('keydown', function () {"
-        "  window.webkit.messageHandlers.update.postMessage({keyseen: 1}); }, true)"));
+    first.page->runJavaScript(
+        QStringLiteral("document.addEventListener('keydown', function () {"
+                       "  window.webkit.messageHandlers.update.postMessage({keyseen: 1}); }, true)"));
     for (int k = 0; k < 20 && focused; ++k) {
         const int before = pongs;
         QElapsedTimer t;
@@ -249,7 +255,6 @@ int runChild(int hosts, int keys)
     WebEngineEditorPage::releaseEngine();
     return allReady ? 0 : 1;
 }
-
 
 // A long note of about `bytes` UTF-8 bytes: headed sections of paragraphs and
 // lists, with accents, dashes and an emoji now and then, as people write.
@@ -332,10 +337,13 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
         view->activateWindow();
         view->setFocus();
         host.page->runJavaScript(QStringLiteral("window.editorAPI.focus()"));
-        const bool focused = QTest::qWaitFor([&] {
-            return evaluate(view->page(), QStringLiteral("document.activeElement.classList.contains('ProseMirror')"))
-                .toBool();
-        }, 20000);
+        const bool focused = QTest::qWaitFor(
+            [&] {
+                return evaluate(view->page(),
+                                QStringLiteral("document.activeElement.classList.contains('ProseMirror')"))
+                    .toBool();
+            },
+            20000);
         return focused ? (view->focusProxy() ? view->focusProxy() : static_cast<QWidget *>(view)) : nullptr;
     };
 
@@ -354,9 +362,10 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
     const bool bigOk = spinUntil([&] { return bigReported; }, 280000);
     out.insert(QStringLiteral("openMs"), bigOk ? clock.nsecsElapsed() / 1e6 : -1);
     if (qEnvironmentVariableIsSet("VELTROP_BENCH_PROBE")) // a page built with timing probes
-        std::fprintf(stderr, "probe: %s\n",
-                     qPrintable(evaluate(bigHost->page->view()->page(), QStringLiteral("JSON.stringify(window.__t || null)"))
-                                    .toString()));
+        std::fprintf(
+            stderr, "probe: %s\n",
+            qPrintable(evaluate(bigHost->page->view()->page(), QStringLiteral("JSON.stringify(window.__t || null)"))
+                           .toString()));
     bigHost.reset();
 
     bool keyReported = false;
@@ -378,9 +387,10 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
     }
     out.insert(QStringLiteral("keyMs"), trips.empty() ? -1 : median(trips));
     if (qEnvironmentVariableIsSet("VELTROP_BENCH_PROBE"))
-        std::fprintf(stderr, "key probe: %s\n",
-                     qPrintable(evaluate(keyHost->page->view()->page(), QStringLiteral("JSON.stringify(window.__t || null)"))
-                                    .toString()));
+        std::fprintf(
+            stderr, "key probe: %s\n",
+            qPrintable(evaluate(keyHost->page->view()->page(), QStringLiteral("JSON.stringify(window.__t || null)"))
+                           .toString()));
     keyHost.reset();
 
     // typing into the small note: the page's memory before and after
@@ -413,8 +423,8 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
             // (QTest::keyClicks takes ASCII only)
             for (const QChar c : chunk) {
                 const Qt::Key code = c.toLatin1() >= 'a' && c.toLatin1() <= 'z'
-                    ? Qt::Key(Qt::Key_A + (c.toLatin1() - 'a'))
-                    : (c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown);
+                                         ? Qt::Key(Qt::Key_A + (c.toLatin1() - 'a'))
+                                         : (c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown);
                 QTest::sendKeyEvent(QTest::Click, input, code, QString(c), Qt::NoModifier);
             }
             if (!spinUntil([&] { return small->editor->text().size() >= length + chunk.size(); }, 20000))
@@ -457,9 +467,8 @@ int saveShot(const QString &file, const QString &accent)
     page->widget()->setGeometry(16, 16, 288, 388);
     card.show();
     bool ready = false;
-    QObject::connect(page, &EditorPage::messageReceived, [&](const QVariant &body) {
-        ready = ready || body.toMap().contains(QStringLiteral("content"));
-    });
+    QObject::connect(page, &EditorPage::messageReceived,
+                     [&](const QVariant &body) { ready = ready || body.toMap().contains(QStringLiteral("content")); });
     if (!QTest::qWaitFor([&] { return ready; }, 60000)) {
         std::fputs("the page did not report its text\n", stderr);
         return 1;
@@ -477,7 +486,6 @@ int saveShot(const QString &file, const QString &accent)
     }
     return 0;
 }
-
 
 // Long notes: each page folder R times, the folders taking turns, so a
 // comparison sees the same machine load.
@@ -571,22 +579,27 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("shot"), QStringLiteral("save a picture of a note page"), QStringLiteral("file")});
     parser.addOption({QStringLiteral("accent"), QStringLiteral("accent for --shot"), QStringLiteral("css"),
                       QStringLiteral("rgb(255,133,31)")});
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("runs per case"), QStringLiteral("R"), QStringLiteral("3")});
-    parser.addOption({QStringLiteral("hosts"), QStringLiteral("host counts"), QStringLiteral("list"), QStringLiteral("1,10,30")});
-    parser.addOption({QStringLiteral("keys"), QStringLiteral("keystrokes per run"), QStringLiteral("K"), QStringLiteral("40")});
+    parser.addOption(
+        {QStringLiteral("runs"), QStringLiteral("runs per case"), QStringLiteral("R"), QStringLiteral("3")});
+    parser.addOption(
+        {QStringLiteral("hosts"), QStringLiteral("host counts"), QStringLiteral("list"), QStringLiteral("1,10,30")});
+    parser.addOption(
+        {QStringLiteral("keys"), QStringLiteral("keystrokes per run"), QStringLiteral("K"), QStringLiteral("40")});
     parser.addOption({QStringLiteral("modes"), QStringLiteral("process models to compare"), QStringLiteral("list"),
                       QStringLiteral("ours,renderer-limit,chromium-default,ours-gl-quick")});
-    parser.addOption({QStringLiteral("long"), QStringLiteral("measure long notes instead: opening, a keystroke, memory after typing")});
+    parser.addOption({QStringLiteral("long"),
+                      QStringLiteral("measure long notes instead: opening, a keystroke, memory after typing")});
     parser.addOption({QStringLiteral("long-child"), QStringLiteral("run one long-note measurement")});
-    parser.addOption({QStringLiteral("open-kb"), QStringLiteral("size of the note opened (--long)"), QStringLiteral("KB"),
-                      QStringLiteral("1024")});
-    parser.addOption({QStringLiteral("key-kb"), QStringLiteral("size of the note typed in (--long)"), QStringLiteral("KB"),
-                      QStringLiteral("100")});
+    parser.addOption({QStringLiteral("open-kb"), QStringLiteral("size of the note opened (--long)"),
+                      QStringLiteral("KB"), QStringLiteral("1024")});
+    parser.addOption({QStringLiteral("key-kb"), QStringLiteral("size of the note typed in (--long)"),
+                      QStringLiteral("KB"), QStringLiteral("100")});
     parser.addOption({QStringLiteral("type"), QStringLiteral("characters typed for the memory figure (--long)"),
                       QStringLiteral("N"), QStringLiteral("6000")});
-    parser.addOption({QStringLiteral("pages"),
-                      QStringLiteral("editor page folders to compare (--long), name=folder,...; runs alternate between them"),
-                      QStringLiteral("list")});
+    parser.addOption(
+        {QStringLiteral("pages"),
+         QStringLiteral("editor page folders to compare (--long), name=folder,...; runs alternate between them"),
+         QStringLiteral("list")});
     parser.process(app);
 
     const int keys = parser.value(QStringLiteral("keys")).toInt();
@@ -620,7 +633,8 @@ int main(int argc, char **argv)
     if (loadavg.open(QIODevice::ReadOnly))
         out << "load average at start: " << loadavg.readAll().trimmed() << "\n";
     out << "mode                  hosts  ready ms   PSS MB  MB/extra host  processes  rtt ms  script ms  key-in ms"
-           "  (medians of " << runs << " runs)\n";
+           "  (medians of "
+        << runs << " runs)\n";
     out.flush();
 
     for (const Mode &mode : allModes) {
@@ -640,9 +654,8 @@ int main(int argc, char **argv)
                     env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
                 p.setProcessEnvironment(env);
                 p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-                p.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--child"), QStringLiteral("--hosts"), n, QStringLiteral("--keys"),
-                         QString::number(keys)});
+                p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("--hosts"),
+                                                                  n, QStringLiteral("--keys"), QString::number(keys)});
                 if (!p.waitForFinished(300000)) {
                     p.kill();
                     p.waitForFinished();
@@ -665,7 +678,8 @@ int main(int argc, char **argv)
             const double pssMed = median(pss);
             // per extra host: the slope from the previous row of this mode
             const QString perHost = (prevHosts > 0 && hosts > prevHosts)
-                ? QString::number((pssMed - prevPss) / (hosts - prevHosts), 'f', 1) : QStringLiteral("-");
+                                        ? QString::number((pssMed - prevPss) / (hosts - prevHosts), 'f', 1)
+                                        : QStringLiteral("-");
             prevHosts = hosts;
             prevPss = pssMed;
             out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9%10\n")

@@ -20,10 +20,11 @@ namespace {
 
 QString sentence(QRandomGenerator &rng, int lo, int hi)
 {
-    static const QStringList words = QStringLiteral(
-        "the a to and of remember check call buy send fix write review plan ask about before after monday friday "
-        "tomorrow next week project budget draft email report slides kitchen window tickets train hotel milk eggs")
-                                         .split(u' ');
+    static const QStringList words =
+        QStringLiteral(
+            "the a to and of remember check call buy send fix write review plan ask about before after monday friday "
+            "tomorrow next week project budget draft email report slides kitchen window tickets train hotel milk eggs")
+            .split(u' ');
     QStringList out;
     const int n = lo + int(rng.bounded(hi - lo + 1));
     for (int i = 0; i < n; ++i)

@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 #include <ctime>
+#include <random>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -30,14 +30,28 @@ constexpr int kRuns = 9;
 QList<Note> generateNotes()
 {
     const QStringList pieces = {
-        u"# Einkaufsliste für Grüße"_s, u"- Milch, Käse & Brötchen"_s, u"café crème"_s, u"naïve façade"_s,
-        u"\"quoted\" words"_s, u"a/b/c paths/like/this"_s, u"C:\\Users\\back\\slash"_s, u"🎉 party 😀"_s,
-u"**bold** and _italic_"_s, u"[link](https://example.org/a/b?c=d)"_s,
-        u"- [ ] task to do"_s, u"Crème brûlée à la française"_s, u"tab\there"_s, u"1. first 2. second"_s,
-        u"plain words of an ordinary sentence"_s, u"emoji 👩‍💻 with a joiner"_s,
-        u"Remember to call the bank about the transfer."_s, u"Meeting notes from Tuesday"_s,
-        u"the quick brown fox jumps over the lazy dog"_s, u"ideas for the weekend trip"_s,
-        u"https://example.com/docs/page"_s, u"TODO: review the draft before Friday"_s,
+        u"# Einkaufsliste für Grüße"_s,
+        u"- Milch, Käse & Brötchen"_s,
+        u"café crème"_s,
+        u"naïve façade"_s,
+        u"\"quoted\" words"_s,
+        u"a/b/c paths/like/this"_s,
+        u"C:\\Users\\back\\slash"_s,
+        u"🎉 party 😀"_s,
+        u"**bold** and _italic_"_s,
+        u"[link](https://example.org/a/b?c=d)"_s,
+        u"- [ ] task to do"_s,
+        u"Crème brûlée à la française"_s,
+        u"tab\there"_s,
+        u"1. first 2. second"_s,
+        u"plain words of an ordinary sentence"_s,
+        u"emoji 👩‍💻 with a joiner"_s,
+        u"Remember to call the bank about the transfer."_s,
+        u"Meeting notes from Tuesday"_s,
+        u"the quick brown fox jumps over the lazy dog"_s,
+        u"ideas for the weekend trip"_s,
+        u"https://example.com/docs/page"_s,
+        u"TODO: review the draft before Friday"_s,
     };
     std::mt19937 rng(20260101);
     std::uniform_int_distribution<qsizetype> pick(0, pieces.size() - 1);
@@ -71,8 +85,7 @@ struct Timing
     double cpu = 0;
 };
 
-template<typename F>
-Timing measure(F &&work, int runs = kRuns)
+template <typename F> Timing measure(F &&work, int runs = kRuns)
 {
     std::vector<double> wall;
     std::vector<double> cpu;
@@ -175,7 +188,10 @@ int main(int argc, char *argv[])
     int keystroke = 0;
     const auto type = [&] { store.update(last, notes.constLast().content + QString::number(++keystroke)); };
     const Timing update = measure(type);
-    const Timing flush = measure([&] { store.flush(); type(); });
+    const Timing flush = measure([&] {
+        store.flush();
+        type();
+    });
 
     // Another program changed one note of the file: the watcher's whole merge
     // (read, decode, three-way merge, apply), and the merge function alone.
@@ -211,7 +227,7 @@ int main(int argc, char *argv[])
 
     const auto goal = [](Timing t, Timing reference) {
         return t.wall <= 40.0 && t.wall <= reference.wall ? "goal met (<= 40 ms and not slower than QJsonDocument)"
-            : t.cpu <= 40.0 && t.cpu <= reference.cpu     ? "goal met in CPU time only (busy machine?)"
+               : t.cpu <= 40.0 && t.cpu <= reference.cpu  ? "goal met in CPU time only (busy machine?)"
                                                           : "GOAL MISSED";
     };
     std::printf("  %-44s %9s %9s\n", "", "wall ms", "CPU ms");
@@ -229,6 +245,7 @@ int main(int argc, char *argv[])
     row("decode (fromJson + notes)", qtDecode);
     row("encode (notes + toJson)", qtEncode);
     row("encode + atomic write", qtEncodeWrite);
-    std::printf("  (%lld title characters; writes %s)\n", static_cast<long long>(titleChars), ok ? "succeeded" : "FAILED");
+    std::printf("  (%lld title characters; writes %s)\n", static_cast<long long>(titleChars),
+                ok ? "succeeded" : "FAILED");
     return ok && merged && mergedCount > 0 ? 0 : 1;
 }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
-AllNotesModel::AllNotesModel(NoteStore *store, QObject *parent) : QAbstractListModel(parent), m_store(store)
+AllNotesModel::AllNotesModel(NoteStore *store, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_store(store)
 {
     if (m_store) {
         connect(m_store, &NoteStore::notesAboutToChange, this, &AllNotesModel::onAboutToChange);

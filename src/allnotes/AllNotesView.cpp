@@ -31,7 +31,8 @@ constexpr qreal kGlassIconSize = 12;
 class SearchBand : public QWidget
 {
 public:
-    explicit SearchBand(QWidget *parent) : QWidget(parent)
+    explicit SearchBand(QWidget *parent)
+        : QWidget(parent)
     {
         setFixedHeight(allnotes::kSearchBandHeight);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -70,7 +71,8 @@ class BandButton : public QAbstractButton
 {
 public:
     BandButton(const QString &text, const QString &icon, QWidget *parent)
-        : QAbstractButton(parent), m_icon(icon)
+        : QAbstractButton(parent)
+        , m_icon(icon)
     {
         setText(text);
         setAccessibleName(text);
@@ -119,8 +121,12 @@ private:
 
 AllNotesView::AllNotesView(NoteStore *store, NoteWindowRegistry *registry, const QUuid &sourceNoteID,
                            bool autoFocusSearch, QWidget *parent)
-    : QWidget(parent), m_store(store), m_registry(registry), m_sourceNoteID(sourceNoteID),
-      m_autoFocusSearch(autoFocusSearch), m_model(new AllNotesModel(store, this))
+    : QWidget(parent)
+    , m_store(store)
+    , m_registry(registry)
+    , m_sourceNoteID(sourceNoteID)
+    , m_autoFocusSearch(autoFocusSearch)
+    , m_model(new AllNotesModel(store, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(allnotes::kPanelWidth);
@@ -174,8 +180,8 @@ AllNotesView::AllNotesView(NoteStore *store, NoteWindowRegistry *registry, const
         m_deletedModel->setSearchText(text);
         setHighlightedRow(listedModel()->rowCount() > 0 ? 0 : -1, !text.isEmpty());
     });
-    for (QAbstractItemModel *model : {static_cast<QAbstractItemModel *>(m_model),
-                                      static_cast<QAbstractItemModel *>(m_deletedModel)}) {
+    for (QAbstractItemModel *model :
+         {static_cast<QAbstractItemModel *>(m_model), static_cast<QAbstractItemModel *>(m_deletedModel)}) {
         connect(model, &QAbstractItemModel::rowsRemoved, this, [this, model] {
             if (model == listedModel() && m_highlightedRow >= model->rowCount())
                 setHighlightedRow(model->rowCount() - 1, m_highlightShown);

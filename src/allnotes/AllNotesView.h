@@ -31,8 +31,8 @@ class AllNotesView : public QWidget
 {
     Q_OBJECT
 public:
-    AllNotesView(NoteStore *store, NoteWindowRegistry *registry, const QUuid &sourceNoteID,
-                 bool autoFocusSearch, QWidget *parent = nullptr);
+    AllNotesView(NoteStore *store, NoteWindowRegistry *registry, const QUuid &sourceNoteID, bool autoFocusSearch,
+                 QWidget *parent = nullptr);
     ~AllNotesView() override;
 
     static constexpr int kUndoShownMs = 5000;

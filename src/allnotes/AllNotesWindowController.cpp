@@ -23,9 +23,9 @@ public:
     bool open = false;
 };
 
-AllNotesWindowController::AllNotesWindowController(NoteStore *store, NoteWindowRegistry *registry,
-                                                   QObject *parent)
-    : QObject(parent), d(new Private)
+AllNotesWindowController::AllNotesWindowController(NoteStore *store, NoteWindowRegistry *registry, QObject *parent)
+    : QObject(parent)
+    , d(new Private)
 {
     d->store = store;
     d->registry = registry;
@@ -135,7 +135,8 @@ void AllNotesWindowController::updateContent()
     auto *view = new AllNotesView(d->store, d->registry, sourceNoteID(), focusSearch);
     connect(view, &AllNotesView::heightChanged, this, [this](double height) {
         // After the current layout pass, like every size change of the list.
-        QMetaObject::invokeMethod(this, [this, height] { applyContentHeight(height); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, height] { applyContentHeight(height); }, Qt::QueuedConnection);
     });
     connect(view, &AllNotesView::closeRequested, this, &AllNotesWindowController::close);
     d->panel->setContent(view);

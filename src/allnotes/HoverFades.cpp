@@ -5,7 +5,9 @@
 #include <utility>
 
 HoverFades::HoverFades(int durationMs, QEasingCurve curve, QObject *parent)
-    : QObject(parent), m_durationMs(std::max(1, durationMs)), m_curve(std::move(curve))
+    : QObject(parent)
+    , m_durationMs(std::max(1, durationMs))
+    , m_curve(std::move(curve))
 {
     m_clock.start();
     m_tick.setInterval(16);

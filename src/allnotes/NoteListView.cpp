@@ -9,8 +9,9 @@
 #include <QScrollBar>
 
 NoteListView::NoteListView(QWidget *parent)
-    : QListView(parent), m_rowHover(new HoverFades(150, QEasingCurve::OutCubic, this)),
-      m_trashHover(new HoverFades(150, QEasingCurve::InOutQuad, this))
+    : QListView(parent)
+    , m_rowHover(new HoverFades(150, QEasingCurve::OutCubic, this))
+    , m_trashHover(new HoverFades(150, QEasingCurve::InOutQuad, this))
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);

@@ -23,16 +23,17 @@ constexpr qreal kRowRadius = 16;
 
 QColor mix(const QColor &a, const QColor &b, qreal t)
 {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 } // namespace
 
 NoteRowDelegate::NoteRowDelegate(const HoverFades *rowHover, const HoverFades *trashHover, QObject *parent)
-    : QStyledItemDelegate(parent), m_rowHover(rowHover), m_trashHover(trashHover)
+    : QStyledItemDelegate(parent)
+    , m_rowHover(rowHover)
+    , m_trashHover(trashHover)
 {
 }
 
@@ -77,8 +78,8 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
 
     const QRectF iconFrame(row.left() + kSideMargin, row.top(), kIconFrameWidth, row.height());
-    const QRectF iconRect(iconFrame.center().x() - kIconSize / 2, iconFrame.center().y() - kIconSize / 2,
-                          kIconSize, kIconSize);
+    const QRectF iconRect(iconFrame.center().x() - kIconSize / 2, iconFrame.center().y() - kIconSize / 2, kIconSize,
+                          kIconSize);
     Icons::paint(*painter, QStringLiteral("text.document"), iconRect, ui::secondaryLabelColor());
 
     const QRect trash = trashRect(row);
@@ -95,13 +96,11 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         titleMetrics.elidedText(index.data(AllNotesModel::TitleRole).toString(), Qt::ElideRight, textWidth);
     painter->setFont(titleFont);
     painter->setPen(ui::labelColor());
-    painter->drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      title);
+    painter->drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
     painter->setFont(countFont);
     painter->setPen(ui::secondaryLabelColor());
     painter->drawText(QRectF(textLeft, top + titleMetrics.height() + 1, textWidth, countMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      index.data(AllNotesModel::CharacterCountTextRole).toString());
+                      Qt::AlignLeft | Qt::AlignVCenter, index.data(AllNotesModel::CharacterCountTextRole).toString());
 
     const qreal red = m_trashHover ? m_trashHover->value(id) : 0;
     const QColor trashColor = mix(ui::secondaryLabelColor(), QColor(255, 69, 58), red);

@@ -59,7 +59,9 @@ bool usesLocaleLowering(const QLocale &locale)
 } // namespace
 
 SearchText::SearchText(const QString &text, const QLocale &locale)
-    : m_text(isSurelyNfc(text) ? text : toNfc(text)), m_localeLowering(usesLocaleLowering(locale)), m_locale(locale)
+    : m_text(isSurelyNfc(text) ? text : toNfc(text))
+    , m_localeLowering(usesLocaleLowering(locale))
+    , m_locale(locale)
 {
     if (m_localeLowering)
         m_text = m_locale.toLower(m_text);

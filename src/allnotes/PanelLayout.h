@@ -50,6 +50,6 @@ geo::Rect replacementFrame(const geo::Rect &oldFrame);
 // panel was opened from, a fresh empty note takes that window's place.
 // Returns the frame its window had (none when it had no window).
 std::optional<geo::Rect> deleteListedNote(NoteStore &store, NoteWindowRegistry &registry, const QUuid &noteID,
-                      const QUuid &sourceNoteID);
+                                          const QUuid &sourceNoteID);
 
 } // namespace allnotes

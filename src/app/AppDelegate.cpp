@@ -24,7 +24,10 @@
 #define VELTROP_FEEDBACK_ADDRESS "feedback@veltrop.app"
 #endif
 
-AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
+AppDelegate::AppDelegate(QObject *parent)
+    : QObject(parent)
+{
+}
 
 AppDelegate::~AppDelegate()
 {

@@ -23,7 +23,11 @@ ShortcutAction shortcutFor(Qt::KeyboardModifiers modifiers, int key)
     }
 }
 
-ShortcutFilter::ShortcutFilter(Handler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler)) {}
+ShortcutFilter::ShortcutFilter(Handler handler, QObject *parent)
+    : QObject(parent)
+    , m_handler(std::move(handler))
+{
+}
 
 bool ShortcutFilter::eventFilter(QObject *watched, QEvent *event)
 {

@@ -29,7 +29,8 @@ QString instanceId(const QString &key)
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString &key, const QString &runtimeDir, QObject *parent) : QObject(parent)
+SingleInstance::SingleInstance(const QString &key, const QString &runtimeDir, QObject *parent)
+    : QObject(parent)
 {
     const QString id = instanceId(key);
     QDir().mkpath(runtimeDir);

@@ -83,8 +83,8 @@ int main(int argc, char *argv[])
         instanceKey = notesPath.isEmpty() ? QStringLiteral("no-data-folder") : QFileInfo(notesPath).absolutePath();
     SingleInstance instance(instanceKey, SingleInstance::defaultRuntimeDir());
     if (folderTaken || !instance.claim()) {
-        const bool delivered = instance.sendToPrimary(request.isEmpty() ? QString::fromLatin1(SingleInstance::kReopen)
-                                                                        : request);
+        const bool delivered =
+            instance.sendToPrimary(request.isEmpty() ? QString::fromLatin1(SingleInstance::kReopen) : request);
         if (!delivered && folderTaken)
             std::fprintf(stderr,
                          "Veltrop is already running with the notes in %s, but could not be reached "
@@ -109,14 +109,16 @@ int main(int argc, char *argv[])
     SaveOnExit saveOnExit(&store);
     NotesFileWatcher watcher(&store);
     // Logging out: write what is pending before the session manager kills us.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &store, [&store](QSessionManager &) { store.flush(); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &store, [&store](QSessionManager &) { store.flush(); },
+        Qt::DirectConnection);
 
     // This machine's window places, apart from the notes.
     WindowStateStore windowStates(WindowStateStore::defaultFilePath());
     WindowManager::shared().setWindowStates(&windowStates);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &windowStates,
-                     [&windowStates](QSessionManager &) { windowStates.flush(); }, Qt::DirectConnection);
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &windowStates,
+        [&windowStates](QSessionManager &) { windowStates.flush(); }, Qt::DirectConnection);
 
     AppDelegate delegate;
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate, &AppDelegate::handleRequest);

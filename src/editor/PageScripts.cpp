@@ -43,7 +43,7 @@ const char *toggleName(Toggle command)
 QString call(const char *function, const QString &arguments = {})
 {
     return QStringLiteral("window.editorAPI.") + QLatin1String(function) + QLatin1Char('(') + arguments
-        + QLatin1Char(')');
+           + QLatin1Char(')');
 }
 
 // Called through ?., so a page that has not set up its API yet ignores it.
@@ -55,7 +55,7 @@ QString callIfPresent(const char *function)
 QString setStyleProperty(const QString &name, const QString &value)
 {
     return QStringLiteral("document.documentElement.style.setProperty('") + name + QStringLiteral("','") + value
-        + QStringLiteral("')");
+           + QStringLiteral("')");
 }
 
 } // namespace
@@ -98,7 +98,8 @@ QString blur()
 bool isPlausibleAccent(const QString &accent)
 {
     static const QRegularExpression keyword(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]+")));
-    static const QRegularExpression rgb(QRegularExpression::anchoredPattern(QStringLiteral("rgb\\([0-9]{1,3},[0-9]{1,3},[0-9]{1,3}\\)")));
+    static const QRegularExpression rgb(
+        QRegularExpression::anchoredPattern(QStringLiteral("rgb\\([0-9]{1,3},[0-9]{1,3},[0-9]{1,3}\\)")));
     return keyword.match(accent).hasMatch() || rgb.match(accent).hasMatch();
 }
 
@@ -113,7 +114,7 @@ QString edgeFades(int topHeight, int bottomHeight)
 {
     const auto px = [](int height) { return QString::number(height) + QStringLiteral("px"); };
     return setStyleProperty(QStringLiteral("--fade-top"), px(topHeight)) + QLatin1Char(';')
-        + setStyleProperty(QStringLiteral("--fade-bottom"), px(bottomHeight)) + QLatin1Char(';');
+           + setStyleProperty(QStringLiteral("--fade-bottom"), px(bottomHeight)) + QLatin1Char(';');
 }
 
 QStringList apiFunctions()

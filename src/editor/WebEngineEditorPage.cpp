@@ -82,8 +82,8 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
     {
-        const bool allowed = isMainFrame
-            && url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == m_owner->pageUrl();
+        const bool allowed =
+            isMainFrame && url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == m_owner->pageUrl();
         if (!allowed)
             emit m_owner->navigationBlocked(url);
         return allowed;
@@ -95,8 +95,8 @@ protected:
         return nullptr;
     }
 
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
-                                  int lineNumber, const QString &sourceID) override
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                  const QString &sourceID) override
     {
         emit m_owner->consoleMessage(int(level), message, lineNumber, sourceID);
     }
@@ -285,8 +285,7 @@ void WebEngineEditorPage::deliver(const QString &json)
 {
     // Wrapped in an array so that any JSON value decodes, not only objects.
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(
-        QByteArray("[") + json.toUtf8() + QByteArray("]"), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + json.toUtf8() + QByteArray("]"), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
         return;
     const QJsonValue body = doc.array().at(0);

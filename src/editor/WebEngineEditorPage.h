@@ -4,8 +4,8 @@
 #include "editor/EditorPage.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>

@@ -110,9 +110,9 @@ Result replaceFile(const QString &path, QByteArrayView bytes)
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         // Hidden, and named after the file, so that a sync tool passing by
         // can tell what it is; removed again on every failure.
-        temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                                      + QStringLiteral(".new-")
-                                      + QString::number(QRandomGenerator::global()->generate(), 36));
+        temporary =
+            QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new-")
+                              + QString::number(QRandomGenerator::global()->generate(), 36));
         fd = openNew(temporary);
         if (fd < 0 && errno != EEXIST)
             return failure(errno, QStringLiteral("creating a file in %1").arg(info.absolutePath()));

@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <system_error>
 #include <cmath>
+#include <system_error>
 
 namespace {
 

@@ -14,13 +14,12 @@ using wordscan::load8;
 using wordscan::zeroLanes16;
 
 // Any of 4 UTF-16 units not plain printable ASCII, or one that is escaped?
-template<bool EscapeSlash, bool ForScript>
-constexpr bool unitsNeedCare(quint64 w)
+template <bool EscapeSlash, bool ForScript> constexpr bool unitsNeedCare(quint64 w)
 {
     if (w & 0xFF80FF80FF80FF80ULL)
         return true;
-    quint64 care = ((w - kOnes16 * 0x20) & ~w & kHigh16) | zeroLanes16(w ^ (kOnes16 * '"'))
-        | zeroLanes16(w ^ (kOnes16 * '\\'));
+    quint64 care =
+        ((w - kOnes16 * 0x20) & ~w & kHigh16) | zeroLanes16(w ^ (kOnes16 * '"')) | zeroLanes16(w ^ (kOnes16 * '\\'));
     if constexpr (EscapeSlash)
         care |= zeroLanes16(w ^ (kOnes16 * '/'));
     if constexpr (ForScript)
@@ -39,8 +38,7 @@ char *putUnicodeEscape(char *d, char16_t c)
     return d;
 }
 
-template<bool EscapeSlash, bool ForScript>
-char *write(char *d, const char16_t *s, qsizetype n)
+template <bool EscapeSlash, bool ForScript> char *write(char *d, const char16_t *s, qsizetype n)
 {
     for (qsizetype i = 0; i < n; ++i) {
         if (n - i >= 4 && !unitsNeedCare<EscapeSlash, ForScript>(load8(s + i))) {
@@ -57,15 +55,40 @@ char *write(char *d, const char16_t *s, qsizetype n)
                 continue;
             }
             switch (c) {
-            case u'"': *d++ = '\\'; *d++ = '"'; break;
-            case u'\\': *d++ = '\\'; *d++ = '\\'; break;
-            case u'/': *d++ = '\\'; *d++ = '/'; break;
-            case u'\b': *d++ = '\\'; *d++ = 'b'; break;
-            case u'\f': *d++ = '\\'; *d++ = 'f'; break;
-            case u'\n': *d++ = '\\'; *d++ = 'n'; break;
-            case u'\r': *d++ = '\\'; *d++ = 'r'; break;
-            case u'\t': *d++ = '\\'; *d++ = 't'; break;
-            default: d = putUnicodeEscape(d, c);
+            case u'"':
+                *d++ = '\\';
+                *d++ = '"';
+                break;
+            case u'\\':
+                *d++ = '\\';
+                *d++ = '\\';
+                break;
+            case u'/':
+                *d++ = '\\';
+                *d++ = '/';
+                break;
+            case u'\b':
+                *d++ = '\\';
+                *d++ = 'b';
+                break;
+            case u'\f':
+                *d++ = '\\';
+                *d++ = 'f';
+                break;
+            case u'\n':
+                *d++ = '\\';
+                *d++ = 'n';
+                break;
+            case u'\r':
+                *d++ = '\\';
+                *d++ = 'r';
+                break;
+            case u'\t':
+                *d++ = '\\';
+                *d++ = 't';
+                break;
+            default:
+                d = putUnicodeEscape(d, c);
             }
         } else if (c < 0x800) {
             *d++ = char(0xC0 | (c >> 6));

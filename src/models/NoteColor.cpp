@@ -12,14 +12,10 @@ struct ColorInfo
 
 // Indexed by the enum's value; the order is the picker's order.
 constexpr ColorInfo kColors[] = {
-    {"default", {0, 0, 0, 0}, kDefaultEditorAccent},
-    {"yellow", {1.0, 0.82, 0.0, 1.0}, "rgb(255,209,0)"},
-    {"orange", {1.0, 0.52, 0.12, 1.0}, "rgb(255,133,31)"},
-    {"rose", {1.0, 0.2, 0.34, 1.0}, "rgb(255,51,87)"},
-    {"purple", {0.72, 0.3, 1.0, 1.0}, "rgb(184,77,255)"},
-    {"blue", {0.08, 0.48, 1.0, 1.0}, "rgb(20,122,255)"},
-    {"teal", {0.15, 0.82, 0.76, 1.0}, "rgb(38,209,194)"},
-    {"graphite", {0.45, 0.45, 0.45, 1.0}, "rgb(115,115,115)"},
+    {"default", {0, 0, 0, 0}, kDefaultEditorAccent},       {"yellow", {1.0, 0.82, 0.0, 1.0}, "rgb(255,209,0)"},
+    {"orange", {1.0, 0.52, 0.12, 1.0}, "rgb(255,133,31)"}, {"rose", {1.0, 0.2, 0.34, 1.0}, "rgb(255,51,87)"},
+    {"purple", {0.72, 0.3, 1.0, 1.0}, "rgb(184,77,255)"},  {"blue", {0.08, 0.48, 1.0, 1.0}, "rgb(20,122,255)"},
+    {"teal", {0.15, 0.82, 0.76, 1.0}, "rgb(38,209,194)"},  {"graphite", {0.45, 0.45, 0.45, 1.0}, "rgb(115,115,115)"},
 };
 
 const ColorInfo &info(NoteColor color)
@@ -32,8 +28,8 @@ const ColorInfo &info(NoteColor color)
 
 const std::array<NoteColor, 8> &allNoteColors()
 {
-    static constexpr std::array<NoteColor, 8> all = {NoteColor::Default, NoteColor::Yellow, NoteColor::Orange,
-                                                     NoteColor::Rose,    NoteColor::Purple, NoteColor::Blue,
+    static constexpr std::array<NoteColor, 8> all = {NoteColor::Default, NoteColor::Yellow,  NoteColor::Orange,
+                                                     NoteColor::Rose,    NoteColor::Purple,  NoteColor::Blue,
                                                      NoteColor::Teal,    NoteColor::Graphite};
     return all;
 }

@@ -9,8 +9,7 @@
 namespace notemerge {
 namespace {
 
-template<typename T>
-T pick(const T &base, const T &ours, const T &disk)
+template <typename T> T pick(const T &base, const T &ours, const T &disk)
 {
     // Ours wins unless only the disk changed it.
     return ours == base ? disk : ours;
@@ -95,7 +94,7 @@ Result merge(const QList<Note> &base, const QList<Note> &ours, const QList<Note>
             merged.noteColor = pick(b.noteColor, o.noteColor, d.noteColor);
             merged.createdAt = pick(b.createdAt, o.createdAt, d.createdAt);
             if (!conflict) {
-                merged.updatedAt = o.updatedAt == b.updatedAt ? d.updatedAt
+                merged.updatedAt = o.updatedAt == b.updatedAt   ? d.updatedAt
                                    : d.updatedAt == b.updatedAt ? o.updatedAt
                                                                 : std::max(o.updatedAt, d.updatedAt);
             }

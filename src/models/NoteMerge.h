@@ -45,7 +45,7 @@ using IdSource = std::function<QUuid()>;
 
 // Order: ours, with conflict copies just before the note they copy, and notes
 // added on disk right after the note they follow on disk (first when none).
-Result merge(const QList<Note> &base, const QList<Note> &ours, const QList<Note> &disk,
-             const QSet<QUuid> &editing = {}, const IdSource &newId = {});
+Result merge(const QList<Note> &base, const QList<Note> &ours, const QList<Note> &disk, const QSet<QUuid> &editing = {},
+             const IdSource &newId = {});
 
 } // namespace notemerge

@@ -72,7 +72,8 @@ NoteStore::NoteStore(const QString &saveFilePath, std::unique_ptr<StoreClock> cl
     , m_clock(clock ? std::move(clock) : std::make_unique<SystemClock>())
     , m_timer(timer ? std::move(timer) : SaveTimer::create())
 {
-    m_deleted = new DeletedNotes(DeletedNotes::pathBeside(saveFilePath), [this] { return m_clock->now(); }, this);
+    m_deleted = new DeletedNotes(
+        DeletedNotes::pathBeside(saveFilePath), [this] { return m_clock->now(); }, this);
     load();
 }
 

@@ -50,12 +50,9 @@ public:
     static constexpr std::chrono::milliseconds kSaveDelay{500};
     static constexpr std::chrono::milliseconds kSaveCeiling{2000};
     // Pauses before trying a failed write again; the last one repeats.
-    static constexpr std::chrono::milliseconds kRetryDelays[] = {std::chrono::milliseconds(1000),
-                                                                  std::chrono::milliseconds(2000),
-                                                                  std::chrono::milliseconds(4000),
-                                                                  std::chrono::milliseconds(8000),
-                                                                  std::chrono::milliseconds(15000),
-                                                                  std::chrono::milliseconds(30000)};
+    static constexpr std::chrono::milliseconds kRetryDelays[] = {
+        std::chrono::milliseconds(1000), std::chrono::milliseconds(2000),  std::chrono::milliseconds(4000),
+        std::chrono::milliseconds(8000), std::chrono::milliseconds(15000), std::chrono::milliseconds(30000)};
 
     // saveFilePath empty: nothing is read or written. Null clock/timer: real ones.
     explicit NoteStore(const QString &saveFilePath, std::unique_ptr<StoreClock> clock = nullptr,

@@ -44,7 +44,7 @@ using wordscan::zeroBytes;
 constexpr bool bytesNeedCare(quint64 w)
 {
     return ((w - kOnes8 * 0x20) & ~w & kHigh8) | (w & kHigh8) | zeroBytes(w ^ (kOnes8 * '"'))
-        | zeroBytes(w ^ (kOnes8 * '\\'));
+           | zeroBytes(w ^ (kOnes8 * '\\'));
 }
 
 class Decoder
@@ -87,8 +87,23 @@ private:
     bool failUnexpected()
     {
         switch (peek()) {
-        case '"': case '{': case '[': case 't': case 'f': case 'n': case '-':
-        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+        case '"':
+        case '{':
+        case '[':
+        case 't':
+        case 'f':
+        case 'n':
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
             return fail(DecodeFailure::WrongType);
         default:
             return fail(DecodeFailure::Syntax);
@@ -372,14 +387,30 @@ private:
                 const Byte e = s[1]; // the scan guarantees a byte after '\'
                 s += 2;
                 switch (e) {
-                case '"': *d++ = u'"'; break;
-                case '\\': *d++ = u'\\'; break;
-                case '/': *d++ = u'/'; break;
-                case 'b': *d++ = u'\b'; break;
-                case 'f': *d++ = u'\f'; break;
-                case 'n': *d++ = u'\n'; break;
-                case 'r': *d++ = u'\r'; break;
-                case 't': *d++ = u'\t'; break;
+                case '"':
+                    *d++ = u'"';
+                    break;
+                case '\\':
+                    *d++ = u'\\';
+                    break;
+                case '/':
+                    *d++ = u'/';
+                    break;
+                case 'b':
+                    *d++ = u'\b';
+                    break;
+                case 'f':
+                    *d++ = u'\f';
+                    break;
+                case 'n':
+                    *d++ = u'\n';
+                    break;
+                case 'r':
+                    *d++ = u'\r';
+                    break;
+                case 't':
+                    *d++ = u'\t';
+                    break;
                 case 'u': {
                     char32_t unit = 0;
                     if (close - s < 4 || !readHex4(s, unit))
@@ -427,7 +458,7 @@ private:
                 if (left < 4 || s[1] < lo || s[1] > hi || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80)
                     return fail(DecodeFailure::InvalidUtf8, s);
                 cp = (char32_t(c & 0x07) << 18) | (char32_t(s[1] & 0x3F) << 12) | (char32_t(s[2] & 0x3F) << 6)
-                    | (s[3] & 0x3F);
+                     | (s[3] & 0x3F);
                 s += 4;
             } else {
                 return fail(DecodeFailure::InvalidUtf8, s);

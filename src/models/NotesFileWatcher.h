@@ -24,8 +24,7 @@ public:
     static constexpr std::chrono::milliseconds kSettleDelay{300};
 
     // timer: the settle timer (a real one when null).
-    explicit NotesFileWatcher(NoteStore *store, std::unique_ptr<SaveTimer> timer = nullptr,
-                              QObject *parent = nullptr);
+    explicit NotesFileWatcher(NoteStore *store, std::unique_ptr<SaveTimer> timer = nullptr, QObject *parent = nullptr);
     ~NotesFileWatcher() override;
 
     // Something in the folder or the file changed (the file system watcher

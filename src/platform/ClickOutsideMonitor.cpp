@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-ClickOutsideMonitor::ClickOutsideMonitor(QWidget *panel, QObject *parent) : QObject(parent), m_panel(panel)
+ClickOutsideMonitor::ClickOutsideMonitor(QWidget *panel, QObject *parent)
+    : QObject(parent)
+    , m_panel(panel)
 {
     QCoreApplication::instance()->installEventFilter(this);
     m_global = GlobalPresses::start([this] { pressed(); });

@@ -197,8 +197,8 @@ std::vector<std::uint32_t> Glass::blurRegion(const QPainterPath &shape, qreal de
     for (const QRect &r : region) {
         if (r.left() < 0 || r.top() < 0 || r.isEmpty())
             continue;
-        out.insert(out.end(), {std::uint32_t(r.x()), std::uint32_t(r.y()), std::uint32_t(r.width()),
-                               std::uint32_t(r.height())});
+        out.insert(out.end(),
+                   {std::uint32_t(r.x()), std::uint32_t(r.y()), std::uint32_t(r.width()), std::uint32_t(r.height())});
     }
     return out;
 }

@@ -115,7 +115,8 @@ QStringList Icons::names()
 {
     initIconResources();
     QStringList result;
-    const QStringList files = QDir(QStringLiteral(":/icons")).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(QStringLiteral(":/icons")).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
         const QString name = file.chopped(4);
         if (name != menuBarIconName)

@@ -21,8 +21,7 @@ public:
     // The icon `name` filled with `tint`, sizePt points large, rendered at
     // sizePt * devicePixelRatio pixels and carrying that ratio. Cached.
     // A null pixmap when the name is unknown or the size is empty.
-    static QPixmap pixmap(const QString &name, QSizeF sizePt, const QColor &tint,
-                          qreal devicePixelRatio);
+    static QPixmap pixmap(const QString &name, QSizeF sizePt, const QColor &tint, qreal devicePixelRatio);
 
     // Draws the icon into rect (logical coordinates of p), at the resolution
     // of p's device. Draws nothing for an unknown name.

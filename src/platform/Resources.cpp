@@ -11,8 +11,8 @@ QString resourceDir()
     if (!fromEnv.isEmpty())
         return QDir::cleanPath(fromEnv);
     const QString appDir = QCoreApplication::applicationDirPath();
-    for (const QString &candidate : {appDir + QStringLiteral("/resources"),
-                                     appDir + QStringLiteral("/../share/veltrop/resources")}) {
+    for (const QString &candidate :
+         {appDir + QStringLiteral("/resources"), appDir + QStringLiteral("/../share/veltrop/resources")}) {
         if (QFileInfo(candidate + QStringLiteral("/editor.html")).isFile())
             return QDir::cleanPath(candidate);
     }

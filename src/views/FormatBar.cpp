@@ -27,7 +27,7 @@ using pagescripts::Toggle;
 struct Command
 {
     const char *title;
-    const char *icon;   // empty: title only
+    const char *icon;             // empty: title only
     std::optional<Toggle> toggle; // none: a heading level instead
     int heading;
     bool FormatState::*current; // the state that checks the item; null: a heading level
@@ -53,13 +53,16 @@ const std::array<Group, 4> &groups()
           {QT_TRANSLATE_NOOP("FormatBar", "Heading 2"), "", std::nullopt, 2, nullptr},
           {QT_TRANSLATE_NOOP("FormatBar", "Heading 3"), "", std::nullopt, 3, nullptr}}},
         {"list.bullet",
-         {{QT_TRANSLATE_NOOP("FormatBar", "Bullet List"), "list.bullet", Toggle::BulletList, 0, &FormatState::bulletList},
-          {QT_TRANSLATE_NOOP("FormatBar", "Numbered List"), "list.number", Toggle::OrderedList, 0, &FormatState::orderedList},
+         {{QT_TRANSLATE_NOOP("FormatBar", "Bullet List"), "list.bullet", Toggle::BulletList, 0,
+           &FormatState::bulletList},
+          {QT_TRANSLATE_NOOP("FormatBar", "Numbered List"), "list.number", Toggle::OrderedList, 0,
+           &FormatState::orderedList},
           {QT_TRANSLATE_NOOP("FormatBar", "Task List"), "checklist", Toggle::TaskList, 0, &FormatState::taskList}}},
         {"chevron.left.forwardslash.chevron.right",
          {{QT_TRANSLATE_NOOP("FormatBar", "Inline Code"), "curlybraces", Toggle::Code, 0, &FormatState::code},
           {QT_TRANSLATE_NOOP("FormatBar", "Code Block"), "terminal", Toggle::CodeBlock, 0, &FormatState::codeBlock},
-          {QT_TRANSLATE_NOOP("FormatBar", "Blockquote"), "text.quote", Toggle::Blockquote, 0, &FormatState::blockquote}}},
+          {QT_TRANSLATE_NOOP("FormatBar", "Blockquote"), "text.quote", Toggle::Blockquote, 0,
+           &FormatState::blockquote}}},
     }};
     return all;
 }
@@ -210,9 +213,7 @@ FormatMenuButton::FormatMenuButton(FormatBar *bar, int index, const QString &ico
     // hand are let go when it opens and set again from where the pointer is
     // once it has gone.
     connect(m_menu, &QMenu::aboutToShow, this, [this] { pointerCursorRelease(this); });
-    connect(m_menu, &QMenu::aboutToHide, this, [this] {
-        QTimer::singleShot(0, this, &FormatMenuButton::syncHover);
-    });
+    connect(m_menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, &FormatMenuButton::syncHover); });
 }
 
 void FormatMenuButton::syncHover()

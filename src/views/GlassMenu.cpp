@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr int kInset = 4;      // between the card's edge and an item's highlight
+constexpr int kInset = 4; // between the card's edge and an item's highlight
 constexpr int kCheckColumn = 16;
 constexpr int kIconSize = 16;
-constexpr int kPad = 8;        // inside the highlight, before the check and after the text
-constexpr int kGap = 6;        // between check, icon and title
+constexpr int kPad = 8; // inside the highlight, before the check and after the text
+constexpr int kGap = 6; // between check, icon and title
 constexpr int kSeparatorHeight = 9;
 
 // Draws the items and leaves the panel to the menu's own paintEvent. Only the
@@ -107,8 +107,8 @@ public:
             if (!item->icon.isNull()) {
                 const QRectF iconRect(x, r.center().y() - kIconSize / 2.0, kIconSize, kIconSize);
                 const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-                const QPixmap pm = item->icon.pixmap(QSize(kIconSize, kIconSize), dpr,
-                                                     enabled ? QIcon::Normal : QIcon::Disabled);
+                const QPixmap pm =
+                    item->icon.pixmap(QSize(kIconSize, kIconSize), dpr, enabled ? QIcon::Normal : QIcon::Disabled);
                 painter->drawPixmap(iconRect, pm, QRectF(QPointF(0, 0), QSizeF(pm.size())));
             }
             x += kIconSize + kGap;

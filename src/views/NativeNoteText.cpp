@@ -25,10 +25,10 @@ struct NativeNoteText::Node
 {
     enum Type { Doc, Quote, Bullet, Ordered, Task, Item, Paragraph, Heading, Code, Rule };
     Type type = Doc;
-    int level = 0; // heading level
-    int start = 1; // first number of an ordered list
+    int level = 0;        // heading level
+    int start = 1;        // first number of an ordered list
     bool checked = false; // a task item
-    QStringList lines; // a text block's source lines
+    QStringList lines;    // a text block's source lines
     std::vector<Node> children;
     // a text block's text as shown, with its inline styles
     QString text;
@@ -243,7 +243,8 @@ QString trimmedStart(const QString &line)
 
 const QRegularExpression &ruleRe()
 {
-    static const QRegularExpression re(QStringLiteral(R"(^ {0,3}(?:(?:\*[ \t]*){3,}|(?:-[ \t]*){3,}|(?:_[ \t]*){3,})$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^ {0,3}(?:(?:\*[ \t]*){3,}|(?:-[ \t]*){3,}|(?:_[ \t]*){3,})$)"));
     return re;
 }
 const QRegularExpression &headingRe()
@@ -301,7 +302,7 @@ struct ItemStart
     QChar marker; // bullet character or the ordered list's delimiter
     int number = 1;
     int contentIndent = 0; // columns from the line start to the item's text
-    QString first; // the item's first line, without its marker
+    QString first;         // the item's first line, without its marker
 };
 
 std::optional<ItemStart> itemStart(const QString &line)
@@ -316,7 +317,7 @@ std::optional<ItemStart> itemStart(const QString &line)
     s.marker = s.ordered ? m.captured(4).at(0) : m.captured(2).at(0);
     s.number = s.ordered ? m.captured(3).toInt() : 1;
     const int before = columnsOfIndent(line) + int(m.captured(2).size());
-    const int spaces = columnsOfIndent(m.captured(5)) ;
+    const int spaces = columnsOfIndent(m.captured(5));
     const bool emptyFirst = isBlank(m.captured(6));
     const int gap = (spaces > 4 || emptyFirst || spaces == 0) ? 1 : spaces;
     s.contentIndent = before + gap;
@@ -600,7 +601,7 @@ void readInlines(const std::vector<NativeNoteText::Node *> &blocks)
     // GitHub's dialect, but '_' emphasises as '*' does (no underline) and HTML is text
     constexpr int kUnderlineFlag = 0x4000;
     doc.setMarkdown(source, QTextDocument::MarkdownFeatures((QTextDocument::MarkdownDialectGitHub & ~kUnderlineFlag)
-                                                             | QTextDocument::MarkdownNoHTML));
+                                                            | QTextDocument::MarkdownNoHTML));
     std::vector<QTextBlock> found;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         if (b.text().startsWith(kSegmentStart))
@@ -794,9 +795,9 @@ void NativeNoteText::layout() const
     auto layText = [&](const Node &node, const Context &ctx, double top, double x, double width, const QFont &font,
                        double lineHeight, QColor color) -> double {
         Placed placed;
-        placed.layout = std::make_unique<QTextLayout>(node.type == Node::Code ? node.lines.join(QChar::LineSeparator)
-                                                                              : node.text,
-                                                      font, const_cast<QPaintDevice *>(layoutDevice()));
+        placed.layout =
+            std::make_unique<QTextLayout>(node.type == Node::Code ? node.lines.join(QChar::LineSeparator) : node.text,
+                                          font, const_cast<QPaintDevice *>(layoutDevice()));
         QTextLayout &tl = *placed.layout;
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -813,7 +814,8 @@ void NativeNoteText::layout() const
             out.start = r.start;
             out.length = r.length;
             const QTextCharFormat &in = r.format;
-            const bool code = in.fontFixedPitch() || in.fontFamilies().toStringList().contains(QLatin1String("monospace"));
+            const bool code =
+                in.fontFixedPitch() || in.fontFamilies().toStringList().contains(QLatin1String("monospace"));
             if (code) {
                 out.format.setFontFamilies(mono.families());
                 out.format.setFontPointSize(mono.pointSizeF());
@@ -909,7 +911,7 @@ void NativeNoteText::layout() const
                     Decoration box;
                     box.kind = Decoration::TaskBox;
                     const double baseline = rowTop + kTaskLabelPadTop + halfLeading(baseMetrics, kFontPx * kLineHeight)
-                        + std::round(baseMetrics.ascent());
+                                            + std::round(baseMetrics.ascent());
                     box.rect = QRectF(x, baseline - kTaskBox, kTaskBox, kTaskBox);
                     box.checked = child.checked;
                     m_decorations.push_back(box);
@@ -928,7 +930,7 @@ void NativeNoteText::layout() const
                     if (parent == Node::Ordered)
                         marker.marker = QString::number(ctx.listStart + index) + QLatin1String(". ");
                     else
-                        marker.marker = ctx.listDepth == 0 ? QStringLiteral("\u2022 ")
+                        marker.marker = ctx.listDepth == 0   ? QStringLiteral("\u2022 ")
                                         : ctx.listDepth == 1 ? QStringLiteral("\u25e6 ")
                                                              : QStringLiteral("\u25aa ");
                     if (m_placed.size() > firstPlaced && m_placed[firstPlaced].layout->lineCount() > 0) {
@@ -955,7 +957,8 @@ void NativeNoteText::layout() const
         switch (node.type) {
         case Node::Paragraph: {
             const double top = placeBox(f, 0);
-            const double h = layText(node, ctx, top, ctx.x, ctx.width, textFont(kFontPx), kFontPx * kLineHeight, ctx.color);
+            const double h =
+                layText(node, ctx, top, ctx.x, ctx.width, textFont(kFontPx), kFontPx * kLineHeight, ctx.color);
             m_boxes.push_back({BlockKind::Paragraph, top, h});
             f.y = top + h;
             break;
@@ -963,7 +966,8 @@ void NativeNoteText::layout() const
         case Node::Heading: {
             const double px = kFontPx * kHeadingScale[std::clamp(node.level, 1, 6) - 1];
             const double top = placeBox(f, ctx.firstOfText ? 0 : 0.5 * px);
-            const double h = layText(node, ctx, top, ctx.x, ctx.width, textFont(px, true), px * kHeadingLineHeight, ctx.color);
+            const double h =
+                layText(node, ctx, top, ctx.x, ctx.width, textFont(px, true), px * kHeadingLineHeight, ctx.color);
             m_boxes.push_back({BlockKind::Heading, top, h});
             f.y = top + h;
             f.pending = 0.1 * px;
@@ -973,7 +977,7 @@ void NativeNoteText::layout() const
             const double top = placeBox(f, kCodeMargin);
             const double h = layText(node, ctx, top + kCodePadV, ctx.x + kCodePadH, ctx.width - 2 * kCodePadH,
                                      textFont(kFontPx * kBlockCodeScale, false, true), kCodeLineHeight, ctx.color)
-                + 2 * kCodePadV;
+                             + 2 * kCodePadV;
             Decoration bg;
             bg.kind = Decoration::CodeBackground;
             bg.rect = QRectF(ctx.x, top, ctx.width, h);

@@ -20,11 +20,11 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QUrl>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QUrl>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -49,7 +49,6 @@ constexpr int kCircleSize = 18;
 // Title line: 56 on both sides, 16 above.
 constexpr double kTitleSide = 56;
 constexpr double kTitleTop = 16;
-
 
 } // namespace
 
@@ -427,8 +426,8 @@ void NoteView::sendEdgeFades(bool force)
         return;
     d->sentFades = d->fades;
     if (d->bridge)
-        d->bridge->exec(pagescripts::edgeFades(d->fades.top ? int(kFadeHeight) : 0,
-                                               d->fades.bottom ? int(kFadeHeight) : 0));
+        d->bridge->exec(
+            pagescripts::edgeFades(d->fades.top ? int(kFadeHeight) : 0, d->fades.bottom ? int(kFadeHeight) : 0));
 }
 
 QString NoteView::titleText() const
@@ -476,8 +475,7 @@ void NoteView::paintEvent(QPaintEvent *)
         p.setFont(d->titleFont);
         p.setPen(ui::secondaryLabelColor());
         const QString first = d->title.section(QLatin1Char('\n'), 0, 0);
-        p.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter,
-                   fm.elidedText(first, Qt::ElideRight, line.width()));
+        p.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter, fm.elidedText(first, Qt::ElideRight, line.width()));
     }
 }
 
@@ -524,9 +522,9 @@ void NoteView::relayout()
                      kCircleSize);
     d->picker->move(dot.topLeft().toPoint());
     const double labelHeight = std::ceil(d->charCount->lineHeight());
-    d->charCount->setGeometry(QRectF(kFooterSide, footerCentre - labelHeight / 2,
-                                     std::max(0.0, dot.left() - 8 - kFooterSide), labelHeight)
-                                  .toRect());
+    d->charCount->setGeometry(
+        QRectF(kFooterSide, footerCentre - labelHeight / 2, std::max(0.0, dot.left() - 8 - kFooterSide), labelHeight)
+            .toRect());
     d->grid->placeAbove(dot);
     d->clickAway->setGeometry(rect());
 }
@@ -587,7 +585,7 @@ bool NoteView::isBelowText(QPointF pos) const
     // editor's view: it is only there while all of the text shows.
     const double bottom = d->webWidget ? d->webWidget->geometry().bottom() + 1 : kHeaderHeight;
     return pos.x() >= kWebLeft && pos.x() < width() - kWebLeft && pos.y() >= bottom
-        && pos.y() < height() - kFooterHeight;
+           && pos.y() < height() - kFooterHeight;
 }
 
 void NoteView::mousePressEvent(QMouseEvent *event)

@@ -36,8 +36,7 @@ public:
 
     // page: the editor page to host (ownership taken); the real one in the app,
     // a fake in tests.
-    NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, EditorPage *page,
-             QWidget *parent = nullptr);
+    NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, EditorPage *page, QWidget *parent = nullptr);
     ~NoteView() override;
 
     QUuid noteID() const { return m_noteID; }

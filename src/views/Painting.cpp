@@ -5,8 +5,8 @@
 #include "platform/Icons.h"
 
 #include <QPaintDevice>
-#include <QPainterPath>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +33,8 @@ void paintShadow(QPainter &p, QImage &cache, const QSize &size, const QPainterPa
     p.drawImage(QPointF(0, 0), cache);
 }
 
-void paintGlyph(QPainter &p, const QString &name, const QRectF &rect, const QColor &tint, double opacity,
-                double scale, double blurPt)
+void paintGlyph(QPainter &p, const QString &name, const QRectF &rect, const QColor &tint, double opacity, double scale,
+                double blurPt)
 {
     if (opacity <= 0.001 || scale <= 0.001)
         return;

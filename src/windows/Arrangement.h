@@ -23,8 +23,7 @@ geo::Rect rescueFrame(const geo::Rect &frame, const QList<geo::Rect> &visibleAre
 // Where a new note goes: at `proposed`, unless one of `occupied` (origins of
 // our windows) is there already; then 28 right and 28 down, again and again,
 // back to the visible area's top-left corner whenever a step would leave it.
-geo::Rect cascadeNewNote(const geo::Rect &proposed, const QList<geo::Point> &occupied,
-                         const geo::Rect &visible);
+geo::Rect cascadeNewNote(const geo::Rect &proposed, const QList<geo::Point> &occupied, const geo::Rect &visible);
 
 // A window that grows from `before` to `after` (its top edge held) moves up
 // just enough to keep its bottom edge inside the visible area, but never takes

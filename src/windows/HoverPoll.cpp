@@ -132,7 +132,8 @@ void HoverPoll::disconnectNotify(const QMetaMethod &signal)
 {
     // Called with an invalid method when a receiver is destroyed.
     if (!signal.isValid() || signal == QMetaMethod::fromSignal(&HoverPoll::tick))
-        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { update(); }, Qt::QueuedConnection);
 }
 
 void HoverPoll::update()

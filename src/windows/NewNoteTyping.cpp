@@ -16,8 +16,8 @@ bool isKeyEvent(QEvent::Type type)
 bool isMousePress(QEvent::Type type)
 {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
-        || type == QEvent::NonClientAreaMouseButtonPress || type == QEvent::TabletPress
-        || type == QEvent::TouchBegin;
+           || type == QEvent::NonClientAreaMouseButtonPress || type == QEvent::TabletPress
+           || type == QEvent::TouchBegin;
 }
 
 } // namespace

@@ -25,7 +25,8 @@ class NewNoteTyping : public QObject
 {
     Q_OBJECT
 public:
-    struct Hooks {
+    struct Hooks
+    {
         // Whether a top-level window is one of our note windows.
         std::function<bool(const QWidget *window)> isNoteWindow;
         // Milliseconds on a steady clock.

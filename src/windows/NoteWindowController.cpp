@@ -17,14 +17,13 @@
 
 #include "editor/TiptapEditor.h"
 
-
-#include <chrono>
-#include <cstdio>
 #include <QGuiApplication>
 #include <QWindow>
+#include <chrono>
+#include <cstdio>
 
-NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, WindowManager *manager,
-                                           EditorPage *page, QObject *parent)
+NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, WindowManager *manager, EditorPage *page,
+                                           QObject *parent)
     : QObject(parent)
     , m_noteID(note.id)
     , m_store(store)
@@ -87,7 +86,8 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, W
         connect(m_view->editor(), &TiptapEditor::textShown, this, [this] {
             std::fprintf(stderr, "veltrop: ready %s %lld\n", qPrintable(m_noteID.toString(QUuid::WithoutBraces)),
                          static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch()).count()));
+                                                    std::chrono::steady_clock::now().time_since_epoch())
+                                                    .count()));
             std::fflush(stderr);
         });
     }
@@ -143,8 +143,8 @@ void NoteWindowController::resizeToFit(double editorHeight)
     if (visible)
         limit = visible->height;
 
-    auto next = m_fitting.resizeToFit(editorHeight, frame, limit, m_window ? m_window->minimumHeight()
-                                                                           : placement::kNoteHeight);
+    auto next = m_fitting.resizeToFit(editorHeight, frame, limit,
+                                      m_window ? m_window->minimumHeight() : placement::kNoteHeight);
     if (!next || !m_window)
         return;
     // Growing near the bottom of the screen would push the footer out of reach.

@@ -35,7 +35,6 @@ class NoteWindowController : public QObject
 {
     Q_OBJECT
 public:
-
     // Builds the window (hidden, 320 x 180, centred, pinned), the bridge, the
     // note view hosting page (ownership taken) and the format panel.
     NoteWindowController(const Note &note, NoteStore *store, WindowManager *manager, EditorPage *page,

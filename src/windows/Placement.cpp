@@ -69,8 +69,7 @@ geo::Rect formatPanelFrame(const geo::Rect &window, const QRectF &selection)
     return {window.x + centreX - kBarHalfW, window.y + (h - centreY) - kBarH / 2, 2 * kBarHalfW, kBarH};
 }
 
-geo::Point allNotesOriginForToolbar(std::optional<geo::Rect> source, geo::Size panel,
-                                    const geo::Rect &visible)
+geo::Point allNotesOriginForToolbar(std::optional<geo::Rect> source, geo::Size panel, const geo::Rect &visible)
 {
     const double halfW = panel.width / 2;
     const double halfH = panel.height / 2;
@@ -79,15 +78,13 @@ geo::Point allNotesOriginForToolbar(std::optional<geo::Rect> source, geo::Size p
     return {source->midX() - halfW, std::max(source->midY() - halfH, visible.minY())};
 }
 
-geo::Point allNotesOriginForSearch(std::optional<geo::Rect> source, geo::Size panel,
-                                   const geo::Rect &visible)
+geo::Point allNotesOriginForSearch(std::optional<geo::Rect> source, geo::Size panel, const geo::Rect &visible)
 {
     const double halfW = panel.width / 2;
     const double halfH = panel.height / 2;
     if (!source)
         return {visible.midX() - halfW, visible.midY() - halfH};
-    return {std::max(source->midX() - halfW, visible.minX()),
-            std::max(source->midY() - halfH, visible.minY())};
+    return {std::max(source->midX() - halfW, visible.minX()), std::max(source->midY() - halfH, visible.minY())};
 }
 
 } // namespace placement

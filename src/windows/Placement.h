@@ -16,8 +16,8 @@ inline constexpr double kNoteWidth = 320;
 inline constexpr double kNoteHeight = 180;
 inline constexpr double kHeaderHeight = 56; // editor's top edge below the window's top edge
 inline constexpr double kFooterHeight = 52;
-inline constexpr double kWebLeft = 16; // editor's left edge right of the window's left edge
-inline constexpr double kBarH = 40; // format panel height
+inline constexpr double kWebLeft = 16;  // editor's left edge right of the window's left edge
+inline constexpr double kBarH = 40;     // format panel height
 inline constexpr double kBarHalfW = 80; // half the format panel width
 inline constexpr double kCascadeOffset = 28;
 inline constexpr double kNewNoteGap = 12;
@@ -53,10 +53,8 @@ geo::Rect formatPanelFrame(const geo::Rect &window, const QRectF &selection);
 // The all-notes panel's origin. The toolbar request centres it on the source
 // window's middle without holding its left edge; the search request keeps the
 // left and bottom edges inside the visible frame. No source: centred on screen.
-geo::Point allNotesOriginForToolbar(std::optional<geo::Rect> source, geo::Size panel,
-                                    const geo::Rect &visible);
-geo::Point allNotesOriginForSearch(std::optional<geo::Rect> source, geo::Size panel,
-                                   const geo::Rect &visible);
+geo::Point allNotesOriginForToolbar(std::optional<geo::Rect> source, geo::Size panel, const geo::Rect &visible);
+geo::Point allNotesOriginForSearch(std::optional<geo::Rect> source, geo::Size panel, const geo::Rect &visible);
 
 } // namespace placement
 
@@ -72,16 +70,12 @@ public:
     // Records the new content height and answers the frame the window should
     // take now (top edge held), or nothing when it keeps its frame. Without a
     // window the height is still recorded.
-    std::optional<geo::Rect> resizeToFit(double editorHeight, std::optional<geo::Rect> frame,
-                                         double screenLimit,
+    std::optional<geo::Rect> resizeToFit(double editorHeight, std::optional<geo::Rect> frame, double screenLimit,
                                          double minimumHeight = placement::kNoteHeight);
 
     // A resize not made by resizeToFit (the user's): is the window now
     // shorter than its content needs?
     void userResized(double newFrameHeight);
 
-    double desiredHeight() const
-    {
-        return currentEditorHeight + placement::kHeaderHeight + placement::kFooterHeight;
-    }
+    double desiredHeight() const { return currentEditorHeight + placement::kHeaderHeight + placement::kFooterHeight; }
 };

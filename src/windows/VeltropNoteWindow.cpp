@@ -43,8 +43,8 @@ public:
         const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
         const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
         if (horizontal && vertical) {
-            const bool mainDiagonal = edges == (Qt::TopEdge | Qt::LeftEdge)
-                || edges == (Qt::BottomEdge | Qt::RightEdge);
+            const bool mainDiagonal =
+                edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge);
             setCursor(mainDiagonal ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
         } else {
             setCursor(horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor);
@@ -70,14 +70,9 @@ private:
 constexpr int kCornerGrip = 10;
 
 const std::array<Qt::Edges, 8> kGripEdges{
-    Qt::Edges(Qt::LeftEdge),
-    Qt::Edges(Qt::RightEdge),
-    Qt::Edges(Qt::TopEdge),
-    Qt::Edges(Qt::BottomEdge),
-    Qt::TopEdge | Qt::LeftEdge,
-    Qt::TopEdge | Qt::RightEdge,
-    Qt::BottomEdge | Qt::LeftEdge,
-    Qt::BottomEdge | Qt::RightEdge,
+    Qt::Edges(Qt::LeftEdge),       Qt::Edges(Qt::RightEdge),       Qt::Edges(Qt::TopEdge),
+    Qt::Edges(Qt::BottomEdge),     Qt::TopEdge | Qt::LeftEdge,     Qt::TopEdge | Qt::RightEdge,
+    Qt::BottomEdge | Qt::LeftEdge, Qt::BottomEdge | Qt::RightEdge,
 };
 
 } // namespace
@@ -355,9 +350,10 @@ void VeltropNoteWindow::layoutChrome()
     const int b = kResizeBand;
     const int c = kCornerGrip;
     const std::array<QRect, 8> rects{
-        QRect(0, c, b, h - 2 * c),     QRect(w - b, c, b, h - 2 * c), QRect(c, 0, w - 2 * c, b),
-        QRect(c, h - b, w - 2 * c, b), QRect(0, 0, c, c),             QRect(w - c, 0, c, c),
-        QRect(0, h - c, c, c),         QRect(w - c, h - c, c, c),
+        QRect(0, c, b, h - 2 * c), QRect(w - b, c, b, h - 2 * c),
+        QRect(c, 0, w - 2 * c, b), QRect(c, h - b, w - 2 * c, b),
+        QRect(0, 0, c, c),         QRect(w - c, 0, c, c),
+        QRect(0, h - c, c, c),     QRect(w - c, h - c, c, c),
     };
     for (size_t i = 0; i < m_grips.size(); ++i) {
         m_grips[i]->setGeometry(rects[i]);

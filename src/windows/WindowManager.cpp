@@ -4,10 +4,10 @@
 #include "allnotes/AllNotesWindowController.h"
 #include "editor/WebEngineEditorPage.h"
 #include "models/NoteStore.h"
+#include "windows/Arrangement.h"
 #include "windows/NewNoteTyping.h"
 #include "windows/NoteWindowController.h"
 #include "windows/Placement.h"
-#include "windows/Arrangement.h"
 #include "windows/Screens.h"
 #include "windows/VeltropNoteWindow.h"
 #include "windows/WindowStates.h"
@@ -20,7 +20,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-
 
 namespace {
 
@@ -324,8 +323,8 @@ geo::Size sizeOf(const QWidget *w)
 
 void moveToOrigin(QWidget *w, geo::Point origin)
 {
-    const QRectF r = geo::toQt({origin.x, origin.y, double(w->width()), double(w->height())},
-                               screens::primaryScreenHeight());
+    const QRectF r =
+        geo::toQt({origin.x, origin.y, double(w->width()), double(w->height())}, screens::primaryScreenHeight());
     w->move(qRound(r.x()), qRound(r.y()));
 }
 
@@ -464,9 +463,8 @@ void WindowManager::closeAll()
     // The focused window goes last: taking it away first would hand the
     // focus to the next window, and the next, each hand-over visiting every
     // widget of every window still open.
-    std::stable_partition(controllers.begin(), controllers.end(), [](NoteWindowController *c) {
-        return !(c->window() && c->window()->isActiveWindow());
-    });
+    std::stable_partition(controllers.begin(), controllers.end(),
+                          [](NoteWindowController *c) { return !(c->window() && c->window()->isActiveWindow()); });
     // Deleted, not closed: no close steps run, so nothing reaches back into
     // the registry while it is taken down. The notes are not touched.
     qDeleteAll(controllers);
@@ -487,11 +485,10 @@ QString WindowManager::welcomeText(Platform platform)
 {
     const QString dash = QString(QChar(0x2014));
     const auto shortcut = [&](QChar key, const QString &what) {
-        const QString keys = platform == Platform::MacOS ? QString(QChar(0x2318)) + key
-                                                         : QStringLiteral("Ctrl+") + key;
+        const QString keys = platform == Platform::MacOS ? QString(QChar(0x2318)) + key : QStringLiteral("Ctrl+") + key;
         return keys + u' ' + dash + u' ' + what;
     };
-    const QString platformName = platform == Platform::MacOS  ? QStringLiteral("macOS")
+    const QString platformName = platform == Platform::MacOS     ? QStringLiteral("macOS")
                                  : platform == Platform::Windows ? QStringLiteral("Windows")
                                                                  : QStringLiteral("Linux");
     const QStringList lines{

@@ -17,8 +17,8 @@ QList<Window> bottomToTop(const QList<Window> &raiseOrder, const std::optional<Q
     QList<Window> ordered;
     if (systemOrder) {
         for (quintptr id : *systemOrder) {
-            const auto it = std::find_if(raiseOrder.cbegin(), raiseOrder.cend(),
-                                         [id](const Window &w) { return w.id == id; });
+            const auto it =
+                std::find_if(raiseOrder.cbegin(), raiseOrder.cend(), [id](const Window &w) { return w.id == id; });
             if (it != raiseOrder.cend())
                 ordered.append(*it);
         }
@@ -123,8 +123,7 @@ QWidget *WindowStacking::topmostAt(QPoint point)
     QList<stacking::Window> windows;
     const auto add = [&windows](QWidget *w) {
         const QWidget *owner = ownerWindow(w);
-        windows.append({quintptr(w), w->geometry(),
-                        owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint)});
+        windows.append({quintptr(w), w->geometry(), owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint)});
     };
     for (QWidget *w : std::as_const(candidates)) {
         if (!raised.contains(w))

@@ -19,7 +19,7 @@ namespace stacking {
 struct Window
 {
     quintptr id = 0;
-    QRect frame; // global Qt coordinates
+    QRect frame;         // global Qt coordinates
     bool pinned = false; // kept above unpinned windows
 };
 

@@ -206,8 +206,7 @@ bool WindowStateStore::keepUnreadableFile()
         m_lastWriteFailed = true;
         return false;
     }
-    qWarning("Veltrop: %s could not be read; it was kept as %s.", qUtf8Printable(m_filePath),
-             qUtf8Printable(target));
+    qWarning("Veltrop: %s could not be read; it was kept as %s.", qUtf8Printable(m_filePath), qUtf8Printable(target));
     m_mustPreserveUnreadable = false;
     return true;
 }

@@ -25,7 +25,10 @@ public:
         bool stored = false;
     };
 
-    explicit FakeRegistry(const NoteStore *store = nullptr) : m_store(store) {}
+    explicit FakeRegistry(const NoteStore *store = nullptr)
+        : m_store(store)
+    {
+    }
 
     std::optional<geo::Rect> frameFor(const QUuid &noteID) const override
     {

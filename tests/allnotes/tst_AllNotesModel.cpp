@@ -55,15 +55,20 @@ void TestAllNotesModel::followsTheStore_data()
 
     const QString all;
     QTest::newRow("new note, no search") << all << "create" << QStringList{"New Note", "alpha", "beta one", "gamma"};
-    QTest::newRow("new note, search for it") << "new" << "create" << QStringList{"New Note"};
-    QTest::newRow("new note, other search") << "beta" << "create" << QStringList{"beta one"};
-    QTest::newRow("edit into the results") << "beta" << "edit gamma to beta two"
-                                           << QStringList{"beta one", "beta two"};
-    QTest::newRow("edit out of the results") << "beta" << "edit beta one to delta" << QStringList{};
-    QTest::newRow("edit within the results") << "a" << "edit alpha to zeta"
-                                             << QStringList{"zeta", "beta one", "gamma"};
-    QTest::newRow("delete a listed note") << "a" << "delete beta one" << QStringList{"alpha", "gamma"};
-    QTest::newRow("delete an unlisted note") << "beta" << "delete gamma" << QStringList{"beta one"};
+    QTest::newRow("new note, search for it") << "new"
+                                             << "create" << QStringList{"New Note"};
+    QTest::newRow("new note, other search") << "beta"
+                                            << "create" << QStringList{"beta one"};
+    QTest::newRow("edit into the results") << "beta"
+                                           << "edit gamma to beta two" << QStringList{"beta one", "beta two"};
+    QTest::newRow("edit out of the results") << "beta"
+                                             << "edit beta one to delta" << QStringList{};
+    QTest::newRow("edit within the results") << "a"
+                                             << "edit alpha to zeta" << QStringList{"zeta", "beta one", "gamma"};
+    QTest::newRow("delete a listed note") << "a"
+                                          << "delete beta one" << QStringList{"alpha", "gamma"};
+    QTest::newRow("delete an unlisted note") << "beta"
+                                             << "delete gamma" << QStringList{"beta one"};
     QTest::newRow("delete a note not stored") << all << "delete unknown" << QStringList{"alpha", "beta one", "gamma"};
     QTest::newRow("color change") << all << "color alpha" << QStringList{"alpha", "beta one", "gamma"};
 }
@@ -128,8 +133,7 @@ void TestAllNotesModel::randomChangesKeepRowsInStep()
         }
         case 1:
             if (size > 0)
-                store->update(store->notes().at(random.bounded(size)).id,
-                              words.at(random.bounded(int(words.size()))));
+                store->update(store->notes().at(random.bounded(size)).id, words.at(random.bounded(int(words.size()))));
             break;
         default:
             if (size > 0) {
@@ -187,8 +191,7 @@ void TestAllNotesModel::countsCharactersLazilyPerRevision()
     const QModelIndex row = model.index(42);
     const int expected = int(store->notes().at(42).content.size());
     QCOMPARE(row.data(AllNotesModel::CharacterCountRole).toInt(), expected);
-    QCOMPARE(row.data(AllNotesModel::CharacterCountTextRole).toString(),
-             QStringLiteral("%1 characters").arg(expected));
+    QCOMPARE(row.data(AllNotesModel::CharacterCountTextRole).toString(), QStringLiteral("%1 characters").arg(expected));
     QCOMPARE(model.characterCountsComputed(), 1);
 
     // An edit is a new revision: counted again, once.
@@ -214,8 +217,8 @@ void TestAllNotesModel::reportsTheListedCount()
     model.setSearchText(QStringLiteral("ree"));  // green
     model.setSearchText(QStringLiteral("reen")); // green: same count, no report
     const QUuid green = store->notes().at(1).id;
-    store->deleteNote(green);                    // green gone
-    model.setSearchText(QString());              // red, blue
+    store->deleteNote(green);       // green gone
+    model.setSearchText(QString()); // red, blue
     QList<int> reported;
     for (const auto &args : counts)
         reported.append(args.at(0).toInt());

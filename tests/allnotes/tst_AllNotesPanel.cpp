@@ -23,7 +23,10 @@ namespace {
 class PressTarget : public QWidget
 {
 public:
-    PressTarget() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {}
+    PressTarget()
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+    {
+    }
     QList<Qt::MouseButton> presses;
 
 protected:
@@ -38,7 +41,9 @@ protected:
 // closes the panel when a note is chosen, the panel placed at a known spot.
 struct Fixture
 {
-    explicit Fixture(const QStringList &contents) : store(makeStore(contents)), registry(store.get())
+    explicit Fixture(const QStringList &contents)
+        : store(makeStore(contents))
+        , registry(store.get())
     {
         controller = std::make_unique<AllNotesWindowController>(store.get(), &registry);
         source = store->notes().isEmpty() ? QUuid::createUuid() : store->notes().first().id;
@@ -381,12 +386,10 @@ void TestAllNotesPanel::keyboard_data()
     QTest::newRow("return opens the first match") << QStringList{"=beta", "Return"} << "beta test";
     QTest::newRow("enter on the keypad") << QStringList{"=beta", "Enter"} << "beta test";
     QTest::newRow("down moves") << QStringList{"=beta", "Down", "Return"} << "beta blocker";
-    QTest::newRow("down stops at the end") << QStringList{"=beta", "Down", "Down", "Down", "Return"}
-                                           << "beta blocker";
+    QTest::newRow("down stops at the end") << QStringList{"=beta", "Down", "Down", "Down", "Return"} << "beta blocker";
     QTest::newRow("up comes back") << QStringList{"Down", "Down", "Up", "Return"} << "beta test";
     QTest::newRow("up stops at the top") << QStringList{"Up", "Return"} << "Alpha plan";
-    QTest::newRow("typing starts at the top again")
-        << QStringList{"=e", "Down", "Down", "=t", "Return"} << "beta test";
+    QTest::newRow("typing starts at the top again") << QStringList{"=e", "Down", "Down", "=t", "Return"} << "beta test";
     QTest::newRow("return with no match") << QStringList{"=zzz", "Return"} << "";
     QTest::newRow("down with no match") << QStringList{"=zzz", "Down", "Up", "Return"} << "";
 }
@@ -491,10 +494,14 @@ void TestAllNotesPanel::deletedNoteComesBack_data()
     QTest::addColumn<QString>("deleteBy");
     QTest::addColumn<QString>("undoBy");
     QTest::addColumn<bool>("hadWindow");
-    QTest::newRow("trash, ctrl+z") << "trash" << "ctrl+z" << true;
-    QTest::newRow("trash, undo button") << "trash" << "button" << true;
-    QTest::newRow("delete key, ctrl+z") << "key" << "ctrl+z" << false;
-    QTest::newRow("delete key, undo button") << "key" << "button" << false;
+    QTest::newRow("trash, ctrl+z") << "trash"
+                                   << "ctrl+z" << true;
+    QTest::newRow("trash, undo button") << "trash"
+                                        << "button" << true;
+    QTest::newRow("delete key, ctrl+z") << "key"
+                                        << "ctrl+z" << false;
+    QTest::newRow("delete key, undo button") << "key"
+                                             << "button" << false;
 }
 
 void TestAllNotesPanel::deletedNoteComesBack()

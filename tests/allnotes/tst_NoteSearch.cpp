@@ -39,67 +39,76 @@ void TestNoteSearch::filter_data()
     QTest::addColumn<QList<int>>("expected");
 
     const QStringList three{"Banana bread", "apple pie", "Cherry"};
-    QTest::newRow("empty search lists all, store order") << three << "" << "en_US" << QList<int>{0, 1, 2};
-    QTest::newRow("no match") << three << "durian" << "en_US" << QList<int>{};
-    QTest::newRow("capitals find lower case") << three << "APPLE" << "en_US" << QList<int>{1};
-    QTest::newRow("lower case finds capitals") << three << "banana" << "en_US" << QList<int>{0};
+    QTest::newRow("empty search lists all, store order") << three << ""
+                                                         << "en_US" << QList<int>{0, 1, 2};
+    QTest::newRow("no match") << three << "durian"
+                              << "en_US" << QList<int>{};
+    QTest::newRow("capitals find lower case") << three << "APPLE"
+                                              << "en_US" << QList<int>{1};
+    QTest::newRow("lower case finds capitals") << three << "banana"
+                                               << "en_US" << QList<int>{0};
     QTest::newRow("mixed case both ways")
         << QStringList{"Shopping List", "shopping list", "SHOPPING LIST", "shop"} << "sHoPpInG"
         << "en_US" << QList<int>{0, 1, 2};
-    QTest::newRow("umlaut does not match plain u")
-        << QStringList{"Muller", "Müller"} << "ü" << "de_DE" << QList<int>{1};
-    QTest::newRow("plain u does not match umlaut")
-        << QStringList{"Muller", "Müller"} << "mul" << "de_DE" << QList<int>{0};
-    QTest::newRow("umlaut case folds") << QStringList{"MÜLLER", "Muller"} << "müller" << "de_DE" << QList<int>{0};
-    QTest::newRow("accent kept") << QStringList{"cafe", "café", "CAFÉ"} << "café" << "fr_FR" << QList<int>{1, 2};
+    QTest::newRow("umlaut does not match plain u") << QStringList{"Muller", "Müller"} << "ü"
+                                                   << "de_DE" << QList<int>{1};
+    QTest::newRow("plain u does not match umlaut") << QStringList{"Muller", "Müller"} << "mul"
+                                                   << "de_DE" << QList<int>{0};
+    QTest::newRow("umlaut case folds") << QStringList{"MÜLLER", "Muller"} << "müller"
+                                       << "de_DE" << QList<int>{0};
+    QTest::newRow("accent kept") << QStringList{"cafe", "café", "CAFÉ"} << "café"
+                                 << "fr_FR" << QList<int>{1, 2};
     // Combining marks and precomposed letters are one text (compared in NFC).
-    QTest::newRow("combining accent finds precomposed")
-        << QStringList{"cafe", "caf\u00e9", "CAF\u00c9"} << "cafe\u0301" << "fr_FR" << QList<int>{1, 2};
+    QTest::newRow("combining accent finds precomposed") << QStringList{"cafe", "caf\u00e9", "CAF\u00c9"} << "cafe\u0301"
+                                                        << "fr_FR" << QList<int>{1, 2};
     QTest::newRow("precomposed finds combining accent")
-        << QStringList{"cafe", "cafe\u0301", "CAFE\u0301"} << "caf\u00e9" << "fr_FR" << QList<int>{1, 2};
+        << QStringList{"cafe", "cafe\u0301", "CAFE\u0301"} << "caf\u00e9"
+        << "fr_FR" << QList<int>{1, 2};
     QTest::newRow("plain e does not match a combined accent")
-        << QStringList{"cafe\u0301 au lait", "cafe noir"} << "cafe" << "fr_FR" << QList<int>{1};
+        << QStringList{"cafe\u0301 au lait", "cafe noir"} << "cafe"
+        << "fr_FR" << QList<int>{1};
     QTest::newRow("two marks in either order")
-        << QStringList{"vi\u1ec7t", "vie\u0302\u0323t", "viet", "vi\u00eat"} << "vie\u0323\u0302t" << "vi_VN"
-        << QList<int>{0, 1};
+        << QStringList{"vi\u1ec7t", "vie\u0302\u0323t", "viet", "vi\u00eat"} << "vie\u0323\u0302t"
+        << "vi_VN" << QList<int>{0, 1};
     QTest::newRow("hangul jamo find the syllable")
-        << QStringList{"\ud55c\uad6d", "\u1112\u1161\u11ab\uad6d", "\u1112"} << "\u1112\u1161\u11ab" << "ko_KR"
-        << QList<int>{0, 1};
+        << QStringList{"\ud55c\uad6d", "\u1112\u1161\u11ab\uad6d", "\u1112"} << "\u1112\u1161\u11ab"
+        << "ko_KR" << QList<int>{0, 1};
     QTest::newRow("combining accent early or late in a long note")
         << QStringList{"cafe\u0301 0123456789abcdef", "0123456789abcdefg cafe\u0301", "0123456789abcdef cafe"}
-        << "caf\u00e9" << "fr_FR" << QList<int>{0, 1};
-    QTest::newRow("turkish capital I with combining dot")
-        << QStringList{"I\u0307STANBUL", "ISTANBUL"} << "istanbul" << "tr_TR" << QList<int>{0};
-    QTest::newRow("greek final sigma folds") << QStringList{"ΣΟΦΟΣ", "other"} << "σοφος" << "el_GR"
-                                             << QList<int>{0};
-    QTest::newRow("single space")
-        << QStringList{"one", "two words", "tab\there", "line\nbreak", "", "trailing "} << " " << "en_US"
-        << QList<int>{1, 4, 5}; // the empty note's title is "New Note"
-    QTest::newRow("trailing space is kept")
-        << QStringList{"cat", "cat food", "concat", "the cat\nsat"} << "cat " << "en_US" << QList<int>{1};
-    QTest::newRow("leading space is kept")
-        << QStringList{"cat", "con cat", "catalog"} << " cat" << "en_US" << QList<int>{1};
-    QTest::newRow("new note matches empty notes")
-        << QStringList{"", "real text", "   \n\t ", "# "} << "new note" << "en_US" << QList<int>{0, 2, 3};
-    QTest::newRow("new note in capitals") << QStringList{"", "x"} << "NEW NOTE" << "en_US" << QList<int>{0};
-    QTest::newRow("part of new note") << QStringList{"", "abc", "notebook"} << "note" << "en_US"
-                                      << QList<int>{0, 2};
+        << "caf\u00e9"
+        << "fr_FR" << QList<int>{0, 1};
+    QTest::newRow("turkish capital I with combining dot") << QStringList{"I\u0307STANBUL", "ISTANBUL"} << "istanbul"
+                                                          << "tr_TR" << QList<int>{0};
+    QTest::newRow("greek final sigma folds") << QStringList{"ΣΟΦΟΣ", "other"} << "σοφος"
+                                             << "el_GR" << QList<int>{0};
+    QTest::newRow("single space") << QStringList{"one", "two words", "tab\there", "line\nbreak", "", "trailing "} << " "
+                                  << "en_US" << QList<int>{1, 4, 5}; // the empty note's title is "New Note"
+    QTest::newRow("trailing space is kept") << QStringList{"cat", "cat food", "concat", "the cat\nsat"} << "cat "
+                                            << "en_US" << QList<int>{1};
+    QTest::newRow("leading space is kept") << QStringList{"cat", "con cat", "catalog"} << " cat"
+                                           << "en_US" << QList<int>{1};
+    QTest::newRow("new note matches empty notes") << QStringList{"", "real text", "   \n\t ", "# "} << "new note"
+                                                  << "en_US" << QList<int>{0, 2, 3};
+    QTest::newRow("new note in capitals") << QStringList{"", "x"} << "NEW NOTE"
+                                          << "en_US" << QList<int>{0};
+    QTest::newRow("part of new note") << QStringList{"", "abc", "notebook"} << "note"
+                                      << "en_US" << QList<int>{0, 2};
     QTest::newRow("title without its heading marker")
-        << QStringList{"## Shopping list\n- milk", "list"} << "shopping list" << "en_US" << QList<int>{0};
-    QTest::newRow("content beyond the title")
-        << QStringList{"Groceries\n- oat milk", "milk", "Milky way"} << "milk" << "en_US"
-        << QList<int>{0, 1, 2};
+        << QStringList{"## Shopping list\n- milk", "list"} << "shopping list"
+        << "en_US" << QList<int>{0};
+    QTest::newRow("content beyond the title") << QStringList{"Groceries\n- oat milk", "milk", "Milky way"} << "milk"
+                                              << "en_US" << QList<int>{0, 1, 2};
     QTest::newRow("store order kept, no ranking")
-        << QStringList{"the apple tree", "apple", "pineapple apple", "pear"} << "apple" << "en_US"
-        << QList<int>{0, 1, 2};
-    QTest::newRow("markup is searched as written")
-        << QStringList{"**bold** word", "bold"} << "**b" << "en_US" << QList<int>{0};
-    QTest::newRow("turkish dotted capital I") << QStringList{"İSTANBUL", "ISTANBUL"} << "istanbul" << "tr_TR"
-                                              << QList<int>{0};
-    QTest::newRow("turkish dotless capital I") << QStringList{"ISPARTA", "İSPARTA"} << "ısparta" << "tr_TR"
-                                               << QList<int>{0};
-    QTest::newRow("english capital I") << QStringList{"ISTANBUL", "ısparta"} << "istanbul" << "en_US"
-                                       << QList<int>{0};
+        << QStringList{"the apple tree", "apple", "pineapple apple", "pear"} << "apple"
+        << "en_US" << QList<int>{0, 1, 2};
+    QTest::newRow("markup is searched as written") << QStringList{"**bold** word", "bold"} << "**b"
+                                                   << "en_US" << QList<int>{0};
+    QTest::newRow("turkish dotted capital I") << QStringList{"İSTANBUL", "ISTANBUL"} << "istanbul"
+                                              << "tr_TR" << QList<int>{0};
+    QTest::newRow("turkish dotless capital I") << QStringList{"ISPARTA", "İSPARTA"} << "ısparta"
+                                               << "tr_TR" << QList<int>{0};
+    QTest::newRow("english capital I") << QStringList{"ISTANBUL", "ısparta"} << "istanbul"
+                                       << "en_US" << QList<int>{0};
 }
 
 void TestNoteSearch::filter()
@@ -119,12 +128,21 @@ void TestNoteSearch::filter()
 // title then content gives, over titles of every kind.
 void TestNoteSearch::filterMatchesTheTitleAndContentRule()
 {
-    const QStringList contents{"",          "  ",          "# ",           "#",
-                               "## Heading", "###### six", "####### seven", "\n\nLater line",
-                               "Title\r\nBody", "\t Hello world  ", "New Note", "new notes"};
+    const QStringList contents{"",
+                               "  ",
+                               "# ",
+                               "#",
+                               "## Heading",
+                               "###### six",
+                               "####### seven",
+                               "\n\nLater line",
+                               "Title\r\nBody",
+                               "\t Hello world  ",
+                               "New Note",
+                               "new notes"};
     const auto store = makeStore(contents);
-    const QStringList searches{"new", "New Note", "ew no", "#", "heading", " ", "  ", "Hello", "e", "seven",
-                               "\r", "line", "note", "x"};
+    const QStringList searches{"new",   "New Note", "ew no", "#",  "heading", " ",    "  ",
+                               "Hello", "e",        "seven", "\r", "line",    "note", "x"};
     for (const QString &search : searches) {
         QList<int> expected;
         for (int i = 0; i < store->notes().size(); ++i) {
@@ -133,8 +151,7 @@ void TestNoteSearch::filterMatchesTheTitleAndContentRule()
                 || note.content.contains(search, Qt::CaseInsensitive))
                 expected.append(i);
         }
-        QVERIFY2(filterNotes(store->notes(), search, QLocale(QLocale::English)) == expected,
-                 qPrintable(search));
+        QVERIFY2(filterNotes(store->notes(), search, QLocale(QLocale::English)) == expected, qPrintable(search));
     }
 }
 
@@ -145,26 +162,36 @@ void TestNoteSearch::fastContainsAgreesWithQt_data()
     QTest::addColumn<bool>("found");
 
     const QString longText = QStringLiteral("lorem ipsum dolor sit amet ").repeated(40);
-    QTest::newRow("empty needle") << "abc" << "" << true;
-    QTest::newRow("empty haystack") << "" << "a" << false;
-    QTest::newRow("needle longer") << "ab" << "abc" << false;
-    QTest::newRow("exact at the end") << "xxxxxxxxxxxxxxxxxxab" << "ab" << true;
-    QTest::newRow("upper in haystack") << "xxxxxxxxxxxxxxxxxxAB" << "ab" << true;
-    QTest::newRow("upper in needle") << "xxxxxxxxxxxxxxxxxxab" << "AB" << true;
-    QTest::newRow("case bit on a non-letter") << "xxxxxxxxxxxx\\" << "|" << false;
-    QTest::newRow("at and backtick are not a pair") << "xxxxxxxxxx`xx" << "@" << false;
-    QTest::newRow("digit") << "order 66 shipped" << "66 s" << true;
-    QTest::newRow("space") << "nospacehereatall" << " " << false;
+    QTest::newRow("empty needle") << "abc"
+                                  << "" << true;
+    QTest::newRow("empty haystack") << ""
+                                    << "a" << false;
+    QTest::newRow("needle longer") << "ab"
+                                   << "abc" << false;
+    QTest::newRow("exact at the end") << "xxxxxxxxxxxxxxxxxxab"
+                                      << "ab" << true;
+    QTest::newRow("upper in haystack") << "xxxxxxxxxxxxxxxxxxAB"
+                                       << "ab" << true;
+    QTest::newRow("upper in needle") << "xxxxxxxxxxxxxxxxxxab"
+                                     << "AB" << true;
+    QTest::newRow("case bit on a non-letter") << "xxxxxxxxxxxx\\"
+                                              << "|" << false;
+    QTest::newRow("at and backtick are not a pair") << "xxxxxxxxxx`xx"
+                                                    << "@" << false;
+    QTest::newRow("digit") << "order 66 shipped"
+                           << "66 s" << true;
+    QTest::newRow("space") << "nospacehereatall"
+                           << " " << false;
     QTest::newRow("kelvin sign folds to k") << QString::fromUtf8("xxxxxxxxxx\u212Aey") << "key" << true;
     QTest::newRow("long s folds to s") << QString::fromUtf8("xxxxxxxxxx\u017Fun") << "SUN" << true;
-    QTest::newRow("non-ascii first letter") << QString::fromUtf8("xxxxxxxxÜBER") << QString::fromUtf8("über")
-                                            << true;
+    QTest::newRow("non-ascii first letter") << QString::fromUtf8("xxxxxxxxÜBER") << QString::fromUtf8("über") << true;
     QTest::newRow("astral letters fold") << QString::fromUtf8("xxxxxxxxxx\U00010400") << QString::fromUtf8("\U00010428")
                                          << true;
     QTest::newRow("match straddles a block") << QStringLiteral("0123456Hello") << "hello" << true;
     QTest::newRow("last possible start") << QStringLiteral("abcdefghijklmnopq") << "PQ" << true;
     QTest::newRow("long text, absent") << longText << "zzyzx" << false;
-    QTest::newRow("long text, present late") << longText + "Zzyzx" << "zzyzx" << true;
+    QTest::newRow("long text, present late") << longText + "Zzyzx"
+                                             << "zzyzx" << true;
 }
 
 void TestNoteSearch::fastContainsAgreesWithQt()
@@ -287,8 +314,7 @@ void TestNoteSearch::rowDeletion_data()
     QTest::newRow("other note") << 2 << false << true << QStringList{"frameFor", "close"};
     QTest::newRow("other note without a window") << 2 << false << false << QStringList{"frameFor", "close"};
     QTest::newRow("source note with a window") << 1 << true << true << QStringList{"frameFor", "close", "open"};
-    QTest::newRow("source note without a window")
-        << 1 << true << false << QStringList{"frameFor", "close", "open"};
+    QTest::newRow("source note without a window") << 1 << true << false << QStringList{"frameFor", "close", "open"};
 }
 
 void TestNoteSearch::rowDeletion()

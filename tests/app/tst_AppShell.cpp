@@ -8,18 +8,18 @@
 #include "models/NoteStore.h"
 
 #include <QAction>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QMenu>
-#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QSystemTrayIcon>
 
 #include <memory>
 #include <vector>
@@ -93,10 +93,10 @@ private slots:
             items << (action->isSeparator() ? QStringLiteral("-")
                                             : action->text() + QLatin1Char('|') + action->shortcut().toString());
         // Only keys that do what the item does: Ctrl+A selects text, Ctrl+Q closes a note.
-        QCOMPARE(items, (QStringList{QStringLiteral("New Note|Ctrl+N"), QStringLiteral("All Notes|"),
-                                     QStringLiteral("-"), QStringLiteral("Start at Login|"),
-                                     QStringLiteral("Send Feedback\u2026|"), QStringLiteral("-"),
-                                     QStringLiteral("Quit Veltrop|")}));
+        QCOMPARE(items,
+                 (QStringList{QStringLiteral("New Note|Ctrl+N"), QStringLiteral("All Notes|"), QStringLiteral("-"),
+                              QStringLiteral("Start at Login|"), QStringLiteral("Send Feedback\u2026|"),
+                              QStringLiteral("-"), QStringLiteral("Quit Veltrop|")}));
     }
 
     void autostartEntry_data()
@@ -105,8 +105,8 @@ private slots:
         QTest::addColumn<QByteArray>("exec");
         QTest::newRow("installed") << QStringLiteral("/usr/lib/veltrop/veltrop")
                                    << QByteArray("Exec=\"/usr/lib/veltrop/veltrop\"\n");
-        QTest::newRow("space stays in one argument") << QStringLiteral("/opt/My Apps/veltrop")
-                                                     << QByteArray("Exec=\"/opt/My Apps/veltrop\"\n");
+        QTest::newRow("space stays in one argument")
+            << QStringLiteral("/opt/My Apps/veltrop") << QByteArray("Exec=\"/opt/My Apps/veltrop\"\n");
         // Quoting escapes ", `, $ and \ with a backslash; the value escapes every
         // backslash again; % is doubled so it is no field code.
         QTest::newRow("characters a shell would act on")
@@ -177,7 +177,8 @@ private slots:
     void feedbackUrl()
     {
         const QUrl url = AppDelegate::feedbackUrl(QStringLiteral("hello@example.org"));
-        QCOMPARE(url.toString(QUrl::FullyEncoded), QStringLiteral("mailto:hello@example.org?subject=Veltrop%20Feedback"));
+        QCOMPARE(url.toString(QUrl::FullyEncoded),
+                 QStringLiteral("mailto:hello@example.org?subject=Veltrop%20Feedback"));
         // An address can't smuggle in parameters of its own.
         const QUrl odd = AppDelegate::feedbackUrl(QStringLiteral("a@b.org?cc=x@y.org"));
         QCOMPARE(odd.query(QUrl::FullyDecoded), QStringLiteral("subject=Veltrop Feedback"));
@@ -215,10 +216,11 @@ private slots:
         QTest::addColumn<QByteArray>("wayland");
         QTest::addColumn<QByteArray>("display");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("wayland with X") << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("xcb");
+        QTest::newRow("wayland with X") << QByteArray() << QByteArray("wayland-0") << QByteArray(":0")
+                                        << QByteArray("xcb");
         QTest::newRow("wayland without X") << QByteArray() << QByteArray("wayland-0") << QByteArray() << QByteArray();
-        QTest::newRow("user's choice kept") << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0")
-                                            << QByteArray("wayland");
+        QTest::newRow("user's choice kept")
+            << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("wayland");
         QTest::newRow("plain X") << QByteArray() << QByteArray() << QByteArray(":0") << QByteArray();
     }
     void xcbChosenUnderWayland()

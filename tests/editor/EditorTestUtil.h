@@ -42,7 +42,8 @@ inline std::optional<QString> pushedText(const QString &script, const QString &p
 inline bool drainQueued(QObject *receiver)
 {
     bool done = false;
-    QMetaObject::invokeMethod(receiver, [&done] { done = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver, [&done] { done = true; }, Qt::QueuedConnection);
     return QTest::qWaitFor([&done] { return done; }, 5000);
 }
 

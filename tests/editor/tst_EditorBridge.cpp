@@ -99,8 +99,7 @@ private slots:
         QTest::newRow("focus") << BridgeCall([](EditorBridge &b) { b.focusEditor(); })
                                << QStringLiteral("window.editorAPI?.focus()");
         QTest::newRow("heading 0 is a digit, not empty")
-            << BridgeCall([](EditorBridge &b) { b.setHeading(0); })
-            << QStringLiteral("window.editorAPI.setHeading(0)");
+            << BridgeCall([](EditorBridge &b) { b.setHeading(0); }) << QStringLiteral("window.editorAPI.setHeading(0)");
         QTest::newRow("heading 2") << BridgeCall([](EditorBridge &b) { b.setHeading(2); })
                                    << QStringLiteral("window.editorAPI.setHeading(2)");
         QTest::newRow("heading 3") << BridgeCall([](EditorBridge &b) { b.setHeading(3); })
@@ -171,9 +170,8 @@ private slots:
         QCOMPARE(pagescripts::isPlausibleAccent(accent), accepted);
         const QString script = pagescripts::accent(accent);
         if (accepted) {
-            QCOMPARE(script,
-                     QStringLiteral("document.documentElement.style.setProperty('--accent','") + accent
-                         + QStringLiteral("')"));
+            QCOMPARE(script, QStringLiteral("document.documentElement.style.setProperty('--accent','") + accent
+                                 + QStringLiteral("')"));
         } else {
             QVERIFY(script.isEmpty());
         }

@@ -55,12 +55,24 @@ public:
         QString out;
         for (int i = 0; i < length; ++i) {
             switch (pick(0, 6)) {
-            case 0: out += QChar(char16_t(pick(0, 0x1f))); break;
-            case 1: out += QChar(char16_t(pick(0xd800, 0xdfff))); break; // surrogate halves, often lone
-            case 2: out += QChar(char16_t(pick(0x2020, 0x2030))); break;
-            case 3: out += QLatin1String(pick(0, 1) ? "\\\"'" : "</script>"); break;
-            case 4: out += QChar(char16_t(pick(0x80, 0xfffd))); break;
-            default: out += QChar(char16_t(pick(0x20, 0x7e))); break;
+            case 0:
+                out += QChar(char16_t(pick(0, 0x1f)));
+                break;
+            case 1:
+                out += QChar(char16_t(pick(0xd800, 0xdfff)));
+                break; // surrogate halves, often lone
+            case 2:
+                out += QChar(char16_t(pick(0x2020, 0x2030)));
+                break;
+            case 3:
+                out += QLatin1String(pick(0, 1) ? "\\\"'" : "</script>");
+                break;
+            case 4:
+                out += QChar(char16_t(pick(0x80, 0xfffd)));
+                break;
+            default:
+                out += QChar(char16_t(pick(0x20, 0x7e)));
+                break;
             }
         }
         return out;
@@ -71,9 +83,9 @@ private:
 
     QString key()
     {
-        static const char *const keys[] = {"toolbar", "scroll", "content", "height", "textLength", "rect",
-                                           "x", "y", "w", "h", "top", "bottom", "visible", "bold", "heading",
-                                           "codeBlock", "openLink", "blockquote"};
+        static const char *const keys[] = {"toolbar", "scroll", "content", "height",    "textLength", "rect",
+                                           "x",       "y",      "w",       "h",         "top",        "bottom",
+                                           "visible", "bold",   "heading", "codeBlock", "openLink",   "blockquote"};
         if (pick(0, 5) == 0)
             return text();
         return QLatin1String(keys[pick(0, int(std::size(keys)) - 1)]);
@@ -82,15 +94,24 @@ private:
     QVariant number()
     {
         switch (pick(0, 9)) {
-        case 0: return std::numeric_limits<double>::quiet_NaN();
-        case 1: return pick(0, 1) ? qInf() : -qInf();
-        case 2: return pick(0, 1) ? 1e308 : -1e308;
-        case 3: return std::numeric_limits<double>::denorm_min();
-        case 4: return qlonglong(std::numeric_limits<qlonglong>::min());
-        case 5: return qulonglong(std::numeric_limits<qulonglong>::max());
-        case 6: return double(pick(-3, 3)) + 0.5;
-        case 7: return double(std::numeric_limits<int>::max()) + 1.0;
-        default: return pick(-1000, 1000);
+        case 0:
+            return std::numeric_limits<double>::quiet_NaN();
+        case 1:
+            return pick(0, 1) ? qInf() : -qInf();
+        case 2:
+            return pick(0, 1) ? 1e308 : -1e308;
+        case 3:
+            return std::numeric_limits<double>::denorm_min();
+        case 4:
+            return qlonglong(std::numeric_limits<qlonglong>::min());
+        case 5:
+            return qulonglong(std::numeric_limits<qulonglong>::max());
+        case 6:
+            return double(pick(-3, 3)) + 0.5;
+        case 7:
+            return double(std::numeric_limits<int>::max()) + 1.0;
+        default:
+            return pick(-1000, 1000);
         }
     }
 
@@ -98,11 +119,15 @@ private:
     {
         const int kind = top ? (pick(0, 9) == 0 ? pick(0, 5) : 6) : pick(0, depth >= 4 ? 5 : 7);
         switch (kind) {
-        case 0: return QVariant();
-        case 1: return bool(pick(0, 1));
+        case 0:
+            return QVariant();
+        case 1:
+            return bool(pick(0, 1));
         case 2:
-        case 3: return number();
-        case 4: return text();
+        case 3:
+            return number();
+        case 4:
+            return text();
         case 5: {
             if (pick(0, 3) == 0)
                 return QStringLiteral("https://example.com/") + text();
@@ -146,43 +171,45 @@ private slots:
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         QTest::addColumn<QVariant>("body");
-        QTest::addColumn<QString>("text");   // the note's text afterwards
+        QTest::addColumn<QString>("text");  // the note's text afterwards
         QTest::addColumn<double>("height"); // the editor height afterwards
         QTest::addColumn<int>("count");     // the character count afterwards
         const QString start = QStringLiteral("start");
         QTest::newRow("invalid variant") << QVariant() << start << 56.0 << 0;
         QTest::newRow("string body") << QVariant(QStringLiteral("{\"content\":\"x\"}")) << start << 56.0 << 0;
         QTest::newRow("number body") << QVariant(42) << start << 56.0 << 0;
-        QTest::newRow("array body") << QVariant(QVariantList{QVariantMap{{QStringLiteral("content"), QStringLiteral("x")}}})
+        QTest::newRow("array body") << QVariant(
+            QVariantList{QVariantMap{{QStringLiteral("content"), QStringLiteral("x")}}})
                                     << start << 56.0 << 0;
         QTest::newRow("empty object") << QVariant(QVariantMap{}) << start << 56.0 << 0;
-        QTest::newRow("unknown keys") << QVariant(QVariantMap{{QStringLiteral("contents"), QStringLiteral("x")},
-                                                              {QStringLiteral("Height"), 300}})
+        QTest::newRow("unknown keys") << QVariant(
+            QVariantMap{{QStringLiteral("contents"), QStringLiteral("x")}, {QStringLiteral("Height"), 300}})
                                       << start << 56.0 << 0;
         QTest::newRow("wrong types") << QVariant(QVariantMap{{QStringLiteral("content"), 12},
                                                              {QStringLiteral("height"), QStringLiteral("300")},
                                                              {QStringLiteral("textLength"), QVariantList{1}}})
                                      << start << 56.0 << 0;
-        QTest::newRow("nested garbage")
-            << QVariant(QVariantMap{{QStringLiteral("content"), QVariantMap{{QStringLiteral("content"), QStringLiteral("x")}}},
-                                    {QStringLiteral("scroll"), QVariantList{QVariantMap{}}},
-                                    {QStringLiteral("height"), QVariantMap{{QStringLiteral("h"), 300}}}})
-            << start << 56.0 << 0;
+        QTest::newRow("nested garbage") << QVariant(
+            QVariantMap{{QStringLiteral("content"), QVariantMap{{QStringLiteral("content"), QStringLiteral("x")}}},
+                        {QStringLiteral("scroll"), QVariantList{QVariantMap{}}},
+                        {QStringLiteral("height"), QVariantMap{{QStringLiteral("h"), 300}}}})
+                                        << start << 56.0 << 0;
         QTest::newRow("NaN and infinities")
-            << QVariant(QVariantMap{{QStringLiteral("height"), nan}, {QStringLiteral("textLength"), qInf()},
+            << QVariant(QVariantMap{{QStringLiteral("height"), nan},
+                                    {QStringLiteral("textLength"), qInf()},
                                     {QStringLiteral("scroll"), QVariantMap{{QStringLiteral("top"), -qInf()}}}})
             << start << 56.0 << 0;
-        QTest::newRow("huge numbers")
-            << QVariant(QVariantMap{{QStringLiteral("height"), 1e308}, {QStringLiteral("textLength"), 1e300}})
-            << start << 1e308 << 0;
-        QTest::newRow("huge integers")
-            << QVariant(QVariantMap{{QStringLiteral("textLength"), std::numeric_limits<qulonglong>::max()},
-                                    {QStringLiteral("height"), std::numeric_limits<qlonglong>::min()}})
-            << start << 56.0 << 0;
-        QTest::newRow("10 MB content")
-            << QVariant(QVariantMap{{QStringLiteral("content"), QString(10 * 1024 * 1024, QLatin1Char('x'))},
-                                    {QStringLiteral("textLength"), 10 * 1024 * 1024}})
-            << QString(10 * 1024 * 1024, QLatin1Char('x')) << 56.0 << 10 * 1024 * 1024;
+        QTest::newRow("huge numbers") << QVariant(
+            QVariantMap{{QStringLiteral("height"), 1e308}, {QStringLiteral("textLength"), 1e300}})
+                                      << start << 1e308 << 0;
+        QTest::newRow("huge integers") << QVariant(
+            QVariantMap{{QStringLiteral("textLength"), std::numeric_limits<qulonglong>::max()},
+                        {QStringLiteral("height"), std::numeric_limits<qlonglong>::min()}})
+                                       << start << 56.0 << 0;
+        QTest::newRow("10 MB content") << QVariant(
+            QVariantMap{{QStringLiteral("content"), QString(10 * 1024 * 1024, QLatin1Char('x'))},
+                        {QStringLiteral("textLength"), 10 * 1024 * 1024}})
+                                       << QString(10 * 1024 * 1024, QLatin1Char('x')) << 56.0 << 10 * 1024 * 1024;
         QTest::newRow("toolbar and content")
             << QVariant(QVariantMap{{QStringLiteral("toolbar"), QVariantMap{{QStringLiteral("visible"), true}}},
                                     {QStringLiteral("content"), QStringLiteral("lost")},

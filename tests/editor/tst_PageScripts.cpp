@@ -12,9 +12,9 @@ namespace {
 
 using pagescripts::Toggle;
 
-constexpr Toggle kToggles[] = {Toggle::Bold,     Toggle::Italic,      Toggle::Underline, Toggle::Strike,
-                               Toggle::BulletList, Toggle::OrderedList, Toggle::TaskList, Toggle::Code,
-                               Toggle::CodeBlock, Toggle::Blockquote};
+constexpr Toggle kToggles[] = {Toggle::Bold,       Toggle::Italic,      Toggle::Underline, Toggle::Strike,
+                               Toggle::BulletList, Toggle::OrderedList, Toggle::TaskList,  Toggle::Code,
+                               Toggle::CodeBlock,  Toggle::Blockquote};
 
 // Every kind of script the app sends, by a name for the row.
 QList<std::pair<QString, QString>> everyScript()

@@ -63,9 +63,8 @@ protected:
             if (key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift)
                 return QWidget::event(event);
             const QString text = key->text();
-            const QString name = !text.isEmpty() && text.at(0).isPrint()
-                ? text
-                : QKeySequence(key->key() | key->modifiers()).toString();
+            const QString name =
+                !text.isEmpty() && text.at(0).isPrint() ? text : QKeySequence(key->key() | key->modifiers()).toString();
             keys << (event->type() == QEvent::KeyRelease ? QLatin1Char('-') + name : name);
             event->accept();
             return true;
@@ -173,13 +172,12 @@ private slots:
         QTest::addColumn<QStringList>("announced");
         QTest::newRow("empty note accepts empty content")
             << QString() << QStringList{QString()} << QString() << QStringList{QString()};
-        QTest::newRow("empty echo dropped once") << QStringLiteral("abc") << QStringList{QString()}
-                                                 << QStringLiteral("abc") << QStringList{};
+        QTest::newRow("empty echo dropped once")
+            << QStringLiteral("abc") << QStringList{QString()} << QStringLiteral("abc") << QStringList{};
         QTest::newRow("second empty content empties")
             << QStringLiteral("abc") << QStringList{QString(), QString()} << QString() << QStringList{QString()};
-        QTest::newRow("identical content written again")
-            << QStringLiteral("abc") << QStringList{QStringLiteral("abc")} << QStringLiteral("abc")
-            << QStringList{QStringLiteral("abc")};
+        QTest::newRow("identical content written again") << QStringLiteral("abc") << QStringList{QStringLiteral("abc")}
+                                                         << QStringLiteral("abc") << QStringList{QStringLiteral("abc")};
         QTest::newRow("real content clears the echo, then empty is accepted")
             << QStringLiteral("abc") << QStringList{QStringLiteral("abcd"), QString()} << QString()
             << QStringList{QStringLiteral("abcd"), QString()};
@@ -304,8 +302,7 @@ private slots:
         host.page->scripts.clear();
         host.page->finishLoad(true);
         QCOMPARE(host.page->scripts.size(), 2);
-        QCOMPARE(pushedText(host.page->scripts.at(0), kInit),
-                 std::optional<QString>(QStringLiteral("edited in page")));
+        QCOMPARE(pushedText(host.page->scripts.at(0), kInit), std::optional<QString>(QStringLiteral("edited in page")));
         QCOMPARE(host.page->scripts.at(1), kAccent + QStringLiteral("rgb(20,122,255)')"));
         QVERIFY(host.editor->isLoaded());
     }
@@ -389,7 +386,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("escape");
-        QTest::newRow("lone high") << QStringLiteral("ab") + QChar(0xd83d) + QStringLiteral("c") << QStringLiteral("\\ud83d");
+        QTest::newRow("lone high") << QStringLiteral("ab") + QChar(0xd83d) + QStringLiteral("c")
+                                   << QStringLiteral("\\ud83d");
         QTest::newRow("lone low") << QChar(0xde00) + QStringLiteral("x") << QStringLiteral("\\ude00");
         QTest::newRow("high at end") << QStringLiteral("x") + QChar(0xd800) << QStringLiteral("\\ud800");
         QTest::newRow("swapped pair") << QString(QChar(0xde00)) + QChar(0xd83d) << QStringLiteral("\\ude00\\ud83d");
@@ -522,20 +520,19 @@ private slots:
         QTest::addColumn<int>("heading");
         QTest::addColumn<QRectF>("rect");
         const QRectF first(1, 2, 3, 4);
-        QTest::newRow("no rect keeps rect, resets flags") << QByteArray(R"({"toolbar":{"bold":true}})") << false
-                                                          << true << 0 << first;
+        QTest::newRow("no rect keeps rect, resets flags")
+            << QByteArray(R"({"toolbar":{"bold":true}})") << false << true << 0 << first;
         QTest::newRow("malformed rect keeps rect")
             << QByteArray(R"({"toolbar":{"visible":true,"rect":{"x":5,"y":"6"}}})") << true << false << 0 << first;
         QTest::newRow("rect not an object keeps rect")
             << QByteArray(R"({"toolbar":{"rect":[1,2,3,4]}})") << false << false << 0 << first;
         QTest::newRow("partial rect fills zeros")
             << QByteArray(R"({"toolbar":{"rect":{"x":5,"h":7}}})") << false << false << 0 << QRectF(5, 0, 0, 7);
-        QTest::newRow("integral double heading") << QByteArray(R"({"toolbar":{"heading":2.0}})") << false << false
-                                                 << 2 << first;
-        QTest::newRow("fractional heading") << QByteArray(R"({"toolbar":{"heading":2.5}})") << false << false << 0
-                                            << first;
-        QTest::newRow("string heading") << QByteArray(R"({"toolbar":{"heading":"2"}})") << false << false << 0
-                                        << first;
+        QTest::newRow("integral double heading")
+            << QByteArray(R"({"toolbar":{"heading":2.0}})") << false << false << 2 << first;
+        QTest::newRow("fractional heading")
+            << QByteArray(R"({"toolbar":{"heading":2.5}})") << false << false << 0 << first;
+        QTest::newRow("string heading") << QByteArray(R"({"toolbar":{"heading":"2"}})") << false << false << 0 << first;
         QTest::newRow("numbers are not booleans")
             << QByteArray(R"({"toolbar":{"visible":1,"bold":"true"}})") << false << false << 0 << first;
         QTest::newRow("toolbar wins over content")
@@ -628,8 +625,8 @@ private slots:
         QTest::newRow("http") << QVariant(QStringLiteral("http://example.org")) << QStringLiteral("http://example.org");
         QTest::newRow("mailto") << QVariant(QStringLiteral("mailto:someone@example.com"))
                                 << QStringLiteral("mailto:someone@example.com");
-        QTest::newRow("upper-case scheme") << QVariant(QStringLiteral("HTTPS://example.com"))
-                                           << QStringLiteral("https://example.com");
+        QTest::newRow("upper-case scheme")
+            << QVariant(QStringLiteral("HTTPS://example.com")) << QStringLiteral("https://example.com");
         QTest::newRow("javascript") << QVariant(QStringLiteral("javascript:alert(1)")) << QString();
         QTest::newRow("file") << QVariant(QStringLiteral("file:///etc/passwd")) << QString();
         QTest::newRow("relative") << QVariant(QStringLiteral("/etc/passwd")) << QString();
@@ -724,11 +721,11 @@ private slots:
         QVERIFY(host.editor->isHoldingKeys());
 
         host.page->runScripts(); // the page placed the caret
-        const QStringList typed = {QStringLiteral("a"),      QStringLiteral("-a"),         QStringLiteral("b"),
-                                   QStringLiteral("-b"),     QStringLiteral("Return"),     QStringLiteral("-Return"),
+        const QStringList typed = {QStringLiteral("a"),         QStringLiteral("-a"),         QStringLiteral("b"),
+                                   QStringLiteral("-b"),        QStringLiteral("Return"),     QStringLiteral("-Return"),
                                    QStringLiteral("Backspace"), QStringLiteral("-Backspace"), QStringLiteral("Tab"),
-                                   QStringLiteral("-Tab"),   QStringLiteral("Left"),       QStringLiteral("-Left"),
-                                   QStringLiteral("c"),      QStringLiteral("-c")};
+                                   QStringLiteral("-Tab"),      QStringLiteral("Left"),       QStringLiteral("-Left"),
+                                   QStringLiteral("c"),         QStringLiteral("-c")};
         QCOMPARE(keys->keys, typed);
         QVERIFY(!host.editor->isHoldingKeys());
         QCOMPARE(shortcuts.presses, 1);

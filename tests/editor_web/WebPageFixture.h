@@ -39,7 +39,7 @@ public:
         const qsizetype readyBefore = readies.size();
         page->load();
         return loads.wait(kTimeout) && loads.last().at(0).toBool()
-            && QTest::qWaitFor([&] { return readies.size() > readyBefore; }, kTimeout);
+               && QTest::qWaitFor([&] { return readies.size() > readyBefore; }, kTimeout);
     }
 
     // Runs a script and waits for its result.
@@ -82,15 +82,17 @@ public:
     std::optional<QString> waitForContentOtherThan(const QString &previous, qsizetype from)
     {
         std::optional<QString> found;
-        (void)QTest::qWaitFor([&] {
-            for (const QVariantMap &m : bodiesWith(QStringLiteral("content"), from)) {
-                if (m.value(QStringLiteral("content")).toString() != previous) {
-                    found = m.value(QStringLiteral("content")).toString();
-                    return true;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QVariantMap &m : bodiesWith(QStringLiteral("content"), from)) {
+                    if (m.value(QStringLiteral("content")).toString() != previous) {
+                        found = m.value(QStringLiteral("content")).toString();
+                        return true;
+                    }
                 }
-            }
-            return false;
-        }, kTimeout);
+                return false;
+            },
+            kTimeout);
         return found;
     }
 
@@ -101,11 +103,13 @@ public:
         page->runJavaScript(pagescripts::initEditor(markdown));
         const auto echo = waitFor(QStringLiteral("content"), from);
         if (!echo) {
-            qWarning("no echo of initEditor: %s, page at %s, %d messages so far, %d loads",
-                     qPrintable(eval(QStringLiteral("JSON.stringify({api: typeof window.editorAPI, qt: typeof window.qt, "
-                                                    "transport: typeof (window.qt && window.qt.webChannelTransport), "
-                                                    "channel: typeof QWebChannel, handlers: typeof window.webkit})")).toString()),
-                     qPrintable(page->view()->page()->url().toString()), int(messages.size()), int(loads.size()));
+            qWarning(
+                "no echo of initEditor: %s, page at %s, %d messages so far, %d loads",
+                qPrintable(eval(QStringLiteral("JSON.stringify({api: typeof window.editorAPI, qt: typeof window.qt, "
+                                               "transport: typeof (window.qt && window.qt.webChannelTransport), "
+                                               "channel: typeof QWebChannel, handlers: typeof window.webkit})"))
+                               .toString()),
+                qPrintable(page->view()->page()->url().toString()), int(messages.size()), int(loads.size()));
         }
         return echo;
     }
@@ -116,10 +120,13 @@ public:
         page->view()->activateWindow();
         page->view()->setFocus();
         page->runJavaScript(QStringLiteral("window.editorAPI.focus()"));
-        return QTest::qWaitFor([&] {
-            return eval(QStringLiteral("document.activeElement && document.activeElement.classList.contains('ProseMirror')"))
-                .toBool();
-        }, kTimeout);
+        return QTest::qWaitFor(
+            [&] {
+                return eval(QStringLiteral(
+                                "document.activeElement && document.activeElement.classList.contains('ProseMirror')"))
+                    .toBool();
+            },
+            kTimeout);
     }
 
     // The widget that takes Chromium's input events.
@@ -145,7 +152,9 @@ public:
               sel.removeAllRanges();
               sel.addRange(range);
               return true;
-            })())JS").arg(index)).toBool();
+            })())JS")
+                        .arg(index))
+            .toBool();
     }
 
     // Types one character with real key events; returns the new content.

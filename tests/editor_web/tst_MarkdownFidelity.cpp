@@ -50,7 +50,8 @@ private slots:
     void noOpEditKeepsEveryByte_data()
     {
         QTest::addColumn<QString>("note");
-        const QStringList names = QDir(QStringLiteral(VELTROP_CORPUS_DIR)).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
+        const QStringList names =
+            QDir(QStringLiteral(VELTROP_CORPUS_DIR)).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
         QVERIFY(names.size() >= 20);
         for (const QString &name : names)
             QTest::newRow(qPrintable(name)) << readCorpus(name);
@@ -97,28 +98,29 @@ private slots:
             out.insert(out.indexOf(after) + after.size(), QLatin1Char('z'));
             return out;
         };
-        QTest::newRow("setext heading stays setext") << mixed << 0 << QStringLiteral(
-            "Setext titlez\n============\n\n* star bullet\n* second\n\n__bold__ untouched\n\na_b_c and 2 * 3\n\n"
-            "Tom & Jerry\n\n\\# escaped hash\n\n<b>raw</b> html\n\n1) paren list\n");
+        QTest::newRow("setext heading stays setext")
+            << mixed << 0
+            << QStringLiteral(
+                   "Setext titlez\n============\n\n* star bullet\n* second\n\n__bold__ untouched\n\na_b_c and 2 * 3\n\n"
+                   "Tom & Jerry\n\n\\# escaped hash\n\n<b>raw</b> html\n\n1) paren list\n");
         QTest::newRow("plain paragraph with lookalikes") << mixed << 3 << withZ(QStringLiteral("2 * 3"));
         QTest::newRow("ampersand") << mixed << 4 << withZ(QStringLiteral("Tom & Jerry"));
         QTest::newRow("escaped hash stays text") << mixed << 5 << withZ(QStringLiteral("escaped hash"));
         QTest::newRow("raw html stays text") << mixed << 6 << withZ(QStringLiteral("<b>raw</b> html"));
 
         const QString crlf = QStringLiteral("One\r\n\r\nTwo\r\nlines\r\n\r\nThree\r\n");
-        QTest::newRow("crlf kept in edited block") << crlf << 1
-            << QStringLiteral("One\r\n\r\nTwo\r\nlinesz\r\n\r\nThree\r\n");
+        QTest::newRow("crlf kept in edited block")
+            << crlf << 1 << QStringLiteral("One\r\n\r\nTwo\r\nlinesz\r\n\r\nThree\r\n");
 
         const QString fence = QStringLiteral("Intro\n\n````\n```\nnot the end\n```\n````\n\nOutro\n");
-        QTest::newRow("code holding a fence") << fence << 1
-            << QStringLiteral("Intro\n\n````\n```\nnot the end\n```z\n````\n\nOutro\n");
+        QTest::newRow("code holding a fence")
+            << fence << 1 << QStringLiteral("Intro\n\n````\n```\nnot the end\n```z\n````\n\nOutro\n");
 
         QTest::newRow("star bullets keep their marker") << mixed << 1 << withZ(QStringLiteral("* second"));
         QTest::newRow("paren numbers keep their marker") << mixed << 7 << withZ(QStringLiteral("1) paren list"));
 
         const QString blanks = QStringLiteral("A\n\n\n\nB\n\n\nC\n");
-        QTest::newRow("blank lines around an edit") << blanks << 2
-            << QStringLiteral("A\n\n\n\nBz\n\n\nC\n");
+        QTest::newRow("blank lines around an edit") << blanks << 2 << QStringLiteral("A\n\n\n\nBz\n\n\nC\n");
 
         // A long note whose end the editor changes (it keeps an empty
         // paragraph after a last list): the blocks are matched one by one.
@@ -129,23 +131,25 @@ private slots:
         const auto typedAfter = [](QString text, const QString &after) {
             return text.insert(text.indexOf(after) + after.size(), QLatin1Char('z'));
         };
-        QTest::newRow("long note, edit near the start") << longNote << 1
-            << typedAfter(longNote, QStringLiteral("Para 1 with a_b_c and 2 * 3"));
-        QTest::newRow("long note, edit in the middle") << longNote << 120
-            << typedAfter(longNote, QStringLiteral("Para 120 with a_b_c and 2 * 3"));
+        QTest::newRow("long note, edit near the start")
+            << longNote << 1 << typedAfter(longNote, QStringLiteral("Para 1 with a_b_c and 2 * 3"));
+        QTest::newRow("long note, edit in the middle")
+            << longNote << 120 << typedAfter(longNote, QStringLiteral("Para 120 with a_b_c and 2 * 3"));
 
         // A task list longer than the first stretch of text its tokenizer is
         // shown, with nested lines: still one list, so the paragraph after it
         // is the block after it.
         QString tasks = QStringLiteral("Before the list\n\n");
         for (int i = 0; i < 150; ++i) {
-            tasks += QStringLiteral("- [%1] task %2 to do this week\n").arg(i % 3 ? QLatin1Char(' ') : QLatin1Char('x')).arg(i);
+            tasks += QStringLiteral("- [%1] task %2 to do this week\n")
+                         .arg(i % 3 ? QLatin1Char(' ') : QLatin1Char('x'))
+                         .arg(i);
             if (i % 40 == 39)
                 tasks += QStringLiteral("  - [ ] nested under task %1\n").arg(i);
         }
         tasks += QStringLiteral("\nAfter the list\n");
-        QTest::newRow("task list longer than the tokenizer's first window") << tasks << 2
-            << typedAfter(tasks, QStringLiteral("After the list"));
+        QTest::newRow("task list longer than the tokenizer's first window")
+            << tasks << 2 << typedAfter(tasks, QStringLiteral("After the list"));
     }
 
     void typingChangesOnlyThatBlock()
@@ -175,7 +179,8 @@ private slots:
         const int count = f.eval(QStringLiteral("document.querySelector('.ProseMirror').children.length")).toInt();
         for (int block = 0; block < count; ++block) {
             QVERIFY(f.init(note));
-            if (f.eval(QStringLiteral("document.querySelector('.ProseMirror').children[%1].tagName").arg(block)).toString()
+            if (f.eval(QStringLiteral("document.querySelector('.ProseMirror').children[%1].tagName").arg(block))
+                    .toString()
                 == QLatin1String("HR"))
                 continue;
             QVERIFY(f.focusEditor());
@@ -193,9 +198,11 @@ private slots:
     {
         PageFixture &f = *m_fixture;
         QVERIFY(f.init(readCorpus(QStringLiteral("raw_html.md"))));
-        const QString tags = f.eval(QStringLiteral(
-            "Array.from(document.querySelectorAll('.ProseMirror *')).map(e => e.tagName.toLowerCase())"
-            ".filter(t => !['p','br'].includes(t)).join(',')")).toString();
+        const QString tags =
+            f.eval(QStringLiteral(
+                       "Array.from(document.querySelectorAll('.ProseMirror *')).map(e => e.tagName.toLowerCase())"
+                       ".filter(t => !['p','br'].includes(t)).join(',')"))
+                .toString();
         QCOMPARE(tags, QString());
         const QString text = f.eval(QStringLiteral("document.querySelector('.ProseMirror').textContent")).toString();
         QVERIFY2(text.contains(QStringLiteral("<script>alert(1)</script>")), qPrintable(text));

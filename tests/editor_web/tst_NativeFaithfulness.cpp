@@ -84,23 +84,29 @@ private slots:
     {
         QTest::addColumn<QString>("note");
         QTest::addColumn<int>("width");
-        const QStringList names = QDir(QStringLiteral(VELTROP_CORPUS_DIR)).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
+        const QStringList names =
+            QDir(QStringLiteral(VELTROP_CORPUS_DIR)).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
         QVERIFY(!names.isEmpty());
         for (const QString &name : names)
             QTest::newRow(qPrintable(name)) << readCorpus(name) << kPageWidth;
         // the gaps between kinds of blocks, each way round
         QTest::newRow("paragraph gaps") << QStringLiteral("one\n\ntwo\nthree\n\nfour") << kPageWidth;
-        QTest::newRow("heading after text") << QStringLiteral("intro\n\n## Part\n\nbody\n\n### Sub\ntext") << kPageWidth;
+        QTest::newRow("heading after text")
+            << QStringLiteral("intro\n\n## Part\n\nbody\n\n### Sub\ntext") << kPageWidth;
         QTest::newRow("list between paragraphs") << QStringLiteral("before\n\n- a\n- b\n\nafter") << kPageWidth;
         QTest::newRow("last block a list") << QStringLiteral("todo\n\n- [ ] one\n- [x] two") << kPageWidth;
-        QTest::newRow("long task") << QStringLiteral("- [ ] a task whose text is long enough to wrap over two or three lines of the note\n- [x] done") << kPageWidth;
+        QTest::newRow("long task") << QStringLiteral(
+            "- [ ] a task whose text is long enough to wrap over two or three lines of the note\n- [x] done")
+                                   << kPageWidth;
         QTest::newRow("code between") << QStringLiteral("text\n\n```\na\n\nb\n```\n\nmore") << kPageWidth;
         QTest::newRow("quote then code") << QStringLiteral("> quoted\n\n```\ncode\n```") << kPageWidth;
         QTest::newRow("rule between") << QStringLiteral("above\n\n---\n\nbelow") << kPageWidth;
         QTest::newRow("inline styles wrap")
             << QStringLiteral("Some **bold words** and *slanted ones*, `inline code` with ~~struck text~~ and a "
-                              "[link](https://example.com) that all wrap over several lines of a narrow note.") << kPageWidth;
-        QTest::newRow("ordered from three") << QStringLiteral("3. three\n4. four\n\n   continued\n5. five") << kPageWidth;
+                              "[link](https://example.com) that all wrap over several lines of a narrow note.")
+            << kPageWidth;
+        QTest::newRow("ordered from three")
+            << QStringLiteral("3. three\n4. four\n\n   continued\n5. five") << kPageWidth;
         QTest::newRow("empty") << QString() << kPageWidth;
         QTest::newRow("only a heading") << QStringLiteral("# Title") << kPageWidth;
         // the first block's top margin shows above the text
@@ -108,20 +114,27 @@ private slots:
         QTest::newRow("starts with code") << QStringLiteral("```\ncode\n```\ntext") << kPageWidth;
         QTest::newRow("starts with a rule") << QStringLiteral("---\n\ntext") << kPageWidth;
         QTest::newRow("heading in a quote") << QStringLiteral("> ## Quoted title\n> body") << kPageWidth;
-        QTest::newRow("all heading levels") << QStringLiteral("# One\n## Two\n### Three\n#### Four\n##### Five\n###### Six\ntext") << kPageWidth;
+        QTest::newRow("all heading levels")
+            << QStringLiteral("# One\n## Two\n### Three\n#### Four\n##### Five\n###### Six\ntext") << kPageWidth;
         QTest::newRow("code with blank lines and a long line")
-            << QStringLiteral("```\nfirst\n\n\nlast line of code that is long enough to wrap inside the block\n```") << kPageWidth;
+            << QStringLiteral("```\nfirst\n\n\nlast line of code that is long enough to wrap inside the block\n```")
+            << kPageWidth;
         QTest::newRow("loose list") << QStringLiteral("- one\n\n  second paragraph of one\n\n- two") << kPageWidth;
         QTest::newRow("list in a quote") << QStringLiteral("> - a\n> - b\n>\n> after") << kPageWidth;
         QTest::newRow("nested tasks under a checked one")
             << QStringLiteral("- [x] done parent\n  - [ ] open child\n  - [x] done child\n- [ ] open") << kPageWidth;
-        QTest::newRow("long word") << QStringLiteral("Averyveryveryverylongwordwithoutanyspacesthatcannotwrapatawordboundary at all") << kPageWidth;
-        QTest::newRow("emoji and accents") << QStringLiteral("Caf\u00e9 \U0001F600 na\u00efve \U0001F44D\U0001F3FD and \U0001F1EB\U0001F1F7 flags") << kPageWidth;
+        QTest::newRow("long word") << QStringLiteral(
+            "Averyveryveryverylongwordwithoutanyspacesthatcannotwrapatawordboundary at all")
+                                   << kPageWidth;
+        QTest::newRow("emoji and accents")
+            << QStringLiteral("Caf\u00e9 \U0001F600 na\u00efve \U0001F44D\U0001F3FD and \U0001F1EB\U0001F1F7 flags")
+            << kPageWidth;
         QTest::newRow("empty items and quote") << QStringLiteral("- \n- [ ] \n- b\n\n>\n\nend") << kPageWidth;
         QTest::newRow("narrow mixed note") << readCorpus(QStringLiteral("mixed_note.md")) << 200;
-        QTest::newRow("narrow styles")
-            << QStringLiteral("Some **bold words** and *slanted ones*, `inline code` with ~~struck text~~ and a "
-                              "[link](https://example.com) that all wrap over several lines of a narrow note.") << 200;
+        QTest::newRow("narrow styles") << QStringLiteral(
+            "Some **bold words** and *slanted ones*, `inline code` with ~~struck text~~ and a "
+            "[link](https://example.com) that all wrap over several lines of a narrow note.")
+                                       << 200;
         QTest::newRow("wide headings") << readCorpus(QStringLiteral("headings.md")) << 480;
         QTest::newRow("wide long lines") << readCorpus(QStringLiteral("long_lines.md")) << 480;
     }
@@ -134,10 +147,12 @@ private slots:
         QFETCH(int, width);
         PageFixture &f = *m_fixture;
         f.page->view()->resize(width, 400);
-        QVERIFY(QTest::qWaitFor([&] { return f.eval(QStringLiteral("document.body.clientWidth")).toInt() == width; }, webtest::kTimeout));
+        QVERIFY(QTest::qWaitFor([&] { return f.eval(QStringLiteral("document.body.clientWidth")).toInt() == width; },
+                                webtest::kTimeout));
         const auto echo = f.init(note);
         QVERIFY(echo);
-        const QJsonObject page = QJsonDocument::fromJson(f.eval(QString::fromLatin1(kGeometry)).toString().toUtf8()).object();
+        const QJsonObject page =
+            QJsonDocument::fromJson(f.eval(QString::fromLatin1(kGeometry)).toString().toUtf8()).object();
         const QJsonArray pageBlocks = page.value(QStringLiteral("blocks")).toArray();
 
         NativeNoteText native;
@@ -157,22 +172,27 @@ private slots:
                          .arg(i < qsizetype(blocks.size()) ? blocks[i].top : 0, 0, 'f', 2)
                          .arg(i < qsizetype(blocks.size()) ? blocks[i].height : 0, 0, 'f', 2);
         }
-        table += QStringLiteral("\n  height: page %1 | native %2").arg(page.value(QStringLiteral("height")).toInt()).arg(native.height());
-        table += QStringLiteral("\n  page: ") + f.eval(QStringLiteral("document.querySelector('.ProseMirror').innerHTML")).toString();
+        table += QStringLiteral("\n  height: page %1 | native %2")
+                     .arg(page.value(QStringLiteral("height")).toInt())
+                     .arg(native.height());
+        table += QStringLiteral("\n  page: ")
+                 + f.eval(QStringLiteral("document.querySelector('.ProseMirror').innerHTML")).toString();
         saveSideBySide(native);
 
         QVERIFY2(pageBlocks.size() == qsizetype(blocks.size()), qPrintable(table));
         for (qsizetype i = 0; i < pageBlocks.size(); ++i) {
             const QJsonObject pb = pageBlocks.at(i).toObject();
-            QVERIFY2(pageKind(pb.value(QStringLiteral("tag")).toString()) == kindName(blocks[i].kind), qPrintable(table));
+            QVERIFY2(pageKind(pb.value(QStringLiteral("tag")).toString()) == kindName(blocks[i].kind),
+                     qPrintable(table));
             QVERIFY2(std::abs(pb.value(QStringLiteral("top")).toDouble() - blocks[i].top) <= 1, qPrintable(table));
         }
         QVERIFY2(std::abs(page.value(QStringLiteral("height")).toInt() - native.height()) <= 2, qPrintable(table));
         QVERIFY2(native.characterCount() == echo->value(QStringLiteral("textLength")).toInt(),
-                 qPrintable(QStringLiteral("native %1, page %2: %3")
-                                .arg(native.characterCount())
-                                .arg(echo->value(QStringLiteral("textLength")).toInt())
-                                .arg(f.eval(QStringLiteral("document.querySelector('.ProseMirror').innerHTML")).toString())));
+                 qPrintable(
+                     QStringLiteral("native %1, page %2: %3")
+                         .arg(native.characterCount())
+                         .arg(echo->value(QStringLiteral("textLength")).toInt())
+                         .arg(f.eval(QStringLiteral("document.querySelector('.ProseMirror').innerHTML")).toString())));
         QCOMPARE(native.title(), noteTitle(echo->value(QStringLiteral("content")).toString()));
     }
 
@@ -196,7 +216,8 @@ private:
         p.drawImage(8, 8, web);
         native.paint(&p, QPointF(w + 40, 8));
         p.end();
-        out.save(dir + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') + QStringLiteral(".png"));
+        out.save(dir + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')
+                 + QStringLiteral(".png"));
         view->resize(w, 400);
     }
 

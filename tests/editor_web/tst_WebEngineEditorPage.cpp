@@ -14,18 +14,18 @@
 #include <QImage>
 #include <QJsonValue>
 #include <QTemporaryDir>
-#include <QWheelEvent>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWheelEvent>
 
 #include <csignal>
 #include <optional>
 #include <sys/types.h>
 #include <unistd.h>
 
-using webtest::PageFixture;
 using jsonstring::scriptLiteral;
+using webtest::PageFixture;
 
 namespace {
 
@@ -57,7 +57,9 @@ QString selectScript(int block, const QString &word = QString())
         sel.removeAllRanges();
         sel.addRange(range);
         return true;
-      })())JS").arg(block).arg(scriptLiteral(word));
+      })())JS")
+        .arg(block)
+        .arg(scriptLiteral(word));
 }
 
 // Renderer processes of this test process: QtWebEngine forks them from its
@@ -129,7 +131,8 @@ private slots:
         QVERIFY(names.contains(QStringLiteral("initEditor")));
         QStringList missing;
         for (const QString &name : names) {
-            const QString type = f.eval(QStringLiteral("typeof window.editorAPI[%1]").arg(scriptLiteral(name))).toString();
+            const QString type =
+                f.eval(QStringLiteral("typeof window.editorAPI[%1]").arg(scriptLiteral(name))).toString();
             if (type != QLatin1String("function"))
                 missing << name + QLatin1Char('=') + type;
         }
@@ -158,9 +161,10 @@ private slots:
         QStringList units;
         for (const QChar c : text)
             units << QString::number(c.unicode());
-        const QString got = f.eval(QStringLiteral("(s => Array.from({length: s.length}, (_, i) => s.charCodeAt(i)).join(','))(%1)")
-                                       .arg(scriptLiteral(text)))
-                                .toString();
+        const QString got =
+            f.eval(QStringLiteral("(s => Array.from({length: s.length}, (_, i) => s.charCodeAt(i)).join(','))(%1)")
+                       .arg(scriptLiteral(text)))
+                .toString();
         QCOMPARE(got, units.join(QLatin1Char(',')));
     }
 
@@ -173,21 +177,23 @@ private slots:
         QTest::addColumn<int>("length");
         QTest::newRow("empty") << "initEditor" << QString() << 0;
         QTest::newRow("markup is not counted") << "initEditor" << QStringLiteral("# Title\n\n**bold**\n") << 9;
-        QTest::newRow("quotes, backslashes, breaks") << "setMarkdown"
-            << QStringLiteral("say \"hi\" \\ 'there'\n\nnext") << 22;
-        QTest::newRow("graphemes, not code units") << "setMarkdown"
+        QTest::newRow("quotes, backslashes, breaks")
+            << "setMarkdown" << QStringLiteral("say \"hi\" \\ 'there'\n\nnext") << 22;
+        QTest::newRow("graphemes, not code units")
+            << "setMarkdown"
             << QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467 e\u0301 \U0001F1F5\U0001F1F9") << 5;
-        QTest::newRow("line and paragraph separators") << "initEditor"
-            << QStringLiteral("a\u2028b\u2029c") << 5;
+        QTest::newRow("line and paragraph separators") << "initEditor" << QStringLiteral("a\u2028b\u2029c") << 5;
         QTest::newRow("ends with a list") << "initEditor" << QStringLiteral("# Todo\n\n- a\n- b") << 6;
         QTest::newRow("crlf and trailing blanks") << "setMarkdown" << QStringLiteral("x\r\n\r\ny\r\n\r\n\r\n") << 2;
-        QTest::newRow("marks joining plain letters") << "setMarkdown"
-            << QStringLiteral("cafe\u0301 \u0600a \u1100\u1161\u11A8") << 8;
-        QTest::newRow("blocks, a rule and a break each count") << "setMarkdown"
-            << QStringLiteral("# A\u0301\n\n- x\n- y\u0308\n\n---\n\nz  \nw") << 7;
+        QTest::newRow("marks joining plain letters")
+            << "setMarkdown" << QStringLiteral("cafe\u0301 \u0600a \u1100\u1161\u11A8") << 8;
+        QTest::newRow("blocks, a rule and a break each count")
+            << "setMarkdown" << QStringLiteral("# A\u0301\n\n- x\n- y\u0308\n\n---\n\nz  \nw") << 7;
         // runs longer than the counter's window
-        QTest::newRow("long run of emoji") << "setMarkdown" << QStringLiteral("\U0001F44D\U0001F3FD").repeated(400) << 400;
-        QTest::newRow("long run of flags") << "setMarkdown" << QStringLiteral("\U0001F1E9\U0001F1EA").repeated(301) << 301;
+        QTest::newRow("long run of emoji")
+            << "setMarkdown" << QStringLiteral("\U0001F44D\U0001F3FD").repeated(400) << 400;
+        QTest::newRow("long run of flags")
+            << "setMarkdown" << QStringLiteral("\U0001F1E9\U0001F1EA").repeated(301) << 301;
     }
     void pushedTextIsEchoedExactly()
     {
@@ -198,7 +204,7 @@ private slots:
         QVERIFY(f.load());
         const qsizetype from = f.messages.size();
         f.page->runJavaScript(function == QLatin1String("initEditor") ? pagescripts::initEditor(text)
-                                                                 : pagescripts::setMarkdown(text));
+                                                                      : pagescripts::setMarkdown(text));
         const auto echo = f.waitFor(QStringLiteral("content"), from);
         QVERIFY(echo);
         QCOMPARE(echo->value(QStringLiteral("content")).toString(), text);
@@ -228,18 +234,22 @@ private slots:
         auto eval = [&](const QString &script) {
             bool done = false;
             QVariant result;
-            page->view()->page()->runJavaScript(script, [&](const QVariant &v) { result = v; done = true; });
+            page->view()->page()->runJavaScript(script, [&](const QVariant &v) {
+                result = v;
+                done = true;
+            });
             return QTest::qWaitFor([&] { return done; }, webtest::kTimeout) ? result : QVariant();
         };
         page->view()->setFocus();
         page->runJavaScript(QStringLiteral("window.editorAPI.focus()"));
-        QVERIFY(QTest::qWaitFor([&] {
-            return eval(QStringLiteral("document.activeElement.classList.contains('ProseMirror')")).toBool();
-        }, webtest::kTimeout));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return eval(QStringLiteral("document.activeElement.classList.contains('ProseMirror')")).toBool(); },
+            webtest::kTimeout));
         QVERIFY(eval(QStringLiteral(R"JS((function () {
             var t = document.querySelector('.ProseMirror p').firstChild;
             var r = document.createRange(); r.setStart(t, t.length); r.collapse(true);
-            var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); return true; })())JS")).toBool());
+            var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); return true; })())JS"))
+                    .toBool());
         QWidget *input = page->view()->focusProxy() ? page->view()->focusProxy() : page->view();
         QTest::keyClicks(input, QStringLiteral("!"));
         QTRY_COMPARE_WITH_TIMEOUT(host.text(), QStringLiteral("Shopping!\n\n- milk\n"), webtest::kTimeout);
@@ -253,8 +263,10 @@ private slots:
     {
         QTest::addColumn<QString>("accent");
         QTest::addColumn<QString>("rgb");
-        QTest::newRow("yellow") << "rgb(255,209,0)" << "255, 209, 0";
-        QTest::newRow("blue") << "rgb(20,122,255)" << "20, 122, 255";
+        QTest::newRow("yellow") << "rgb(255,209,0)"
+                                << "255, 209, 0";
+        QTest::newRow("blue") << "rgb(20,122,255)"
+                              << "20, 122, 255";
     }
     void accentColoursTheEditor()
     {
@@ -263,7 +275,8 @@ private slots:
         PageFixture f;
         QVERIFY(f.load());
         QVERIFY(f.init(QStringLiteral("[link](https://example.com)\n\n> quote\n\n- [ ] task\n")));
-        f.page->runJavaScript(QStringLiteral("document.documentElement.style.setProperty('--accent','%1')").arg(accent));
+        f.page->runJavaScript(
+            QStringLiteral("document.documentElement.style.setProperty('--accent','%1')").arg(accent));
         const QString probe = QStringLiteral(R"JS((function () {
             var cs = function (sel) { return getComputedStyle(document.querySelector(sel)); };
             return [cs('.ProseMirror').caretColor, cs('.ProseMirror a').color,
@@ -330,17 +343,28 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("expected");
         const QString note = QStringLiteral("first\n\nhello\n");
-        QTest::newRow("bold") << note << "toggleBold()" << "first\n\n**hello**\n";
-        QTest::newRow("italic") << note << "toggleItalic()" << "first\n\n*hello*\n";
-        QTest::newRow("underline") << note << "toggleUnderline()" << "first\n\n<u>hello</u>\n";
-        QTest::newRow("strike") << note << "toggleStrike()" << "first\n\n~~hello~~\n";
-        QTest::newRow("inline code") << note << "toggleCode()" << "first\n\n`hello`\n";
-        QTest::newRow("heading 2") << note << "setHeading(2)" << "first\n\n## hello\n";
-        QTest::newRow("bullet list") << note << "toggleBullet()" << "first\n\n- hello\n";
-        QTest::newRow("numbered list") << note << "toggleOrdered()" << "first\n\n1. hello\n";
-        QTest::newRow("task list") << note << "toggleTask()" << "first\n\n- [ ] hello\n";
-        QTest::newRow("code block") << note << "toggleCodeBlock()" << "first\n\n```\nhello\n```\n";
-        QTest::newRow("quote") << note << "toggleBlockquote()" << "first\n\n> hello\n";
+        QTest::newRow("bold") << note << "toggleBold()"
+                              << "first\n\n**hello**\n";
+        QTest::newRow("italic") << note << "toggleItalic()"
+                                << "first\n\n*hello*\n";
+        QTest::newRow("underline") << note << "toggleUnderline()"
+                                   << "first\n\n<u>hello</u>\n";
+        QTest::newRow("strike") << note << "toggleStrike()"
+                                << "first\n\n~~hello~~\n";
+        QTest::newRow("inline code") << note << "toggleCode()"
+                                     << "first\n\n`hello`\n";
+        QTest::newRow("heading 2") << note << "setHeading(2)"
+                                   << "first\n\n## hello\n";
+        QTest::newRow("bullet list") << note << "toggleBullet()"
+                                     << "first\n\n- hello\n";
+        QTest::newRow("numbered list") << note << "toggleOrdered()"
+                                       << "first\n\n1. hello\n";
+        QTest::newRow("task list") << note << "toggleTask()"
+                                   << "first\n\n- [ ] hello\n";
+        QTest::newRow("code block") << note << "toggleCodeBlock()"
+                                    << "first\n\n```\nhello\n```\n";
+        QTest::newRow("quote") << note << "toggleBlockquote()"
+                               << "first\n\n> hello\n";
         QTest::newRow("heading 0 makes a paragraph") << QStringLiteral("first\n\n### hello\n") << "setHeading(0)"
                                                      << "first\n\nhello\n";
         QTest::newRow("bold off again") << QStringLiteral("first\n\n**hello**\n") << "toggleBold()"
@@ -364,7 +388,8 @@ private slots:
         QCOMPARE(*changed, expected);
         // the page's own workings stay within its Content-Security-Policy
         for (const QList<QVariant> &m : console)
-            QVERIFY2(!m.at(1).toString().contains(QLatin1String("Content Security Policy")), qPrintable(m.at(1).toString()));
+            QVERIFY2(!m.at(1).toString().contains(QLatin1String("Content Security Policy")),
+                     qPrintable(m.at(1).toString()));
     }
 
     // A selection in the focused editor shows the format bar at the
@@ -378,23 +403,27 @@ private slots:
         const qsizetype from = f.messages.size();
         QVERIFY(f.eval(selectScript(1, QStringLiteral("bold"))).toBool());
         std::optional<QVariantMap> shown;
-        QVERIFY(QTest::qWaitFor([&] {
-            for (const QVariantMap &m : f.bodiesWith(QStringLiteral("toolbar"), from)) {
-                if (m.value(QStringLiteral("toolbar")).toMap().value(QStringLiteral("visible")).toBool())
-                    shown = m.value(QStringLiteral("toolbar")).toMap();
-            }
-            return shown.has_value();
-        }, webtest::kTimeout));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const QVariantMap &m : f.bodiesWith(QStringLiteral("toolbar"), from)) {
+                    if (m.value(QStringLiteral("toolbar")).toMap().value(QStringLiteral("visible")).toBool())
+                        shown = m.value(QStringLiteral("toolbar")).toMap();
+                }
+                return shown.has_value();
+            },
+            webtest::kTimeout));
         QCOMPARE(shown->value(QStringLiteral("bold")).toBool(), true);
         QCOMPARE(shown->value(QStringLiteral("italic")).toBool(), false);
         QCOMPARE(shown->value(QStringLiteral("heading")).toInt(), 0);
 
         const QVariantMap rect = shown->value(QStringLiteral("rect")).toMap();
-        const QVariantMap dom = f.eval(QStringLiteral(
-            "(function(){var r=window.getSelection().getRangeAt(0).getBoundingClientRect();"
-            "return {x:r.left,y:r.top,w:r.width,h:r.height};})()")).toMap();
+        const QVariantMap dom =
+            f.eval(QStringLiteral("(function(){var r=window.getSelection().getRangeAt(0).getBoundingClientRect();"
+                                  "return {x:r.left,y:r.top,w:r.width,h:r.height};})()"))
+                .toMap();
         for (const char *key : {"x", "y", "w", "h"})
-            QVERIFY2(qAbs(rect.value(QLatin1String(key)).toDouble() - dom.value(QLatin1String(key)).toDouble()) < 1.0, key);
+            QVERIFY2(qAbs(rect.value(QLatin1String(key)).toDouble() - dom.value(QLatin1String(key)).toDouble()) < 1.0,
+                     key);
         QVERIFY(rect.value(QStringLiteral("w")).toDouble() > 10);
         QVERIFY(rect.value(QStringLiteral("h")).toDouble() > 5);
         // the second line of text sits below the first paragraph
@@ -428,14 +457,16 @@ private slots:
         const qsizetype beforeScroll = f.messages.size();
         f.page->runJavaScript(QStringLiteral("document.body.scrollTo(0, 1e6)"));
         std::optional<QVariantMap> end;
-        QVERIFY(QTest::qWaitFor([&] {
-            for (const QVariantMap &m : f.bodiesWith(QStringLiteral("scroll"), beforeScroll)) {
-                const QVariantMap s = m.value(QStringLiteral("scroll")).toMap();
-                if (s.value(QStringLiteral("bottom")).toDouble() < 1)
-                    end = s;
-            }
-            return end.has_value();
-        }, webtest::kTimeout));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const QVariantMap &m : f.bodiesWith(QStringLiteral("scroll"), beforeScroll)) {
+                    const QVariantMap s = m.value(QStringLiteral("scroll")).toMap();
+                    if (s.value(QStringLiteral("bottom")).toDouble() < 1)
+                        end = s;
+                }
+                return end.has_value();
+            },
+            webtest::kTimeout));
         QVERIFY(end->value(QStringLiteral("top")).toDouble() > 500);
     }
 
@@ -460,13 +491,15 @@ private slots:
         const qsizetype from = f.messages.size();
         f.page->view()->resize(200, 600);
         std::optional<double> narrow;
-        QVERIFY(QTest::qWaitFor([&] {
-            for (const QVariantMap &m : f.bodiesWith(QStringLiteral("height"), from)) {
-                if (!m.contains(QStringLiteral("content")))
-                    narrow = m.value(QStringLiteral("height")).toDouble();
-            }
-            return narrow && *narrow > wide * 1.5;
-        }, webtest::kTimeout));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const QVariantMap &m : f.bodiesWith(QStringLiteral("height"), from)) {
+                    if (!m.contains(QStringLiteral("content")))
+                        narrow = m.value(QStringLiteral("height")).toDouble();
+                }
+                return narrow && *narrow > wide * 1.5;
+            },
+            webtest::kTimeout));
     }
 
     // Only the page's own files: a remote image and an inline script are
@@ -475,18 +508,17 @@ private slots:
     {
         QTest::addColumn<QString>("inject");
         QTest::addColumn<QString>("directive");
-        QTest::newRow("remote image")
-            << "var i = document.createElement('img'); i.src = 'https://example.com/pixel.png'; document.body.appendChild(i);"
-            << "img-src";
-        QTest::newRow("inline script")
-            << "var s = document.createElement('script'); s.textContent = 'window.__ran = true'; document.body.appendChild(s);"
-            << "script-src";
-        QTest::newRow("fetch")
-            << "fetch('https://example.com/data').catch(function () {});"
-            << "connect-src";
-        QTest::newRow("remote stylesheet")
-            << "var l = document.createElement('link'); l.rel = 'stylesheet'; l.href = 'https://example.com/x.css'; document.head.appendChild(l);"
-            << "style-src";
+        QTest::newRow("remote image") << "var i = document.createElement('img'); i.src = "
+                                         "'https://example.com/pixel.png'; document.body.appendChild(i);"
+                                      << "img-src";
+        QTest::newRow("inline script") << "var s = document.createElement('script'); s.textContent = 'window.__ran = "
+                                          "true'; document.body.appendChild(s);"
+                                       << "script-src";
+        QTest::newRow("fetch") << "fetch('https://example.com/data').catch(function () {});"
+                               << "connect-src";
+        QTest::newRow("remote stylesheet") << "var l = document.createElement('link'); l.rel = 'stylesheet'; l.href = "
+                                              "'https://example.com/x.css'; document.head.appendChild(l);"
+                                           << "style-src";
     }
     void contentSecurityPolicyRefusesForeignContent()
     {
@@ -499,9 +531,9 @@ private slots:
                               "  window.__violations.push(e.effectiveDirective); });"
                               "true"));
         f.eval(inject + QStringLiteral(";true"));
-        QVERIFY(QTest::qWaitFor([&] {
-            return f.eval(QStringLiteral("window.__violations.join(',')")).toString().contains(directive);
-        }, webtest::kTimeout));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return f.eval(QStringLiteral("window.__violations.join(',')")).toString().contains(directive); },
+            webtest::kTimeout));
         QCOMPARE(f.eval(QStringLiteral("window.__ran === true")).toBool(), false);
     }
 
@@ -524,18 +556,25 @@ private slots:
         pixel.fill(Qt::red);
         const QString path = dir.filePath(QStringLiteral("pixel.png"));
         QVERIFY(pixel.save(path));
-        const QString src = inOtherFolder
-            ? QUrl::fromLocalFile(path).toString()
-            : QStringLiteral("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+        const QString src =
+            inOtherFolder
+                ? QUrl::fromLocalFile(path).toString()
+                : QStringLiteral(
+                    "data:image/"
+                    "png;base64,"
+                    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
         PageFixture f;
         QVERIFY(f.load());
         f.eval(QStringLiteral("window.__img = 'pending'; var i = new Image();"
                               "i.onload = function () { window.__img = 'loaded'; };"
                               "i.onerror = function () { window.__img = 'refused'; };"
-                              "i.src = %1; true").arg(scriptLiteral(src)));
-        QVERIFY(QTest::qWaitFor([&] { return f.eval(QStringLiteral("window.__img")).toString() != QLatin1String("pending"); },
-                                webtest::kTimeout));
-        QCOMPARE(f.eval(QStringLiteral("window.__img")).toString(), loads ? QStringLiteral("loaded") : QStringLiteral("refused"));
+                              "i.src = %1; true")
+                   .arg(scriptLiteral(src)));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return f.eval(QStringLiteral("window.__img")).toString() != QLatin1String("pending"); },
+            webtest::kTimeout));
+        QCOMPARE(f.eval(QStringLiteral("window.__img")).toString(),
+                 loads ? QStringLiteral("loaded") : QStringLiteral("refused"));
     }
 
     // A page that loads but never says it is ready cannot reach us: it is
@@ -564,14 +603,15 @@ private slots:
         QVERIFY(write("editor.html", "<!DOCTYPE html><html><body>"
                                      "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script>"
                                      "<script src=\"count.js\"></script></body></html>"));
-        QVERIFY(write("count.js", QByteArray(
-            "var n = Number(window.name || 0) + 1; window.name = String(n);"
-            "new QWebChannel(qt.webChannelTransport, function (channel) {"
-            "  var port = channel.objects.veltropHost;"
-            "  window.editorAPI = { initEditor: function (text) {"
-            "    port.post(JSON.stringify({content: text, load: n})); } };"
-            "  if (n === ") + QByteArray::number(readyAtLoad) + ") port.post(JSON.stringify({ready: true}));"
-            "});"));
+        QVERIFY(write("count.js", QByteArray("var n = Number(window.name || 0) + 1; window.name = String(n);"
+                                             "new QWebChannel(qt.webChannelTransport, function (channel) {"
+                                             "  var port = channel.objects.veltropHost;"
+                                             "  window.editorAPI = { initEditor: function (text) {"
+                                             "    port.post(JSON.stringify({content: text, load: n})); } };"
+                                             "  if (n === ")
+                                      + QByteArray::number(readyAtLoad)
+                                      + ") port.post(JSON.stringify({ready: true}));"
+                                        "});"));
         const ScopedEnv resources("VELTROP_RESOURCE_DIR", dir.path().toLocal8Bit());
 
         auto *page = new WebEngineEditorPage;
@@ -659,10 +699,13 @@ private slots:
         f.eval(QStringLiteral("window.__script = 'pending'; var s = document.createElement('script');"
                               "s.onload = function () { window.__script = 'loaded'; };"
                               "s.onerror = function () { window.__script = 'refused'; };"
-                              "s.src = %1; document.body.appendChild(s); true").arg(scriptLiteral(url)));
-        QVERIFY(QTest::qWaitFor([&] { return f.eval(QStringLiteral("window.__script")).toString() != QLatin1String("pending"); },
-                                webtest::kTimeout));
-        QCOMPARE(f.eval(QStringLiteral("window.__script")).toString(), loads ? QStringLiteral("loaded") : QStringLiteral("refused"));
+                              "s.src = %1; document.body.appendChild(s); true")
+                   .arg(scriptLiteral(url)));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return f.eval(QStringLiteral("window.__script")).toString() != QLatin1String("pending"); },
+            webtest::kTimeout));
+        QCOMPARE(f.eval(QStringLiteral("window.__script")).toString(),
+                 loads ? QStringLiteral("loaded") : QStringLiteral("refused"));
     }
 
     // The page never leaves editor.html, and opens no windows.
@@ -702,9 +745,10 @@ private slots:
         const QString text = QStringLiteral("go to [the site](https://example.com/page) now");
         QVERIFY(f.init(text));
         QVERIFY(f.focusEditor());
-        const QVariantMap box = f.eval(QStringLiteral(
-            "(function(){var r=document.querySelector('.ProseMirror a').getBoundingClientRect();"
-            "return {x:r.left+r.width/2,y:r.top+r.height/2};})()")).toMap();
+        const QVariantMap box =
+            f.eval(QStringLiteral("(function(){var r=document.querySelector('.ProseMirror a').getBoundingClientRect();"
+                                  "return {x:r.left+r.width/2,y:r.top+r.height/2};})()"))
+                .toMap();
         const QPoint at(int(box.value(QStringLiteral("x")).toDouble()), int(box.value(QStringLiteral("y")).toDouble()));
 
         const qsizetype from = f.messages.size();
@@ -743,8 +787,10 @@ private slots:
     {
         QTest::addColumn<QString>("where"); // "below" or "beside"
         QTest::addColumn<QString>("expected");
-        QTest::newRow("below the last line: end of text") << "below" << "first line\n\nsecond linex";
-        QTest::newRow("right of the first line: its end") << "beside" << "first linex\n\nsecond line";
+        QTest::newRow("below the last line: end of text") << "below"
+                                                          << "first line\n\nsecond linex";
+        QTest::newRow("right of the first line: its end") << "beside"
+                                                          << "first linex\n\nsecond line";
     }
     void pressOutsideTheTextPlacesTheCaret()
     {
@@ -756,19 +802,24 @@ private slots:
         QVERIFY(f.init(text));
         QVERIFY(f.focusEditor());
         QVERIFY(f.placeCaretAtEndOfBlock(0));
-        const QVariantMap box = f.eval(QStringLiteral(
-            "(function(){var e=document.querySelector('.ProseMirror'), p=e.children[0].getBoundingClientRect(),"
-            " r=e.getBoundingClientRect(); return {right:r.right, bottom:r.bottom, line:p.top+p.height/2};})()")).toMap();
+        const QVariantMap box =
+            f
+                .eval(QStringLiteral(
+                    "(function(){var e=document.querySelector('.ProseMirror'), p=e.children[0].getBoundingClientRect(),"
+                    " r=e.getBoundingClientRect(); return {right:r.right, bottom:r.bottom, "
+                    "line:p.top+p.height/2};})()"))
+                .toMap();
         const QPoint at = where == QLatin1String("below")
-            ? QPoint(20, int(box.value(QStringLiteral("bottom")).toDouble()) + 40)
-            : QPoint(int(box.value(QStringLiteral("right")).toDouble()) + 3, int(box.value(QStringLiteral("line")).toDouble()));
+                              ? QPoint(20, int(box.value(QStringLiteral("bottom")).toDouble()) + 40)
+                              : QPoint(int(box.value(QStringLiteral("right")).toDouble()) + 3,
+                                       int(box.value(QStringLiteral("line")).toDouble()));
         QVERIFY(at.y() < 200 && at.x() < 288);
         if (where == QLatin1String("below"))
             QVERIFY(f.placeCaretAtEndOfBlock(0)); // somewhere else first
         QTest::mouseClick(f.inputWidget(), Qt::LeftButton, Qt::NoModifier, at);
-        QVERIFY(QTest::qWaitFor([&] {
-            return f.eval(QStringLiteral("document.activeElement.classList.contains('ProseMirror')")).toBool();
-        }, webtest::kTimeout));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return f.eval(QStringLiteral("document.activeElement.classList.contains('ProseMirror')")).toBool(); },
+            webtest::kTimeout));
         const auto typed = f.typeKey(Qt::Key_X, text);
         QVERIFY(typed);
         QCOMPARE(*typed, expected);
@@ -787,23 +838,28 @@ private slots:
         QVERIFY(f.focusEditor());
         const qsizetype from = f.messages.size();
         // a word in the view's lower half, so that a wheel turn keeps it in view
-        const int lower = f.eval(QStringLiteral(
-            "Array.from(document.querySelectorAll('.ProseMirror p')).findIndex(p => p.getBoundingClientRect().top > 85)")).toInt();
+        const int lower = f.eval(QStringLiteral("Array.from(document.querySelectorAll('.ProseMirror p')).findIndex(p "
+                                                "=> p.getBoundingClientRect().top > 85)"))
+                              .toInt();
         QVERIFY(lower > 0);
         QVERIFY(f.eval(selectScript(lower, QStringLiteral("number"))).toBool());
         // the latest toolbar report after `after` for which accept() holds
         const auto latestToolbar = [&f](qsizetype after, auto accept) {
             std::optional<QVariantMap> found;
-            (void)QTest::qWaitFor([&] {
-                const QList<QVariantMap> reports = f.bodiesWith(QStringLiteral("toolbar"), after);
-                if (!reports.isEmpty() && accept(reports.last().value(QStringLiteral("toolbar")).toMap()))
-                    found = reports.last().value(QStringLiteral("toolbar")).toMap();
-                return found.has_value();
-            }, webtest::kTimeout);
+            (void)QTest::qWaitFor(
+                [&] {
+                    const QList<QVariantMap> reports = f.bodiesWith(QStringLiteral("toolbar"), after);
+                    if (!reports.isEmpty() && accept(reports.last().value(QStringLiteral("toolbar")).toMap()))
+                        found = reports.last().value(QStringLiteral("toolbar")).toMap();
+                    return found.has_value();
+                },
+                webtest::kTimeout);
             return found;
         };
         const auto visible = [](const QVariantMap &t) { return t.value(QStringLiteral("visible")).toBool(); };
-        const auto y = [](const QVariantMap &t) { return t.value(QStringLiteral("rect")).toMap().value(QStringLiteral("y")).toDouble(); };
+        const auto y = [](const QVariantMap &t) {
+            return t.value(QStringLiteral("rect")).toMap().value(QStringLiteral("y")).toDouble();
+        };
         const auto shown = latestToolbar(from, visible);
         QVERIFY(shown);
         const double y0 = y(*shown);
@@ -815,7 +871,8 @@ private slots:
         QWheelEvent wheel(inside, f.inputWidget()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(f.inputWidget(), &wheel);
-        const auto moved = latestToolbar(beforeWheel, [&](const QVariantMap &t) { return visible(t) && y(t) < y0 - 10; });
+        const auto moved =
+            latestToolbar(beforeWheel, [&](const QVariantMap &t) { return visible(t) && y(t) < y0 - 10; });
         QVERIFY2(moved, "the bar's place follows the wheel");
         const double scrolled = f.eval(QStringLiteral("document.body.scrollTop")).toDouble();
         QVERIFY(scrolled > 10);
@@ -841,9 +898,8 @@ private slots:
         QWebEngineScript early;
         early.setInjectionPoint(QWebEngineScript::DocumentReady);
         early.setWorldId(QWebEngineScript::MainWorld);
-        early.setSourceCode(QStringLiteral(
-            "window.webkit.messageHandlers.update.postMessage({early: 1});"
-            "window.webkit.messageHandlers.update.postMessage({early: 2});"));
+        early.setSourceCode(QStringLiteral("window.webkit.messageHandlers.update.postMessage({early: 1});"
+                                           "window.webkit.messageHandlers.update.postMessage({early: 2});"));
         f.page->view()->page()->scripts().insert(early);
         QVERIFY(f.load());
         QTRY_COMPARE_WITH_TIMEOUT(f.bodiesWith(QStringLiteral("early")).size(), 2, webtest::kTimeout);
@@ -861,9 +917,10 @@ private slots:
         QTest::newRow("flags unset") << QByteArray("QTWEBENGINE_CHROMIUM_FLAGS") << QByteArray() << flags;
         QTest::newRow("user flags") << QByteArray("QTWEBENGINE_CHROMIUM_FLAGS") << QByteArray("--single-process")
                                     << QByteArray("--single-process");
-        QTest::newRow("user asks for no flags") << QByteArray("QTWEBENGINE_CHROMIUM_FLAGS") << QByteArray("")
-                                                << QByteArray("");
-        QTest::newRow("quick backend unset") << QByteArray("QT_QUICK_BACKEND") << QByteArray() << QByteArray("software");
+        QTest::newRow("user asks for no flags")
+            << QByteArray("QTWEBENGINE_CHROMIUM_FLAGS") << QByteArray("") << QByteArray("");
+        QTest::newRow("quick backend unset")
+            << QByteArray("QT_QUICK_BACKEND") << QByteArray() << QByteArray("software");
         QTest::newRow("user quick backend") << QByteArray("QT_QUICK_BACKEND") << QByteArray("rhi") << QByteArray("rhi");
     }
     void engineSettingsLetTheUserWin()
@@ -940,8 +997,8 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("object") << "{content: 'a\"b', height: 12.5, nested: {ok: true}}"
-                                << QVariant(QVariantMap{{"content", "a\"b"}, {"height", 12.5},
-                                                        {"nested", QVariantMap{{"ok", true}}}});
+                                << QVariant(QVariantMap{
+                                       {"content", "a\"b"}, {"height", 12.5}, {"nested", QVariantMap{{"ok", true}}}});
         QTest::newRow("string") << "'just text'" << QVariant(QStringLiteral("just text"));
         QTest::newRow("number") << "42" << QVariant(42.0);
         QTest::newRow("array") << "[1, 'two']" << QVariant(QVariantList{1.0, QStringLiteral("two")});

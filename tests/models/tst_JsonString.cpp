@@ -30,28 +30,37 @@ void JsonStringTest::writesEachStyle_data()
     QTest::newRow("plain") << u"plain text"_s << QByteArray(R"("plain text")") << QByteArray(R"("plain text")");
     QTest::newRow("quote and backslash") << u"a\"b\\c"_s << QByteArray(R"("a\"b\\c")") << QByteArray(R"("a\"b\\c")");
     QTest::newRow("slash") << u"a/b"_s << QByteArray(R"("a\/b")") << QByteArray(R"("a/b")");
-    QTest::newRow("slash inside a word") << u"abcd/fgh"_s << QByteArray(R"("abcd\/fgh")") << QByteArray(R"("abcd/fgh")");
+    QTest::newRow("slash inside a word") << u"abcd/fgh"_s << QByteArray(R"("abcd\/fgh")")
+                                         << QByteArray(R"("abcd/fgh")");
     QTest::newRow("short escapes") << u"\n\t\r\b\f"_s << QByteArray(R"("\n\t\r\b\f")") << QByteArray(R"("\n\t\r\b\f")");
     QTest::newRow("other controls") << u"\u0000\u0001\u001f"_s << QByteArray(R"("\u0000\u0001\u001f")")
                                     << QByteArray(R"("\u0000\u0001\u001f")");
-    QTest::newRow("delete") << u"a\u007fb"_s << QByteArray("\"a\x7f" "b\"") << QByteArray(R"("a\u007fb")");
-    QTest::newRow("delete inside a word") << u"abc\u007fefgh"_s << QByteArray("\"abc\x7f" "efgh\"")
+    QTest::newRow("delete") << u"a\u007fb"_s
+                            << QByteArray("\"a\x7f"
+                                          "b\"")
+                            << QByteArray(R"("a\u007fb")");
+    QTest::newRow("delete inside a word") << u"abc\u007fefgh"_s
+                                          << QByteArray("\"abc\x7f"
+                                                        "efgh\"")
                                           << QByteArray(R"("abc\u007fefgh")");
     QTest::newRow("two and three bytes") << u"\u00e9\u4e2d"_s << QByteArray("\"\xC3\xA9\xE4\xB8\xAD\"")
                                          << QByteArray("\"\xC3\xA9\xE4\xB8\xAD\"");
     QTest::newRow("line and paragraph separators") << u"a\u2028b\u2029"_s
-                                                   << QByteArray("\"a\xE2\x80\xA8" "b\xE2\x80\xA9\"")
+                                                   << QByteArray("\"a\xE2\x80\xA8"
+                                                                 "b\xE2\x80\xA9\"")
                                                    << QByteArray(R"("a\u2028b\u2029")");
     QTest::newRow("byte order mark") << u"\ufeffx"_s << QByteArray("\"\xEF\xBB\xBFx\"") << QByteArray(R"("\ufeffx")");
     QTest::newRow("surrogate pair") << u"\U0001F600"_s << QByteArray("\"\xF0\x9F\x98\x80\"")
                                     << QByteArray("\"\xF0\x9F\x98\x80\"");
-    QTest::newRow("lone high surrogate at the end") << u"ab"_s + QChar(0xD83D) << QByteArray("\"ab\xEF\xBF\xBD\"")
-                                                    << QByteArray(R"("ab\ud83d")");
+    QTest::newRow("lone high surrogate at the end")
+        << u"ab"_s + QChar(0xD83D) << QByteArray("\"ab\xEF\xBF\xBD\"") << QByteArray(R"("ab\ud83d")");
     QTest::newRow("lone low surrogate") << QChar(0xDE00) + u"x"_s << QByteArray("\"\xEF\xBF\xBDx\"")
                                         << QByteArray(R"("\ude00x")");
     QTest::newRow("reversed pair") << QString(QChar(0xDE00)) + QChar(0xD83D)
                                    << QByteArray("\"\xEF\xBF\xBD\xEF\xBF\xBD\"") << QByteArray(R"("\ude00\ud83d")");
-    QTest::newRow("high surrogate before text") << QChar(0xD83D) + u"abcd"_s << QByteArray("\"\xEF\xBF\xBD" "abcd\"")
+    QTest::newRow("high surrogate before text") << QChar(0xD83D) + u"abcd"_s
+                                                << QByteArray("\"\xEF\xBF\xBD"
+                                                              "abcd\"")
                                                 << QByteArray(R"("\ud83dabcd")");
 }
 

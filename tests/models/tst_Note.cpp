@@ -30,23 +30,39 @@ void NoteTest::title_data()
 
     QTest::newRow("empty") << QString() << "New Note";
     QTest::newRow("only spaces, tabs and line breaks") << u" \t\n  \r\n\t\u2028 \u00A0"_s << "New Note";
-    QTest::newRow("heading then list") << "## Shopping list\n- milk" << "Shopping list";
-    QTest::newRow("tab and spaces trimmed") << "\n\n\tHello world  \nrest" << "Hello world";
-    QTest::newRow("seven marks are no heading") << "####### Seven" << "####### Seven";
-    QTest::newRow("six marks are") << "######\tSix" << "Six";
-    QTest::newRow("marker needs whitespace") << "#Tag" << "#Tag";
-    QTest::newRow("indented marker stays") << "  # Indented" << "# Indented";
-    QTest::newRow("only a marker, later text ignored") << "# \nSecond line" << "New Note";
-    QTest::newRow("single mark") << "#" << "#";
-    QTest::newRow("indented marker alone") << "  ## \nBody" << "##";
-    QTest::newRow("one marker removed at most") << "# # Double" << "# Double";
-    QTest::newRow("inner spaces kept") << "##   Spaced   out  " << "Spaced   out";
+    QTest::newRow("heading then list") << "## Shopping list\n- milk"
+                                       << "Shopping list";
+    QTest::newRow("tab and spaces trimmed") << "\n\n\tHello world  \nrest"
+                                            << "Hello world";
+    QTest::newRow("seven marks are no heading") << "####### Seven"
+                                                << "####### Seven";
+    QTest::newRow("six marks are") << "######\tSix"
+                                   << "Six";
+    QTest::newRow("marker needs whitespace") << "#Tag"
+                                             << "#Tag";
+    QTest::newRow("indented marker stays") << "  # Indented"
+                                           << "# Indented";
+    QTest::newRow("only a marker, later text ignored") << "# \nSecond line"
+                                                       << "New Note";
+    QTest::newRow("single mark") << "#"
+                                 << "#";
+    QTest::newRow("indented marker alone") << "  ## \nBody"
+                                           << "##";
+    QTest::newRow("one marker removed at most") << "# # Double"
+                                                << "# Double";
+    QTest::newRow("inner spaces kept") << "##   Spaced   out  "
+                                       << "Spaced   out";
     QTest::newRow("no-break space after marker") << u"#\u00A0Heading"_s << "Heading";
-    QTest::newRow("markup stays") << "*Bold* and [link](x)" << "*Bold* and [link](x)";
-    QTest::newRow("CR LF") << "Title\r\nBody" << "Title";
-    QTest::newRow("CR") << "Title\rBody" << "Title";
-    QTest::newRow("vertical tab") << "Title\vBody" << "Title";
-    QTest::newRow("form feed") << "Title\fBody" << "Title";
+    QTest::newRow("markup stays") << "*Bold* and [link](x)"
+                                  << "*Bold* and [link](x)";
+    QTest::newRow("CR LF") << "Title\r\nBody"
+                           << "Title";
+    QTest::newRow("CR") << "Title\rBody"
+                        << "Title";
+    QTest::newRow("vertical tab") << "Title\vBody"
+                                  << "Title";
+    QTest::newRow("form feed") << "Title\fBody"
+                               << "Title";
     QTest::newRow("next line U+0085") << u"Title\u0085Body"_s << "Title";
     QTest::newRow("line separator") << u"Title\u2028Body"_s << "Title";
     QTest::newRow("paragraph separator") << u"Title\u2029Body"_s << "Title";

@@ -83,19 +83,16 @@ void NoteMergeTest::merge_data()
     QTest::newRow("colour changed on both sides: ours")
         << Notes{a} << Notes{n('a', u"apples"_s, NoteColor::Rose, 30)} << Notes{aBlue} << none
         << Notes{n('a', u"apples"_s, NoteColor::Rose, 30)} << Ids{} << Ids{} << Ids{};
-    QTest::newRow("added on disk at the front")
-        << Notes{a, b} << Notes{a, b} << Notes{fresh, a, b} << none << Notes{fresh, a, b} << Ids{fresh.id} << Ids{}
-        << Ids{};
-    QTest::newRow("added on disk between two notes")
-        << Notes{a, b} << Notes{a, b} << Notes{a, fresh, b} << none << Notes{a, fresh, b} << Ids{fresh.id} << Ids{}
-        << Ids{};
+    QTest::newRow("added on disk at the front") << Notes{a, b} << Notes{a, b} << Notes{fresh, a, b} << none
+                                                << Notes{fresh, a, b} << Ids{fresh.id} << Ids{} << Ids{};
+    QTest::newRow("added on disk between two notes") << Notes{a, b} << Notes{a, b} << Notes{a, fresh, b} << none
+                                                     << Notes{a, fresh, b} << Ids{fresh.id} << Ids{} << Ids{};
     const Note zero(QUuid(), u"all-zero id"_s, NoteColor::Default, 1, 1);
     QTest::newRow("added on disk with an all-zero id, after a note")
         << Notes{a, b} << Notes{a, b} << Notes{a, zero, b} << none << Notes{a, zero, b} << Ids{zero.id} << Ids{}
         << Ids{};
-    QTest::newRow("added on both sides")
-        << Notes{a} << Notes{here, a} << Notes{fresh, a} << none << Notes{fresh, here, a} << Ids{fresh.id} << Ids{}
-        << Ids{};
+    QTest::newRow("added on both sides") << Notes{a} << Notes{here, a} << Notes{fresh, a} << none
+                                         << Notes{fresh, here, a} << Ids{fresh.id} << Ids{} << Ids{};
     QTest::newRow("deleted on disk, unchanged here: deleted")
         << Notes{a, b, c} << Notes{a, b, c} << Notes{a, c} << none << Notes{a, c} << Ids{} << Ids{b.id} << Ids{};
     QTest::newRow("deleted on disk, changed here: ours kept")
@@ -115,15 +112,15 @@ void NoteMergeTest::merge_data()
     QTest::newRow("deleted here, changed on disk: the edit comes back")
         << Notes{a, b} << Notes{b} << Notes{aDisk, b} << none << Notes{aDisk, b} << Ids{a.id} << Ids{} << Ids{};
     QTest::newRow("on both sides, unknown to the base, different text")
-        << Notes{} << Notes{aOurs} << Notes{aDisk} << none << Notes{copyOf(1, aDisk), aOurs} << Ids{copyId(1)}
-        << Ids{} << Ids{};
+        << Notes{} << Notes{aOurs} << Notes{aDisk} << none << Notes{copyOf(1, aDisk), aOurs} << Ids{copyId(1)} << Ids{}
+        << Ids{};
     QTest::newRow("on both sides, unknown to the base, same text")
         << Notes{} << Notes{a} << Notes{a} << none << Notes{a} << Ids{} << Ids{} << Ids{};
     QTest::newRow("reordered on disk: our order stands")
         << Notes{a, b, c} << Notes{a, b, c} << Notes{c, b, a} << none << Notes{a, b, c} << Ids{} << Ids{} << Ids{};
-    QTest::newRow("all at once")
-        << Notes{a, b, c} << Notes{here, aOurs, b, c} << Notes{aDisk, fresh, c}
-        << none << Notes{here, copyOf(1, aDisk), aOurs, fresh, c} << Ids{fresh.id, copyId(1)} << Ids{b.id} << Ids{};
+    QTest::newRow("all at once") << Notes{a, b, c} << Notes{here, aOurs, b, c} << Notes{aDisk, fresh, c} << none
+                                 << Notes{here, copyOf(1, aDisk), aOurs, fresh, c} << Ids{fresh.id, copyId(1)}
+                                 << Ids{b.id} << Ids{};
 }
 
 void NoteMergeTest::merge()

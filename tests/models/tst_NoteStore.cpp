@@ -40,7 +40,10 @@ struct VirtualTime
 class FakeClock final : public StoreClock
 {
 public:
-    explicit FakeClock(std::shared_ptr<VirtualTime> t) : m_t(std::move(t)) {}
+    explicit FakeClock(std::shared_ptr<VirtualTime> t)
+        : m_t(std::move(t))
+    {
+    }
     double now() const override { return m_t->wall; }
     qint64 monotonicMs() const override { return m_t->monotonicMs; }
 
@@ -51,7 +54,10 @@ private:
 class FakeTimer final : public SaveTimer
 {
 public:
-    explicit FakeTimer(std::shared_ptr<VirtualTime> t) : m_t(std::move(t)) {}
+    explicit FakeTimer(std::shared_ptr<VirtualTime> t)
+        : m_t(std::move(t))
+    {
+    }
     void start(std::chrono::milliseconds delay, std::function<void()> fire) override
     {
         m_t->deadline = m_t->monotonicMs + delay.count();
@@ -102,7 +108,8 @@ struct WarningCapture
 };
 
 const Note kFirst(QUuid::fromString(u"11111111-1111-4111-8111-111111111111"), "first", NoteColor::Yellow, 10.5, 20.25);
-const Note kSecond(QUuid::fromString(u"22222222-2222-4222-8222-222222222222"), "second", NoteColor::Blue, 5.125, 6.0625);
+const Note kSecond(QUuid::fromString(u"22222222-2222-4222-8222-222222222222"), "second", NoteColor::Blue, 5.125,
+                   6.0625);
 
 } // namespace
 
@@ -233,7 +240,8 @@ void NoteStoreTest::announcesEachChange()
         if (n.noteColor != kSecond.noteColor)
             seen << u"updated %1 %2"_s.arg(i).arg(rawValue(n.noteColor));
         else
-            seen << u"updated %1 %2 %3"_s.arg(i).arg(n.content).arg(QString::number(n.updatedAt, 'f', QLocale::FloatingPointShortest));
+            seen << u"updated %1 %2 %3"_s.arg(i).arg(n.content).arg(
+                QString::number(n.updatedAt, 'f', QLocale::FloatingPointShortest));
     });
     connect(&s, &NoteStore::notesRemoved, this, [&](const QUuid &id) {
         QCOMPARE(s.indexOf(id), -1);
@@ -251,8 +259,8 @@ void NoteStoreTest::namesTheChangedNote_data()
     QTest::addColumn<StoreOp>("op");
     QTest::addColumn<QStringList>("seen");
 
-    QTest::newRow("text: once for both steps") << StoreOp([](NoteStore &s) { s.update(kSecond.id, u"new"_s); })
-                                               << QStringList{u"second: new blue"_s};
+    QTest::newRow("text: once for both steps")
+        << StoreOp([](NoteStore &s) { s.update(kSecond.id, u"new"_s); }) << QStringList{u"second: new blue"_s};
     QTest::newRow("colour") << StoreOp([](NoteStore &s) { s.update(kFirst.id, NoteColor::Teal); })
                             << QStringList{u"first: first teal"_s};
     QTest::newRow("delete") << StoreOp([](NoteStore &s) { s.deleteNote(kSecond.id); })
@@ -496,10 +504,10 @@ void NoteStoreTest::unreadableFileIsKeptAside_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("not JSON") << QByteArray("this is not json\n");
-    QTest::newRow("note without updatedAt")
-        << QByteArray(R"([{"id":"11111111-1111-4111-8111-111111111111","content":"a","noteColor":"default","createdAt":1}])");
-    QTest::newRow("colour green")
-        << QByteArray(R"([{"id":"11111111-1111-4111-8111-111111111111","content":"a","noteColor":"green","createdAt":1,"updatedAt":2}])");
+    QTest::newRow("note without updatedAt") << QByteArray(
+        R"([{"id":"11111111-1111-4111-8111-111111111111","content":"a","noteColor":"default","createdAt":1}])");
+    QTest::newRow("colour green") << QByteArray(
+        R"([{"id":"11111111-1111-4111-8111-111111111111","content":"a","noteColor":"green","createdAt":1,"updatedAt":2}])");
     QTest::newRow("cut short") << notesfile::encode({kFirst, kSecond})->chopped(7);
     QTest::newRow("invalid UTF-8") << notesfile::encode({kFirst})->replace("first", "fir\xFF\xFEst");
     // What an interrupted write may leave: never taken for an empty list of notes.
@@ -515,7 +523,8 @@ void NoteStoreTest::unreadableFileIsKeptAside()
     QVERIFY(store->notes().isEmpty());
     QCOMPARE(readFile(m_path), bytes); // untouched until something is saved
 
-    const QString kept = m_path + u".unreadable-"_s
+    const QString kept =
+        m_path + u".unreadable-"_s
         + QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(700000000).toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
     QCOMPARE(kept.right(16), u"20230308T202640Z"_s);
 
@@ -643,10 +652,10 @@ void NoteStoreTest::savesAtMostTheCeilingAfterTheFirstChange_data()
     for (qint64 t = 0; t < 5000; t += 100)
         steady << t;
     QTest::newRow("steady typing, 10 a second") << steady << QList<qint64>{2000, 4000, 5400};
-    QTest::newRow("a change just before the ceiling") << QList<qint64>{0, 400, 800, 1200, 1600, 1999}
-                                                      << QList<qint64>{2000};
-    QTest::newRow("a change at the ceiling") << QList<qint64>{0, 400, 800, 1200, 1600, 2000}
-                                             << QList<qint64>{2000, 2500};
+    QTest::newRow("a change just before the ceiling")
+        << QList<qint64>{0, 400, 800, 1200, 1600, 1999} << QList<qint64>{2000};
+    QTest::newRow("a change at the ceiling")
+        << QList<qint64>{0, 400, 800, 1200, 1600, 2000} << QList<qint64>{2000, 2500};
 }
 
 void NoteStoreTest::savesAtMostTheCeilingAfterTheFirstChange()
@@ -683,7 +692,8 @@ void NoteStoreTest::readOnlyFileIsReplacedAndStaysReadOnly()
     QCOMPARE(saved.count(), 1);
     QCOMPARE(notesInFile(m_path).value(0).content, u"saved anyway"_s);
     // The "User" flags tell what this user may do (root may write); the mode is the rest.
-    const auto mode = QFile::permissions(m_path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    const auto mode =
+        QFile::permissions(m_path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QCOMPARE(mode, readOnly);
     QCOMPARE(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"notes.json"});
 }
@@ -732,7 +742,8 @@ void NoteStoreTest::rescueFileAtQuit()
     QCOMPARE(notesInFile(second).value(0).content, u"later"_s);
     QCOMPARE(notesInFile(rescue).value(0).content, u"rescued ünïcödé"_s);
     if (folderWritable) // no half-written file left behind by the failed saves
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{QFileInfo(rescue).fileName(), QFileInfo(second).fileName()}));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QFileInfo(rescue).fileName(), QFileInfo(second).fileName()}));
     qunsetenv("XDG_STATE_HOME");
 }
 

@@ -185,24 +185,24 @@ void NotesFileTest::accepts_data()
     QTest::newRow("whitespace around") << QByteArray(" \n\t[ \r\n ]\n") << QList<Note>();
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[]") << QList<Note>();
     QTest::newRow("plain") << fileWith({}, {}) << QList<Note>{base};
-    QTest::newRow("lower-case id") << fileWith("E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "e621e1f8-c36c-495a-93fc-0c247a3e6e5f")
+    QTest::newRow("lower-case id") << fileWith("E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
+                                               "e621e1f8-c36c-495a-93fc-0c247a3e6e5f")
                                    << QList<Note>{base};
     QTest::newRow("mixed-case id") << fileWith("E621E1F8", "e621E1f8") << QList<Note>{base};
-    QTest::newRow("members in any order")
-        << QByteArray(R"([{"updatedAt":2.5,"createdAt":1.5,"noteColor":"teal","content":"x","id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}])")
-        << QList<Note>{base};
+    QTest::newRow("members in any order") << QByteArray(
+        R"([{"updatedAt":2.5,"createdAt":1.5,"noteColor":"teal","content":"x","id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}])")
+                                          << QList<Note>{base};
     QTest::newRow("whitespace inside") << QByteArray(" [ { \"id\" : \"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\" , "
                                                      "\"content\" :\"x\",\"noteColor\":\"teal\",\"createdAt\": 1.5 ,"
                                                      "\"updatedAt\":2.5 } ] ")
                                        << QList<Note>{base};
     QTest::newRow("escaped keys") << fileWith(R"("id")", R"("\u0069d")").replace(R"("content")", R"("con\u0074ent")")
                                   << QList<Note>{base};
-    QTest::newRow("escaped colour and id") << fileWith(R"("teal")", R"("te\u0061l")").replace("E621E1F8-", "E621E1F8\\u002d")
-                                           << QList<Note>{base};
+    QTest::newRow("escaped colour and id")
+        << fileWith(R"("teal")", R"("te\u0061l")").replace("E621E1F8-", "E621E1F8\\u002d") << QList<Note>{base};
     QTest::newRow("other members of every type")
         << withUnknownMember(R"({"a":[1,-0.5e-3,true,false,null,"\u00e9"],"b":{}})") << QList<Note>{base};
-    QTest::newRow("other member repeated") << fileWith(R"("content")", R"("z":1,"z":2,"content")")
-                                           << QList<Note>{base};
+    QTest::newRow("other member repeated") << fileWith(R"("content")", R"("z":1,"z":2,"content")") << QList<Note>{base};
     QTest::newRow("nesting at the limit") << withUnknownMember(nested(notesfile::kMaxNesting - 2)) << QList<Note>{base};
     QTest::newRow("integer and exponent timestamps")
         << fileWith("1.5", "7").replace("2.5", "25E-1") << with([](Note &n) { n.createdAt = 7; });
@@ -210,11 +210,14 @@ void NotesFileTest::accepts_data()
                                         << with([](Note &n) { n.content = u"a/b\"\\\b\f\n\r\t\u00e9\U0001F600"_s; });
     QTest::newRow("UTF-8 of every length") << fileWith(R"("x")", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\"")
                                            << with([](Note &n) { n.content = u"é€😀\u007f"_s; });
-    QTest::newRow("null UUID") << fileWith("E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "00000000-0000-0000-0000-000000000000")
+    QTest::newRow("null UUID") << fileWith("E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
+                                           "00000000-0000-0000-0000-000000000000")
                                << with([](Note &n) { n.id = QUuid(); });
     QTest::newRow("two notes keep their order")
-        << QByteArray("[" + kNote + "," + QByteArray(kNote).replace("E621E1F8", "0000AAAA").replace("teal", "rose") + "]")
-        << QList<Note>{base, Note(QUuid::fromString(u"0000aaaa-c36c-495a-93fc-0c247a3e6e5f"), "x", NoteColor::Rose, 1.5, 2.5)};
+        << QByteArray("[" + kNote + "," + QByteArray(kNote).replace("E621E1F8", "0000AAAA").replace("teal", "rose")
+                      + "]")
+        << QList<Note>{
+               base, Note(QUuid::fromString(u"0000aaaa-c36c-495a-93fc-0c247a3e6e5f"), "x", NoteColor::Rose, 1.5, 2.5)};
 }
 
 void NotesFileTest::accepts()
@@ -260,30 +263,35 @@ void NotesFileTest::refuses_data()
             note.chop(2), note.append("}");
         else
             note.remove(at, 1);
-        QTest::newRow(qPrintable("missing " + QString::fromLatin1(member))) << "[" + note + "]"
-                                                                          << DecodeFailure::MissingMember;
+        QTest::newRow(qPrintable("missing " + QString::fromLatin1(member)))
+            << "[" + note + "]" << DecodeFailure::MissingMember;
     }
     QTest::newRow("empty note") << QByteArray("[{}]") << DecodeFailure::MissingMember;
-    QTest::newRow("second note incomplete") << QByteArray("[" + kNote + "," + QByteArray(kNote).replace(",\"updatedAt\":2.5", "") + "]")
-                                            << DecodeFailure::MissingMember;
+    QTest::newRow("second note incomplete")
+        << QByteArray("[" + kNote + "," + QByteArray(kNote).replace(",\"updatedAt\":2.5", "") + "]")
+        << DecodeFailure::MissingMember;
     QTest::newRow("date as string") << fileWith("1.5", R"("2024-05-01T10:00:00Z")") << DecodeFailure::WrongType;
     QTest::newRow("number as string") << fileWith("2.5", R"("2.5")") << DecodeFailure::WrongType;
     QTest::newRow("timestamp null") << fileWith("2.5", "null") << DecodeFailure::WrongType;
     QTest::newRow("content null") << fileWith(R"("x")", "null") << DecodeFailure::WrongType;
     QTest::newRow("content number") << fileWith(R"("x")", "12") << DecodeFailure::WrongType;
     QTest::newRow("content array") << fileWith(R"("x")", R"(["x"])") << DecodeFailure::WrongType;
-    QTest::newRow("id number") << fileWith(R"("E621E1F8-C36C-495A-93FC-0C247A3E6E5F")", "1") << DecodeFailure::WrongType;
+    QTest::newRow("id number") << fileWith(R"("E621E1F8-C36C-495A-93FC-0C247A3E6E5F")", "1")
+                               << DecodeFailure::WrongType;
     QTest::newRow("colour boolean") << fileWith(R"("teal")", "true") << DecodeFailure::WrongType;
     QTest::newRow("duplicate content") << fileWith(R"("content":"x")", R"("content":"x","content":"y")")
                                        << DecodeFailure::DuplicateMember;
-    QTest::newRow("duplicate id through an escape") << fileWith(R"("content")", R"("\u0069d":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","content")")
-                                                    << DecodeFailure::DuplicateMember;
+    QTest::newRow("duplicate id through an escape")
+        << fileWith(R"("content")", R"("\u0069d":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","content")")
+        << DecodeFailure::DuplicateMember;
     QTest::newRow("unknown colour") << fileWith("teal", "green") << DecodeFailure::UnknownColor;
     QTest::newRow("colour in capitals") << fileWith("teal", "Teal") << DecodeFailure::UnknownColor;
     QTest::newRow("empty colour") << fileWith("teal", "") << DecodeFailure::UnknownColor;
-    QTest::newRow("id in braces") << fileWith(R"("E621E1F8-C36C-495A-93FC-0C247A3E6E5F")", R"("{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}")")
+    QTest::newRow("id in braces") << fileWith(R"("E621E1F8-C36C-495A-93FC-0C247A3E6E5F")",
+                                              R"("{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}")")
                                   << DecodeFailure::InvalidUuid;
-    QTest::newRow("id without hyphens") << fileWith("E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "E621E1F8C36C495A93FC0C247A3E6E5F")
+    QTest::newRow("id without hyphens") << fileWith("E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
+                                                    "E621E1F8C36C495A93FC0C247A3E6E5F")
                                         << DecodeFailure::InvalidUuid;
     QTest::newRow("id hyphen misplaced") << fileWith("E621E1F8-C36C", "E621E1F-8C36C") << DecodeFailure::InvalidUuid;
     QTest::newRow("id not hex") << fileWith("E621E1F8", "E621E1G8") << DecodeFailure::InvalidUuid;
@@ -311,7 +319,8 @@ void NotesFileTest::refuses_data()
     QTest::newRow("short unicode escape") << fileWith(R"("x")", R"("\u12")") << DecodeFailure::InvalidString;
     QTest::newRow("lone high surrogate") << fileWith(R"("x")", R"("a\ud800b")") << DecodeFailure::InvalidString;
     QTest::newRow("lone low surrogate") << fileWith(R"("x")", R"("\udc00")") << DecodeFailure::InvalidString;
-    QTest::newRow("high surrogate then letter") << fileWith(R"("x")", R"("\ud800\u0041")") << DecodeFailure::InvalidString;
+    QTest::newRow("high surrogate then letter")
+        << fileWith(R"("x")", R"("\ud800\u0041")") << DecodeFailure::InvalidString;
     QTest::newRow("backslash before the comma") << fileWith(R"("x")", "\"\\") << DecodeFailure::InvalidString;
     QTest::newRow("input ends after a backslash") << QByteArray(R"([{"content":"ab\)") << DecodeFailure::Syntax;
 
@@ -322,13 +331,14 @@ void NotesFileTest::refuses_data()
     QTest::newRow("beyond U+10FFFF") << fileWith(R"("x")", "\"\xF4\x90\x80\x80\"") << DecodeFailure::InvalidUtf8;
     QTest::newRow("byte FF") << fileWith(R"("x")", "\"\xFF\"") << DecodeFailure::InvalidUtf8;
     QTest::newRow("lone continuation byte") << fileWith(R"("x")", "\"a\x80\"") << DecodeFailure::InvalidUtf8;
-    QTest::newRow("invalid UTF-8 in an ignored member") << withUnknownMember("\"\xC3\x28\"") << DecodeFailure::InvalidUtf8;
+    QTest::newRow("invalid UTF-8 in an ignored member")
+        << withUnknownMember("\"\xC3\x28\"") << DecodeFailure::InvalidUtf8;
     QTest::newRow("Latin-1 colour") << fileWith("teal", "t\xE9\x61l") << DecodeFailure::InvalidUtf8;
 
-    QTest::newRow("nesting beyond the limit") << withUnknownMember(nested(notesfile::kMaxNesting - 1))
-                                              << DecodeFailure::TooDeep;
-    QTest::newRow("deep unclosed objects") << withUnknownMember(QByteArray(100000, '{').replace("{", "{\"a\":"))
-                                           << DecodeFailure::TooDeep;
+    QTest::newRow("nesting beyond the limit")
+        << withUnknownMember(nested(notesfile::kMaxNesting - 1)) << DecodeFailure::TooDeep;
+    QTest::newRow("deep unclosed objects")
+        << withUnknownMember(QByteArray(100000, '{').replace("{", "{\"a\":")) << DecodeFailure::TooDeep;
     QTest::newRow("bad syntax in an ignored member") << withUnknownMember("[1 2]") << DecodeFailure::Syntax;
     QTest::newRow("misspelt literal in an ignored member") << withUnknownMember("nul") << DecodeFailure::Syntax;
 }
@@ -355,8 +365,8 @@ void NotesFileTest::hugeInputsStayBounded_data()
     constexpr char openNote[] = R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","noteColor":"teal","createdAt":1,)";
     QTest::newRow("50 MB of text") << QByteArray(openNote) + R"("updatedAt":2,"content":")" << 'w'
                                    << QByteArray(R"("}])") << true;
-    QTest::newRow("50 MB of digits") << QByteArray(openNote) + R"("content":"","updatedAt":)" << '9'
-                                     << QByteArray("}]") << false;
+    QTest::newRow("50 MB of digits") << QByteArray(openNote) + R"("content":"","updatedAt":)" << '9' << QByteArray("}]")
+                                     << false;
     QTest::newRow("50 MB of brackets") << QByteArray(openNote) + R"("content":"","updatedAt":2,"deep":)" << '['
                                        << QByteArray() << false;
     QTest::newRow("50 MB of commas") << QByteArray("[") << ',' << QByteArray("]") << false;

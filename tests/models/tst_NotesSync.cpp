@@ -23,7 +23,10 @@ namespace {
 class ManualClock final : public StoreClock
 {
 public:
-    explicit ManualClock(std::shared_ptr<double> t) : m_t(std::move(t)) {}
+    explicit ManualClock(std::shared_ptr<double> t)
+        : m_t(std::move(t))
+    {
+    }
     double now() const override { return *m_t; }
 
 private:
@@ -49,7 +52,10 @@ struct TimerState
 class ManualTimer final : public SaveTimer
 {
 public:
-    explicit ManualTimer(std::shared_ptr<TimerState> s) : m_s(std::move(s)) {}
+    explicit ManualTimer(std::shared_ptr<TimerState> s)
+        : m_s(std::move(s))
+    {
+    }
     void start(std::chrono::milliseconds, std::function<void()> fire) override
     {
         m_s->fire = std::move(fire);
@@ -364,9 +370,8 @@ void NotesSyncTest::deletedFileKeepsNotesFileFormat()
     QCOMPARE(notesfile::decode(bytes), QList<Note>{a});
     const QJsonArray array = QJsonDocument::fromJson(bytes).array();
     QCOMPARE(array.size(), 1);
-    QCOMPARE(array.at(0).toObject().keys(),
-             (QStringList{u"before"_s, u"content"_s, u"createdAt"_s, u"deletedAt"_s, u"id"_s, u"index"_s,
-                          u"noteColor"_s, u"updatedAt"_s}));
+    QCOMPARE(array.at(0).toObject().keys(), (QStringList{u"before"_s, u"content"_s, u"createdAt"_s, u"deletedAt"_s,
+                                                         u"id"_s, u"index"_s, u"noteColor"_s, u"updatedAt"_s}));
     // The note's own members are written exactly as in the notes file.
     const QByteArray asNote = *notesfile::encode({a});
     QVERIFY(bytes.startsWith(asNote.left(asNote.size() - 2)));

@@ -33,7 +33,8 @@ int main(int argc, char **argv)
         p.fillRect(QRectF(cell.left() + 68, cell.top() + 10, 36, 32), QColor(236, 236, 236));
         Icons::paint(p, names[i], QRectF(cell.left() + 78, cell.top() + 18, 16, 16), QColor(20, 20, 20));
         p.setPen(QColor(200, 200, 200));
-        p.drawText(QRectF(cell.left() + 2, cell.top() + 50, cellW - 4, 36), Qt::AlignHCenter | Qt::TextWordWrap, names[i]);
+        p.drawText(QRectF(cell.left() + 2, cell.top() + 50, cellW - 4, 36), Qt::AlignHCenter | Qt::TextWordWrap,
+                   names[i]);
     }
     const QRectF last(0, (rows - 1) * cellH, columns * cellW, cellH);
     const QIcon tray = Icons::menuBarIcon();

@@ -121,7 +121,7 @@ void TestClickSound::clickIsShortQuietAndClean()
     int peak = 0;
     for (qint16 s : wav.samples)
         peak = std::max(peak, std::abs(int(s)));
-    QVERIFY2(peak > 32767 / 10, qPrintable(QString::number(peak)));   // audible
+    QVERIFY2(peak > 32767 / 10, qPrintable(QString::number(peak)));     // audible
     QVERIFY2(peak < 32767 * 6 / 10, qPrintable(QString::number(peak))); // not harsh
     // Starts and ends at silence, so it does not pop.
     QVERIFY(std::abs(int(wav.samples.first())) < 200);

@@ -63,7 +63,8 @@ void TestGlassAppearance::glassOverNothingAndOverBlack()
     }
     // Dark either way, and not a dead black hole over black.
     QVERIFY(centre.lightness() < 80);
-    QVERIFY2(qGray(img.pixel(100, 90)) > 12 || background.alpha() == 0, qPrintable(QString::number(qGray(img.pixel(100, 90)))));
+    QVERIFY2(qGray(img.pixel(100, 90)) > 12 || background.alpha() == 0,
+             qPrintable(QString::number(qGray(img.pixel(100, 90)))));
 
     // The rounded corner is left alone.
     QCOMPARE(img.pixelColor(1, 1), background.alpha() == 0 ? QColor(0, 0, 0, 0) : background);
@@ -92,7 +93,10 @@ void TestGlassAppearance::clearGlassLiftsControlsOffTheCard()
         gray[style] = qGray(img.pixel(100, 100));
     }
     QVERIFY2(gray[Glass::Clear] > cardGray + 8 && gray[Glass::Clear] > gray[Glass::Regular],
-             qPrintable(QStringLiteral("card %1, regular %2, clear %3").arg(cardGray).arg(gray[Glass::Regular]).arg(gray[Glass::Clear])));
+             qPrintable(QStringLiteral("card %1, regular %2, clear %3")
+                            .arg(cardGray)
+                            .arg(gray[Glass::Regular])
+                            .arg(gray[Glass::Clear])));
 }
 
 void TestGlassAppearance::capsuleAndCircleStayInTheirRect()
@@ -105,11 +109,11 @@ void TestGlassAppearance::capsuleAndCircleStayInTheirRect()
         Glass::paintCircle(p, QRectF(0, 44, 16, 16));
     }
     QVERIFY(qAlpha(img.pixel(50, 25)) > 0);
-    QCOMPARE(qAlpha(img.pixel(11, 11)), 0);  // capsule ends are round
-    QCOMPARE(qAlpha(img.pixel(50, 8)), 0);   // nothing outside the rect
+    QCOMPARE(qAlpha(img.pixel(11, 11)), 0); // capsule ends are round
+    QCOMPARE(qAlpha(img.pixel(50, 8)), 0);  // nothing outside the rect
     QCOMPARE(qAlpha(img.pixel(50, 42)), 0);
-    QVERIFY(qAlpha(img.pixel(8, 52)) > 0);   // circle centre
-    QCOMPARE(qAlpha(img.pixel(0, 44)), 0);   // circle corner
+    QVERIFY(qAlpha(img.pixel(8, 52)) > 0); // circle centre
+    QCOMPARE(qAlpha(img.pixel(0, 44)), 0); // circle corner
 }
 
 void TestGlassAppearance::blurRegionCoversTheCardNotItsCorners_data()
@@ -151,9 +155,9 @@ void TestGlassAppearance::darkAppearanceWhateverTheDesktopSays()
     applyDarkAppearance(*app);
     QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
     const QPalette pal = QApplication::palette();
-    for (auto [bg, fg] : {std::pair{QPalette::Window, QPalette::WindowText}, std::pair{QPalette::Base, QPalette::Text},
-                          std::pair{QPalette::Button, QPalette::ButtonText},
-                          std::pair{QPalette::ToolTipBase, QPalette::ToolTipText}}) {
+    for (auto [bg, fg] :
+         {std::pair{QPalette::Window, QPalette::WindowText}, std::pair{QPalette::Base, QPalette::Text},
+          std::pair{QPalette::Button, QPalette::ButtonText}, std::pair{QPalette::ToolTipBase, QPalette::ToolTipText}}) {
         QVERIFY(pal.color(bg).lightness() < 70);
         QVERIFY(pal.color(fg).lightness() > 200);
     }

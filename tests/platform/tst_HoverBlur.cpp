@@ -56,7 +56,11 @@ void compareState(const HoverBlurState &actual, double opacity, double blur)
 {
     QVERIFY2(qAbs(actual.opacity - opacity) < 1e-9 && qAbs(actual.blur - blur) < 1e-9 && actual.scale == 1.0,
              qPrintable(QStringLiteral("got opacity %1 blur %2 scale %3, expected %4 / %5")
-                            .arg(actual.opacity).arg(actual.blur).arg(actual.scale).arg(opacity).arg(blur)));
+                            .arg(actual.opacity)
+                            .arg(actual.blur)
+                            .arg(actual.scale)
+                            .arg(opacity)
+                            .arg(blur)));
 }
 
 } // namespace
@@ -279,7 +283,8 @@ void TestHoverBlur::effectFadesAndSpreadsTheView()
 
     effect->setState({0.5, 1, 0});
     Shot shot = shoot(parent, dpr);
-    QVERIFY2(shot.grayAt(100, 50) > 110 && shot.grayAt(100, 50) < 145, qPrintable(QString::number(shot.grayAt(100, 50))));
+    QVERIFY2(shot.grayAt(100, 50) > 110 && shot.grayAt(100, 50) < 145,
+             qPrintable(QString::number(shot.grayAt(100, 50))));
     QCOMPARE(shot.bleedLeftOf(60, 50), 0.0); // sharp: nothing outside
 
     for (double radius : {4.0, 12.0}) {

@@ -9,18 +9,38 @@
 namespace {
 
 const QStringList requiredIcons = {
-    "pin", "pin.fill", "doc.on.doc", "plus", "textformat", "textformat.size", "checkmark",
-    "list.bullet", "list.number", "checklist", "chevron.left.forwardslash.chevron.right", "bold",
-    "italic", "underline", "strikethrough", "curlybraces", "terminal", "text.quote",
-    "circle.slash", "magnifyingglass", "text.document", "trash", "xmark", "minus",
+    "pin",
+    "pin.fill",
+    "doc.on.doc",
+    "plus",
+    "textformat",
+    "textformat.size",
+    "checkmark",
+    "list.bullet",
+    "list.number",
+    "checklist",
+    "chevron.left.forwardslash.chevron.right",
+    "bold",
+    "italic",
+    "underline",
+    "strikethrough",
+    "curlybraces",
+    "terminal",
+    "text.quote",
+    "circle.slash",
+    "magnifyingglass",
+    "text.document",
+    "trash",
+    "xmark",
+    "minus",
     "arrow.up.left.and.arrow.down.right",
 };
 
 struct Ink
 {
-    int inked = 0;      // pixels with any coverage
-    int solid = 0;      // pixels at least half covered
-    int offColour = 0;  // solid pixels whose colour is not the tint
+    int inked = 0;     // pixels with any coverage
+    int solid = 0;     // pixels at least half covered
+    int offColour = 0; // solid pixels whose colour is not the tint
 };
 
 Ink inkOf(const QImage &image, const QColor &tint)

@@ -12,9 +12,9 @@
 #include "views/NoteView.h"
 
 #include <QPointer>
-#include <QtGlobal>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -64,8 +64,8 @@ struct ViewFixture
     QUuid id;
 
     explicit ViewFixture(const QString &content = QString(), NoteColor color = NoteColor::Default)
-        : store(std::make_unique<NoteStore>(dir.filePath(QStringLiteral("notes.json")),
-                                            std::make_unique<SteppingClock>()))
+        : store(
+            std::make_unique<NoteStore>(dir.filePath(QStringLiteral("notes.json")), std::make_unique<SteppingClock>()))
     {
         id = store->createNote().id;
         if (!content.isEmpty())
@@ -86,8 +86,7 @@ struct ViewFixture
 };
 
 // The parts of a note view, found among its children as they are on screen.
-template <typename Part>
-Part *partOf(const NoteView &view)
+template <typename Part> Part *partOf(const NoteView &view)
 {
     const auto parts = view.findChildren<Part *>();
     if (parts.size() != 1)

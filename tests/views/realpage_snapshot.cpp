@@ -57,15 +57,16 @@ int main(int argc, char **argv)
     backdrop.setGeometry(0, 0, 480, 420);
     backdrop.show();
 
-    const QString text = QStringLiteral(
-        "# Groceries\n\nMilk, eggs and **good bread**.\n\n- apples\n- coffee beans\n- olive oil\n\n"
-        "Call the bakery before noon about the order for Saturday.\n\nMore lines so the text runs past "
-        "the window.\n\nAnd more.\n\nAnd more still.\n\nAnd the end.");
+    const QString text =
+        QStringLiteral("# Groceries\n\nMilk, eggs and **good bread**.\n\n- apples\n- coffee beans\n- olive oil\n\n"
+                       "Call the bakery before noon about the order for Saturday.\n\nMore lines so the text runs past "
+                       "the window.\n\nAnd more.\n\nAnd more still.\n\nAnd the end.");
     ViewFixture f(text, args.contains(QStringLiteral("yellow")) ? NoteColor::Yellow : NoteColor::Default);
     auto *page = new WebEngineEditorPage;
-    QObject::connect(page, &WebEngineEditorPage::consoleMessage, [](int, const QString &m, int line, const QString &src) {
-        qInfo("page: %s (%s:%d)", qPrintable(m), qPrintable(src), line);
-    });
+    QObject::connect(page, &WebEngineEditorPage::consoleMessage,
+                     [](int, const QString &m, int line, const QString &src) {
+                         qInfo("page: %s (%s:%d)", qPrintable(m), qPrintable(src), line);
+                     });
     QObject::connect(page, &EditorPage::loadFinished, [](bool ok) { qInfo("page loaded: %d", ok); });
     QWidget window;
     window.setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -99,7 +100,8 @@ int main(int argc, char **argv)
         if (args.contains(QStringLiteral("direct"))) {
             f.bridge.exec(pagescripts::toggle(pagescripts::Toggle::Bold));
             wait(800);
-            qInfo("stored after direct Bold: %s", qPrintable(f.store->note(f.id)->content.section(QLatin1Char('\n'), 2, 2)));
+            qInfo("stored after direct Bold: %s",
+                  qPrintable(f.store->note(f.id)->content.section(QLatin1Char('\n'), 2, 2)));
         }
         FormatBar bar(&f.bridge);
         bar.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);

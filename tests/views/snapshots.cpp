@@ -72,11 +72,11 @@ void save(QWidget &w, const QString &path, bool light = false)
     qInfo("%s", qPrintable(path));
 }
 
-const QString kText = QStringLiteral(
-    "<h3 style='margin:0'>Groceries</h3><p>Milk, eggs and <b>good bread</b>.</p>"
-    "<ul><li>apples</li><li>coffee beans</li><li>olive oil</li></ul>"
-    "<p>Call the bakery before noon about the order for Saturday.</p>"
-    "<p>More lines so the text runs past the window.</p><p>And more.</p><p>And the end.</p>");
+const QString kText =
+    QStringLiteral("<h3 style='margin:0'>Groceries</h3><p>Milk, eggs and <b>good bread</b>.</p>"
+                   "<ul><li>apples</li><li>coffee beans</li><li>olive oil</li></ul>"
+                   "<p>Call the bakery before noon about the order for Saturday.</p>"
+                   "<p>More lines so the text runs past the window.</p><p>And more.</p><p>And the end.</p>");
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorBridge.h"
-#include "support/FakeEditorPage.h"
 #include "platform/PointerCursor.h"
+#include "support/FakeEditorPage.h"
 #include "views/FormatBar.h"
 
 #include <QGuiApplication>

@@ -49,25 +49,44 @@ private slots:
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("blocks");
         QTest::newRow("empty") << QString() << "p";
-        QTest::newRow("one blank line between") << "a\n\nb" << "pp";
-        QTest::newRow("two blank lines between") << "a\n\n\nb" << "pp";
-        QTest::newRow("three blank lines between") << "a\n\n\n\nb" << "ppp";
-        QTest::newRow("five blank lines between") << "a\n\n\n\n\n\nb" << "pppp";
-        QTest::newRow("two blank lines before") << "\n\na" << "pp";
-        QTest::newRow("blank lines after stay out") << "a\n\n\n\n\n" << "p";
-        QTest::newRow("soft break keeps one paragraph") << "a\nb" << "p";
-        QTest::newRow("heading last gets a paragraph") << "# t" << "hp";
-        QTest::newRow("setext heading") << "Title\n=====\ntext" << "hp";
-        QTest::newRow("rule last gets a paragraph") << "a\n\n---" << "prp";
-        QTest::newRow("dashes under text are a heading") << "a\n---" << "hp";
-        QTest::newRow("fenced code keeps blank lines") << "```\na\n\n\n\nb\n```\nz" << "cp";
-        QTest::newRow("unclosed fence runs to the end") << "```\na\n\nb" << "cp";
-        QTest::newRow("indented code") << "text\n\n    code\n    more\n\nafter" << "pcp";
-        QTest::newRow("list items") << "- a\n- b\n  - c" << "pppp";
-        QTest::newRow("tasks and plain items") << "- a\n- [ ] b\n- [x] c\n- d" << "ppppp";
-        QTest::newRow("quote with lazy line") << "> a\nb\n\nc" << "pp";
-        QTest::newRow("quote holding a list and code") << "> - a\n>\n> ```\n> x\n> ```" << "pcp";
-        QTest::newRow("escaped markers are text") << "\\# no\n\n1\\. no\n\n\\- no" << "ppp";
+        QTest::newRow("one blank line between") << "a\n\nb"
+                                                << "pp";
+        QTest::newRow("two blank lines between") << "a\n\n\nb"
+                                                 << "pp";
+        QTest::newRow("three blank lines between") << "a\n\n\n\nb"
+                                                   << "ppp";
+        QTest::newRow("five blank lines between") << "a\n\n\n\n\n\nb"
+                                                  << "pppp";
+        QTest::newRow("two blank lines before") << "\n\na"
+                                                << "pp";
+        QTest::newRow("blank lines after stay out") << "a\n\n\n\n\n"
+                                                    << "p";
+        QTest::newRow("soft break keeps one paragraph") << "a\nb"
+                                                        << "p";
+        QTest::newRow("heading last gets a paragraph") << "# t"
+                                                       << "hp";
+        QTest::newRow("setext heading") << "Title\n=====\ntext"
+                                        << "hp";
+        QTest::newRow("rule last gets a paragraph") << "a\n\n---"
+                                                    << "prp";
+        QTest::newRow("dashes under text are a heading") << "a\n---"
+                                                         << "hp";
+        QTest::newRow("fenced code keeps blank lines") << "```\na\n\n\n\nb\n```\nz"
+                                                       << "cp";
+        QTest::newRow("unclosed fence runs to the end") << "```\na\n\nb"
+                                                        << "cp";
+        QTest::newRow("indented code") << "text\n\n    code\n    more\n\nafter"
+                                       << "pcp";
+        QTest::newRow("list items") << "- a\n- b\n  - c"
+                                    << "pppp";
+        QTest::newRow("tasks and plain items") << "- a\n- [ ] b\n- [x] c\n- d"
+                                               << "ppppp";
+        QTest::newRow("quote with lazy line") << "> a\nb\n\nc"
+                                              << "pp";
+        QTest::newRow("quote holding a list and code") << "> - a\n>\n> ```\n> x\n> ```"
+                                                       << "pcp";
+        QTest::newRow("escaped markers are text") << "\\# no\n\n1\\. no\n\n\\- no"
+                                                  << "ppp";
     }
     void blocksOfAText()
     {

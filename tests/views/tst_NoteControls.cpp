@@ -92,9 +92,9 @@ void NoteControlsTest::buttonsClickOnReleaseInside()
     QSignalSpy pinSpy(&toolbar, &NoteToolbar::pinClicked);
     QSignalSpy allSpy(&toolbar, &NoteToolbar::allNotesClicked);
     QSignalSpy newSpy(&toolbar, &NoteToolbar::newNoteClicked);
-    ToolbarButtonBase *b = button == 0 ? static_cast<ToolbarButtonBase *>(toolbar.pinButton())
-                         : button == 1 ? static_cast<ToolbarButtonBase *>(toolbar.allNotesButton())
-                                       : toolbar.newNoteButton();
+    ToolbarButtonBase *b = button == 0   ? static_cast<ToolbarButtonBase *>(toolbar.pinButton())
+                           : button == 1 ? static_cast<ToolbarButtonBase *>(toolbar.allNotesButton())
+                                         : toolbar.newNoteButton();
     QTest::mousePress(b, Qt::LeftButton, {}, QPoint(18, 18));
     QTest::mouseRelease(b, Qt::LeftButton, {}, releaseAt);
     QCOMPARE(pinSpy.count(), pin);
@@ -224,7 +224,8 @@ void NoteControlsTest::displayColors_data()
 {
     QTest::addColumn<NoteColor>("color");
     QTest::addColumn<QColor>("shown");
-    QTest::newRow("default is a light grey, not transparent") << NoteColor::Default << QColor::fromRgbF(0.82f, 0.82f, 0.82f);
+    QTest::newRow("default is a light grey, not transparent")
+        << NoteColor::Default << QColor::fromRgbF(0.82f, 0.82f, 0.82f);
     QTest::newRow("teal") << NoteColor::Teal << QColor::fromRgbF(0.15f, 0.82f, 0.76f);
     QTest::newRow("graphite") << NoteColor::Graphite << QColor::fromRgbF(0.45f, 0.45f, 0.45f);
 }

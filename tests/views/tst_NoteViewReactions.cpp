@@ -94,10 +94,10 @@ void NoteViewReactionsTest::appearanceLoadsTextAndAccent()
     f.page->finishLoad();
     const QStringList init = f.page->scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor("));
     QCOMPARE(init.size(), 1);
-    QCOMPARE(init.first(), QStringLiteral("window.editorAPI.initEditor(%1)")
-                               .arg(QString::fromUtf8(QJsonDocument(QJsonArray{content}).toJson(QJsonDocument::Compact)
-                                                          .mid(1)
-                                                          .chopped(1))));
+    QCOMPARE(init.first(),
+             QStringLiteral("window.editorAPI.initEditor(%1)")
+                 .arg(QString::fromUtf8(
+                     QJsonDocument(QJsonArray{content}).toJson(QJsonDocument::Compact).mid(1).chopped(1))));
     QCOMPARE(f.page->scriptsStartingWith(kAccentPrefix).last(), accentScript(accent));
 }
 
@@ -213,9 +213,8 @@ void NoteViewReactionsTest::colorChangesMoveAccentAndWash_data()
         << QList<NoteColor>{NoteColor::Yellow, NoteColor::Blue, NoteColor::Default}
         << QStringList{QStringLiteral("rgb(255,209,0)"), QStringLiteral("rgb(20,122,255)"),
                        QStringLiteral("CanvasText")};
-    QTest::newRow("same colour twice sends once")
-        << QList<NoteColor>{NoteColor::Graphite, NoteColor::Graphite}
-        << QStringList{QStringLiteral("rgb(115,115,115)")};
+    QTest::newRow("same colour twice sends once") << QList<NoteColor>{NoteColor::Graphite, NoteColor::Graphite}
+                                                  << QStringList{QStringLiteral("rgb(115,115,115)")};
 }
 
 void NoteViewReactionsTest::colorChangesMoveAccentAndWash()
@@ -277,7 +276,8 @@ void NoteViewReactionsTest::missingNote()
 void NoteViewReactionsTest::otherNotesLeaveTheViewAlone_data()
 {
     QTest::addColumn<OtherNoteOp>("op");
-    QTest::newRow("text") << OtherNoteOp([](NoteStore &s, const QUuid &other) { s.update(other, u"# Theirs\nbody"_s); });
+    QTest::newRow("text") << OtherNoteOp(
+        [](NoteStore &s, const QUuid &other) { s.update(other, u"# Theirs\nbody"_s); });
     QTest::newRow("colour") << OtherNoteOp([](NoteStore &s, const QUuid &other) { s.update(other, NoteColor::Rose); });
     QTest::newRow("deleted") << OtherNoteOp([](NoteStore &s, const QUuid &other) { s.deleteNote(other); });
     QTest::newRow("a new note") << OtherNoteOp([](NoteStore &s, const QUuid &) { s.createNote(); });
@@ -512,9 +512,9 @@ void NoteViewReactionsTest::toolbarActionsReachTheView()
     QSignalSpy pinSpy(&view, &NoteView::pinRequested);
     QSignalSpy allSpy(&view, &NoteView::allNotesRequested);
     QSignalSpy newSpy(&view, &NoteView::newNoteRequested);
-    QWidget *target = button == 0 ? static_cast<QWidget *>(toolbarOf(view)->pinButton())
-                    : button == 1 ? toolbarOf(view)->allNotesButton()
-                                  : toolbarOf(view)->newNoteButton();
+    QWidget *target = button == 0   ? static_cast<QWidget *>(toolbarOf(view)->pinButton())
+                      : button == 1 ? toolbarOf(view)->allNotesButton()
+                                    : toolbarOf(view)->newNoteButton();
     QTest::mouseClick(target, Qt::LeftButton);
     QCOMPARE(pinSpy.count(), pin);
     QCOMPARE(allSpy.count(), allNotes);

@@ -21,13 +21,11 @@ Q_DECLARE_METATYPE(geo::Rect)
 #include <optional>
 
 namespace QTest {
-template<>
-inline char *toString(const geo::Rect &r)
+template <> inline char *toString(const geo::Rect &r)
 {
     return qstrdup(QStringLiteral("Rect(%1, %2, %3 x %4)").arg(r.x).arg(r.y).arg(r.width).arg(r.height).toUtf8());
 }
-template<>
-inline char *toString(const std::optional<geo::Rect> &r)
+template <> inline char *toString(const std::optional<geo::Rect> &r)
 {
     return r ? toString(*r) : qstrdup("none");
 }

@@ -10,8 +10,7 @@ Q_DECLARE_METATYPE(QList<geo::Rect>)
 Q_DECLARE_METATYPE(QList<geo::Point>)
 
 namespace QTest {
-template<>
-char *toString(const geo::Rect &r)
+template <> char *toString(const geo::Rect &r)
 {
     return qstrdup(QStringLiteral("Rect(%1, %2, %3 x %4)").arg(r.x).arg(r.y).arg(r.width).arg(r.height).toUtf8());
 }
@@ -53,26 +52,24 @@ void ArrangementTest::rescue_data()
     const QList<geo::Rect> one{kLeft};
     const QList<geo::Rect> two{kLeft, kRight};
     QTest::newRow("on screen: kept") << geo::Rect{100, 200, 320, 180} << one << geo::Rect{100, 200, 320, 180};
-    QTest::newRow("partly on screen: kept") << geo::Rect{1400, 200, 320, 180} << one
-                                            << geo::Rect{1400, 200, 320, 180};
-    QTest::newRow("on the second screen: kept") << geo::Rect{2000, -100, 320, 180} << two
-                                                << geo::Rect{2000, -100, 320, 180};
-    QTest::newRow("touching the edge only: moved in") << geo::Rect{1440, 200, 320, 180} << one
-                                                      << geo::Rect{1120, 200, 320, 180};
+    QTest::newRow("partly on screen: kept") << geo::Rect{1400, 200, 320, 180} << one << geo::Rect{1400, 200, 320, 180};
+    QTest::newRow("on the second screen: kept")
+        << geo::Rect{2000, -100, 320, 180} << two << geo::Rect{2000, -100, 320, 180};
+    QTest::newRow("touching the edge only: moved in")
+        << geo::Rect{1440, 200, 320, 180} << one << geo::Rect{1120, 200, 320, 180};
     QTest::newRow("monitor gone, right: onto the right edge")
         << geo::Rect{2000, -100, 320, 180} << one << geo::Rect{1120, 0, 320, 180};
     QTest::newRow("far left and above: onto the top-left corner")
         << geo::Rect{-5000, 3000, 400, 300} << one << geo::Rect{0, 575, 400, 300};
-    QTest::newRow("below: onto the bottom edge, x kept") << geo::Rect{300, -900, 320, 180} << one
-                                                         << geo::Rect{300, 0, 320, 180};
+    QTest::newRow("below: onto the bottom edge, x kept")
+        << geo::Rect{300, -900, 320, 180} << one << geo::Rect{300, 0, 320, 180};
     QTest::newRow("larger than the screen: shrunk to it")
         << geo::Rect{5000, 100, 3000, 2000} << one << geo::Rect{0, 0, 1440, 875};
     QTest::newRow("taller only: height capped, width kept")
         << geo::Rect{-900, 0, 320, 1200} << one << geo::Rect{0, 0, 320, 875};
-    QTest::newRow("nearest of two screens") << geo::Rect{3500, 100, 320, 180} << two
-                                            << geo::Rect{3040, 100, 320, 180};
-    QTest::newRow("below both: the nearer bottom") << geo::Rect{1500, -1000, 320, 180} << two
-                                                   << geo::Rect{1500, -180, 320, 180};
+    QTest::newRow("nearest of two screens") << geo::Rect{3500, 100, 320, 180} << two << geo::Rect{3040, 100, 320, 180};
+    QTest::newRow("below both: the nearer bottom")
+        << geo::Rect{1500, -1000, 320, 180} << two << geo::Rect{1500, -180, 320, 180};
     QTest::newRow("no screens: kept") << geo::Rect{9000, 9000, 320, 180} << QList<geo::Rect>{}
                                       << geo::Rect{9000, 9000, 320, 180};
 }
@@ -98,8 +95,8 @@ void ArrangementTest::cascade_data()
     const geo::Rect centre{560, 347.5, 320, 180};
     QTest::newRow("free place: kept") << centre << QList<geo::Point>{{100, 100}} << centre;
     QTest::newRow("no windows: kept") << centre << QList<geo::Point>{} << centre;
-    QTest::newRow("taken: 28 right, 28 down") << centre << QList<geo::Point>{{560, 347.5}}
-                                              << geo::Rect{588, 319.5, 320, 180};
+    QTest::newRow("taken: 28 right, 28 down")
+        << centre << QList<geo::Point>{{560, 347.5}} << geo::Rect{588, 319.5, 320, 180};
     QTest::newRow("whole pixels from the window system still match")
         << centre << QList<geo::Point>{{560, 347}} << geo::Rect{588, 319.5, 320, 180};
     QTest::newRow("a chain of three: the fourth place")
@@ -138,8 +135,8 @@ void ArrangementTest::grow_data()
     QTest::addColumn<geo::Rect>("after");
     QTest::addColumn<geo::Rect>("expected");
 
-    QTest::newRow("growing inside: as fitted") << geo::Rect{100, 400, 320, 180} << geo::Rect{100, 300, 320, 280}
-                                               << geo::Rect{100, 300, 320, 280};
+    QTest::newRow("growing inside: as fitted")
+        << geo::Rect{100, 400, 320, 180} << geo::Rect{100, 300, 320, 280} << geo::Rect{100, 300, 320, 280};
     QTest::newRow("growing past the bottom: up just enough")
         << geo::Rect{100, 20, 320, 180} << geo::Rect{100, -80, 320, 280} << geo::Rect{100, 0, 320, 280};
     QTest::newRow("up to the whole area")

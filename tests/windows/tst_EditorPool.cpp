@@ -45,7 +45,8 @@ void play(EditorPool &pool, const QString &script)
 {
     for (const QString &step : script.split(u' ', Qt::SkipEmptyParts)) {
         const QString arg = step.mid(1);
-        const std::optional<QUuid> id = arg == QLatin1String("-") ? std::nullopt : std::optional<QUuid>(idOf(arg.toInt()));
+        const std::optional<QUuid> id =
+            arg == QLatin1String("-") ? std::nullopt : std::optional<QUuid>(idOf(arg.toInt()));
         switch (step.at(0).toLatin1()) {
         case 'f':
             pool.setFocused(id);
@@ -88,18 +89,30 @@ private slots:
         QTest::addColumn<QString>("live"); // most recently used first
         QTest::addColumn<int>("pagesMade");
 
-        QTest::newRow("hover takes the spare, a new spare is made") << 4 << "h1" << "1" << 2;
-        QTest::newRow("pointer leaving keeps the editor") << 4 << "h1 h-" << "1" << 2;
-        QTest::newRow("up to the limit") << 4 << "h1 h2 h3 h4" << "4 3 2 1" << 5;
-        QTest::newRow("past the limit the least recent gives its page") << 4 << "h1 h2 h3 h4 h5" << "5 4 3 2" << 5;
-        QTest::newRow("focused note kept though least recent") << 4 << "f1 h2 h3 h4 h5" << "5 4 3 1" << 5;
-        QTest::newRow("hovered note kept though least recent") << 4 << "h1 f2 f3 f4 f5" << "5 4 3 1" << 5;
-        QTest::newRow("a revisit makes it recent") << 4 << "h1 h2 h3 h4 h1 h5" << "5 1 4 3" << 5;
-        QTest::newRow("focus on a live note makes no page") << 4 << "h1 f1 h2 f2" << "2 1" << 3;
-        QTest::newRow("removed note gives its page back") << 4 << "h1 h2 r1 h3" << "3 2" << 4;
-        QTest::newRow("removed focused note leaves room") << 2 << "f1 h2 r1 h3" << "3 2" << 4;
-        QTest::newRow("two at most") << 2 << "f1 h2 h3 h4" << "4 1" << 3;
-        QTest::newRow("limit below two keeps focus and hover") << 1 << "f1 h2" << "2 1" << 3;
+        QTest::newRow("hover takes the spare, a new spare is made") << 4 << "h1"
+                                                                    << "1" << 2;
+        QTest::newRow("pointer leaving keeps the editor") << 4 << "h1 h-"
+                                                          << "1" << 2;
+        QTest::newRow("up to the limit") << 4 << "h1 h2 h3 h4"
+                                         << "4 3 2 1" << 5;
+        QTest::newRow("past the limit the least recent gives its page") << 4 << "h1 h2 h3 h4 h5"
+                                                                        << "5 4 3 2" << 5;
+        QTest::newRow("focused note kept though least recent") << 4 << "f1 h2 h3 h4 h5"
+                                                               << "5 4 3 1" << 5;
+        QTest::newRow("hovered note kept though least recent") << 4 << "h1 f2 f3 f4 f5"
+                                                               << "5 4 3 1" << 5;
+        QTest::newRow("a revisit makes it recent") << 4 << "h1 h2 h3 h4 h1 h5"
+                                                   << "5 1 4 3" << 5;
+        QTest::newRow("focus on a live note makes no page") << 4 << "h1 f1 h2 f2"
+                                                            << "2 1" << 3;
+        QTest::newRow("removed note gives its page back") << 4 << "h1 h2 r1 h3"
+                                                          << "3 2" << 4;
+        QTest::newRow("removed focused note leaves room") << 2 << "f1 h2 r1 h3"
+                                                          << "3 2" << 4;
+        QTest::newRow("two at most") << 2 << "f1 h2 h3 h4"
+                                     << "4 1" << 3;
+        QTest::newRow("limit below two keeps focus and hover") << 1 << "f1 h2"
+                                                               << "2 1" << 3;
     }
 
     void whoHoldsAnEditor()
@@ -154,7 +167,7 @@ private slots:
         pool.removeNote(idOf(1));
         QCOMPARE(detached.size(), 1);
         QVERIFY(pool.spare() != first); // a spare was waiting: the page went
-        pool.removeNote(idOf(1)); // nothing left to give
+        pool.removeNote(idOf(1));       // nothing left to give
         QCOMPARE(detached.size(), 1);
     }
 };

@@ -15,7 +15,8 @@
 namespace {
 
 // A top-level window holding one line edit, standing in for a note's editor.
-struct Window {
+struct Window
+{
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     QLineEdit *edit = new QLineEdit(window.get());
 };
@@ -42,16 +43,25 @@ void NewNoteTypingTest::keysInTheGap_data()
     // old:/new:/panel: type into that window; "activate" makes the new
     // note's window active; "click" presses a mouse button in the old note;
     // "expire" lets the wait run out; events are processed between steps.
-    QTest::newRow("held until the new note is active") << QStringList{"old:abc", "activate"} << "" << "abc" << "";
+    QTest::newRow("held until the new note is active") << QStringList{"old:abc", "activate"} << ""
+                                                       << "abc"
+                                                       << "";
     QTest::newRow("held keys go before a key typed into the new note")
-        << QStringList{"old:ab", "new:c", "old:d", "activate"} << "" << "abcd" << "";
+        << QStringList{"old:ab", "new:c", "old:d", "activate"} << ""
+        << "abcd"
+        << "";
     QTest::newRow("after activation keys go where they are sent")
-        << QStringList{"old:ab", "activate", "old:c", "new:d"} << "c" << "abd" << "";
-    QTest::newRow("a click ends the wait and hands the keys over")
-        << QStringList{"old:ab", "click", "old:c"} << "c" << "ab" << "";
-    QTest::newRow("a wait that runs out hands the keys over")
-        << QStringList{"old:ab", "expire", "old:c"} << "c" << "ab" << "";
-    QTest::newRow("keys for the panel stay there") << QStringList{"panel:xy", "old:ab", "activate"} << "" << "ab"
+        << QStringList{"old:ab", "activate", "old:c", "new:d"} << "c"
+        << "abd"
+        << "";
+    QTest::newRow("a click ends the wait and hands the keys over") << QStringList{"old:ab", "click", "old:c"} << "c"
+                                                                   << "ab"
+                                                                   << "";
+    QTest::newRow("a wait that runs out hands the keys over") << QStringList{"old:ab", "expire", "old:c"} << "c"
+                                                              << "ab"
+                                                              << "";
+    QTest::newRow("keys for the panel stay there") << QStringList{"panel:xy", "old:ab", "activate"} << ""
+                                                   << "ab"
                                                    << "xy";
 }
 
@@ -104,7 +114,9 @@ void NewNoteTypingTest::aNewNoteThatCloses_dropsItsKeys()
     Window oldNote;
     auto newNote = std::make_unique<Window>();
     NewNoteTyping::Hooks hooks;
-    hooks.isNoteWindow = [&](const QWidget *w) { return w == oldNote.window.get() || (newNote && w == newNote->window.get()); };
+    hooks.isNoteWindow = [&](const QWidget *w) {
+        return w == oldNote.window.get() || (newNote && w == newNote->window.get());
+    };
     hooks.now = [] { return qint64(0); };
     NewNoteTyping typing(std::move(hooks));
     qApp->installEventFilter(&typing);

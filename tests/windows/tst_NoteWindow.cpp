@@ -6,8 +6,8 @@
 #include "views/NoteView.h"
 #include "windows/FormatPanel.h"
 #include "windows/HoverPoll.h"
-#include "windows/WindowStacking.h"
 #include "windows/VeltropNoteWindow.h"
+#include "windows/WindowStacking.h"
 
 #include <QSignalSpy>
 #include <QVariantAnimation>
@@ -406,8 +406,9 @@ void NoteWindowTest::hoverPollIdles()
     QVERIFY(HoverPoll::shared().isRunning());
 
     QObject *receiver = target == QLatin1String("widget") ? static_cast<QObject *>(c->window())
-        : target == QLatin1String("native window")          ? static_cast<QObject *>(c->window()->windowHandle())
-                                                            : static_cast<QObject *>(c->window()->findChild<QWidget *>());
+                        : target == QLatin1String("native window")
+                            ? static_cast<QObject *>(c->window()->windowHandle())
+                            : static_cast<QObject *>(c->window()->findChild<QWidget *>());
     QVERIFY(receiver);
     if (wakeEvent == QEvent::Enter) {
         const QPointF inside(10, 10);

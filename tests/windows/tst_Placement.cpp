@@ -8,18 +8,15 @@ Q_DECLARE_METATYPE(geo::Point)
 Q_DECLARE_METATYPE(std::optional<geo::Rect>)
 
 namespace QTest {
-template<>
-char *toString(const geo::Rect &r)
+template <> char *toString(const geo::Rect &r)
 {
     return qstrdup(QStringLiteral("Rect(%1, %2, %3 x %4)").arg(r.x).arg(r.y).arg(r.width).arg(r.height).toUtf8());
 }
-template<>
-char *toString(const geo::Point &p)
+template <> char *toString(const geo::Point &p)
 {
     return qstrdup(QStringLiteral("Point(%1, %2)").arg(p.x).arg(p.y).toUtf8());
 }
-template<>
-char *toString(const std::optional<geo::Rect> &r)
+template <> char *toString(const std::optional<geo::Rect> &r)
 {
     return r ? toString(*r) : qstrdup("none");
 }
@@ -62,15 +59,14 @@ void PlacementTest::cascade_data()
     QTest::newRow("against the right edge")
         << geo::Rect{1120, 500, 320, 180} << std::optional(kScreen) << geo::Rect{1120, 472, 320, 180};
     QTest::newRow("10 above the bottom edge")
-        << geo::Rect{100, 50, 320, 180} << std::optional(geo::Rect{0, 40, 1440, 835})
-        << geo::Rect{128, 40, 320, 180};
+        << geo::Rect{100, 50, 320, 180} << std::optional(geo::Rect{0, 40, 1440, 835}) << geo::Rect{128, 40, 320, 180};
     QTest::newRow("left of the visible frame")
         << geo::Rect{-200, 500, 320, 300} << std::optional(geo::Rect{100, 0, 1340, 900})
         << geo::Rect{100, 472, 320, 300};
     QTest::newRow("wider than the screen: right edge wins")
         << geo::Rect{0, 500, 2000, 180} << std::optional(kScreen) << geo::Rect{-560, 472, 2000, 180};
-    QTest::newRow("top not limited")
-        << geo::Rect{100, 880, 320, 180} << std::optional(kScreen) << geo::Rect{128, 852, 320, 180};
+    QTest::newRow("top not limited") << geo::Rect{100, 880, 320, 180} << std::optional(kScreen)
+                                     << geo::Rect{128, 852, 320, 180};
     QTest::newRow("no screen: no limits")
         << geo::Rect{1120, 10, 320, 180} << std::optional<geo::Rect>() << geo::Rect{1148, -18, 320, 180};
 }
@@ -89,8 +85,7 @@ void PlacementTest::newNote_data()
     QTest::addColumn<geo::Rect>("visible");
     QTest::addColumn<geo::Rect>("expected");
 
-    QTest::newRow("room on the right")
-        << geo::Rect{100, 300, 400, 250} << kScreen << geo::Rect{512, 300, 320, 180};
+    QTest::newRow("room on the right") << geo::Rect{100, 300, 400, 250} << kScreen << geo::Rect{512, 300, 320, 180};
     QTest::newRow("exactly 332 from the right edge")
         << geo::Rect{788, 300, 320, 180} << kScreen << geo::Rect{1120, 300, 320, 180};
     QTest::newRow("one point short: goes left")
@@ -158,16 +153,13 @@ void PlacementTest::fitFrame_data()
     QTest::addColumn<std::optional<geo::Rect>>("expected");
 
     // Window at (100, 300), 320 wide: its top edge is at 300 + height.
-    QTest::newRow("grows downward, top held") << 180.0 << 100.0
-                                              << std::optional(geo::Rect{100, 272, 320, 208});
-    QTest::newRow("shrinks upward, top held") << 400.0 << 100.0
-                                              << std::optional(geo::Rect{100, 492, 320, 208});
+    QTest::newRow("grows downward, top held") << 180.0 << 100.0 << std::optional(geo::Rect{100, 272, 320, 208});
+    QTest::newRow("shrinks upward, top held") << 400.0 << 100.0 << std::optional(geo::Rect{100, 492, 320, 208});
     QTest::newRow("exactly 1 point: kept") << 207.0 << 100.0 << std::optional<geo::Rect>();
     QTest::newRow("1 point under: kept") << 209.0 << 100.0 << std::optional<geo::Rect>();
     QTest::newRow("1.5 points: resized") << 206.5 << 100.0 << std::optional(geo::Rect{100, 298.5, 320, 208});
     QTest::newRow("already at target") << 208.0 << 100.0 << std::optional<geo::Rect>();
-    QTest::newRow("capped at the screen") << 180.0 << 2000.0
-                                          << std::optional(geo::Rect{100, -395, 320, 875});
+    QTest::newRow("capped at the screen") << 180.0 << 2000.0 << std::optional(geo::Rect{100, -395, 320, 875});
 }
 
 void PlacementTest::fitFrame()
@@ -254,8 +246,8 @@ void PlacementTest::formatPanel_data()
     const geo::Rect win{100, 200, 320, 300}; // top edge at 500
     // Selection 100..140 across, y 50..70 in the editor: top 106, 106 - 48 > 4: above.
     // Centre x 120 + 16 = 136; centre y 106 - 28 = 78 below the top.
-    QTest::newRow("above the selection")
-        << win << QRectF(100, 50, 40, 20) << geo::Rect{100 + 136 - 80, 200 + (300 - 78) - 20, 160, 40};
+    QTest::newRow("above the selection") << win << QRectF(100, 50, 40, 20)
+                                         << geo::Rect{100 + 136 - 80, 200 + (300 - 78) - 20, 160, 40};
     QTest::newRow("mid x 10: flush left")
         << win << QRectF(0, 50, 20, 20) << geo::Rect{100, 200 + (300 - 78) - 20, 160, 40};
     QTest::newRow("mid x 300: flush right")
@@ -264,11 +256,9 @@ void PlacementTest::formatPanel_data()
     QTest::newRow("top y 0: above, over the header")
         << win << QRectF(100, 0, 40, 20) << geo::Rect{156, 500 - 8 - 40, 160, 40};
     // Top y -10: top 46, not > 4 past the bar: 8 below the bottom (-10 + 20 + 56 = 66).
-    QTest::newRow("top y -10: below")
-        << win << QRectF(100, -10, 40, 20) << geo::Rect{156, 500 - 66 - 8 - 40, 160, 40};
+    QTest::newRow("top y -10: below") << win << QRectF(100, -10, 40, 20) << geo::Rect{156, 500 - 66 - 8 - 40, 160, 40};
     // Exactly 4 points left above is not enough.
-    QTest::newRow("top y -4: below")
-        << win << QRectF(100, -4, 40, 20) << geo::Rect{156, 500 - 72 - 8 - 40, 160, 40};
+    QTest::newRow("top y -4: below") << win << QRectF(100, -4, 40, 20) << geo::Rect{156, 500 - 72 - 8 - 40, 160, 40};
     QTest::newRow("below may leave the window")
         << win << QRectF(100, -10, 40, 400) << geo::Rect{156, 500 - 446 - 48, 160, 40};
 }
@@ -294,8 +284,7 @@ void PlacementTest::allNotesPanel_data()
         << std::optional<geo::Rect>() << placement::kFallbackVisibleFrame << geo::Point{580, 330}
         << geo::Point{580, 330};
     QTest::newRow("middle of the screen: both centred on the source")
-        << std::optional(geo::Rect{500, 400, 320, 180}) << kScreen << geo::Point{520, 370}
-        << geo::Point{520, 370};
+        << std::optional(geo::Rect{500, 400, 320, 180}) << kScreen << geo::Point{520, 370} << geo::Point{520, 370};
     QTest::newRow("near the left edge: toolbar spills, search holds")
         << std::optional(geo::Rect{0, 400, 200, 180}) << kScreen << geo::Point{-40, 370} << geo::Point{0, 370};
     QTest::newRow("near the bottom: both held")

@@ -7,10 +7,10 @@
 #include "models/NotesFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -182,7 +182,7 @@ void WindowManagerTest::welcomeText_data()
                                                 "\u2318F \u2014 Search all notes\n\n"
                                                 "\u2318P \u2014 Pin / unpin above all windows\n\n"
                                                 "\u2318Q \u2014 Close note")
-            + tail;
+                                  + tail;
     // Elsewhere only the platform's name and its key names differ.
     const auto ctrlText = [&tail](const char *platform) {
         return QString::fromUtf8("# Welcome to Veltrop\n\n"
@@ -194,7 +194,7 @@ void WindowManagerTest::welcomeText_data()
                                  "Ctrl+P \u2014 Pin / unpin above all windows\n\n"
                                  "Ctrl+Q \u2014 Close note")
                    .arg(QLatin1String(platform))
-            + tail;
+               + tail;
     };
     QTest::newRow("Linux") << int(WindowManager::Platform::Linux) << ctrlText("Linux");
     QTest::newRow("Windows") << int(WindowManager::Platform::Windows) << ctrlText("Windows");
@@ -256,12 +256,11 @@ void WindowManagerTest::selectNoteCascades_data()
     QTest::addColumn<geo::Rect>("expected");
 
     const geo::Rect v = screens::mainVisibleFrame().value();
-    QTest::newRow("28 right, 28 down")
-        << geo::Rect{v.x + 100, v.y + 300, 320, 180} << geo::Rect{v.x + 128, v.y + 272, 320, 180};
+    QTest::newRow("28 right, 28 down") << geo::Rect{v.x + 100, v.y + 300, 320, 180}
+                                       << geo::Rect{v.x + 128, v.y + 272, 320, 180};
     QTest::newRow("right edge") << geo::Rect{v.maxX() - 320, v.y + 300, 320, 180}
                                 << geo::Rect{v.maxX() - 320, v.y + 272, 320, 180};
-    QTest::newRow("bottom edge") << geo::Rect{v.x + 100, v.y + 10, 320, 200}
-                                 << geo::Rect{v.x + 128, v.y, 320, 200};
+    QTest::newRow("bottom edge") << geo::Rect{v.x + 100, v.y + 10, 320, 200} << geo::Rect{v.x + 128, v.y, 320, 200};
 }
 
 void WindowManagerTest::selectNoteCascades()

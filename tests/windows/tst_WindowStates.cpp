@@ -108,26 +108,29 @@ void WindowStatesTest::decode_data()
     const WindowStates justA{{kA, WindowState{{10, -20.5, 320, 180}, false, true}}};
 
     QTest::newRow("one entry") << "{\"windows\":{" + a + good + "}}" << true << justA;
-    QTest::newRow("braced lower-case id") << "{\"windows\":{\"{11111111-2222-3333-4444-555555555555}\":" + good + "}}"
-                                          << true << justA;
+    QTest::newRow("braced lower-case id")
+        << "{\"windows\":{\"{11111111-2222-3333-4444-555555555555}\":" + good + "}}" << true << justA;
     QTest::newRow("empty") << QByteArray("{\"windows\":{}}") << true << WindowStates{};
-    QTest::newRow("unknown members ignored")
-        << "{\"version\":3,\"windows\":{" + a + "{\"x\":10,\"y\":-20.5,\"width\":320,\"height\":180,"
-           "\"pinned\":false,\"open\":true,\"screen\":\"HDMI-1\"}}}"
-        << true << justA;
+    QTest::newRow("unknown members ignored") << "{\"version\":3,\"windows\":{" + a
+                                                    + "{\"x\":10,\"y\":-20.5,\"width\":320,\"height\":180,"
+                                                      "\"pinned\":false,\"open\":true,\"screen\":\"HDMI-1\"}}}"
+                                             << true << justA;
     // Each bad entry is skipped; the good one beside it stays.
     const auto beside = [&](const QByteArray &bad) {
         return "{\"windows\":{" + a + good + ",\"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE\":" + bad + "}}";
     };
     QTest::newRow("missing open") << beside("{\"x\":1,\"y\":1,\"width\":320,\"height\":180,\"pinned\":true}") << true
                                   << justA;
-    QTest::newRow("pinned as text") << beside("{\"x\":1,\"y\":1,\"width\":320,\"height\":180,\"pinned\":\"yes\",\"open\":true}")
+    QTest::newRow("pinned as text") << beside(
+        "{\"x\":1,\"y\":1,\"width\":320,\"height\":180,\"pinned\":\"yes\",\"open\":true}")
                                     << true << justA;
     QTest::newRow("zero width") << beside("{\"x\":1,\"y\":1,\"width\":0,\"height\":180,\"pinned\":true,\"open\":true}")
                                 << true << justA;
-    QTest::newRow("absurd x") << beside("{\"x\":1e300,\"y\":1,\"width\":320,\"height\":180,\"pinned\":true,\"open\":true}")
+    QTest::newRow("absurd x") << beside(
+        "{\"x\":1e300,\"y\":1,\"width\":320,\"height\":180,\"pinned\":true,\"open\":true}")
                               << true << justA;
-    QTest::newRow("huge height") << beside("{\"x\":1,\"y\":1,\"width\":320,\"height\":1e9,\"pinned\":true,\"open\":true}")
+    QTest::newRow("huge height") << beside(
+        "{\"x\":1,\"y\":1,\"width\":320,\"height\":1e9,\"pinned\":true,\"open\":true}")
                                  << true << justA;
     QTest::newRow("entry not an object") << beside("[1,2,3,4]") << true << justA;
     QTest::newRow("id not a UUID") << "{\"windows\":{\"note-1\":" + good + "}}" << true << WindowStates{};

@@ -101,8 +101,7 @@ bool isRestackEvent(const QByteArray &eventType, void *message)
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return false;
     xcb_connection_t *connection = x11::connection();
-    return connection
-        && reinterpret_cast<const xcb_property_notify_event_t *>(event)->atom == stackingAtom(connection);
+    return connection && reinterpret_cast<const xcb_property_notify_event_t *>(event)->atom == stackingAtom(connection);
 }
 
 } // namespace windowsystem
