@@ -97,6 +97,8 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     d->store = store;
     d->bridge = bridge;
     d->titleFont = ui::systemFont(13, QFont::Medium);
+    // Moves over the area below the text set the pointer's shape.
+    setMouseTracking(true);
 
     // Children stack in the order they are made, back to front: the editor,
     // the toolbar, the click-away layer, the footer. (The web view composes
@@ -586,6 +588,16 @@ bool NoteView::isBelowText(QPointF pos) const
     const double bottom = d->webWidget ? d->webWidget->geometry().bottom() + 1 : kHeaderHeight;
     return pos.x() >= kWebLeft && pos.x() < width() - kWebLeft && pos.y() >= bottom
            && pos.y() < height() - kFooterHeight;
+}
+
+void NoteView::mouseMoveEvent(QMouseEvent *event)
+{
+    // A press below the text puts the caret there, so the pointer says so too.
+    if (d->webWidget && isBelowText(event->position()))
+        setCursor(Qt::IBeamCursor);
+    else
+        unsetCursor();
+    event->ignore();
 }
 
 void NoteView::mousePressEvent(QMouseEvent *event)

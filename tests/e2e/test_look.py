@@ -112,6 +112,7 @@ class LookTest(AppTestCase):
     TEXT_UNDER_POINTER = [
         ("paragraphs, first line", "Shopping list\n\nMilk and bread and some more words here to hover over", "first"),
         ("one word", "Milk", "first"),
+        ("one line, below its text", "Coffee beans", "last"),
         ("heading and lines, last line", "# Groceries\n\nMilk and bread\nEggs and butter\nCoffee", "last"),
         ("bullet list, last item", "Hardware store\n\n- Nails\n- Glue\n- Sandpaper\n- Hinges", "last"),
         ("task list, last task", "Weekend\n\n- [ ] Laundry\n- [ ] Bake bread\n- [x] Call home\n- [ ] Garden", "last"),
