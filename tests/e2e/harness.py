@@ -89,7 +89,7 @@ class Display:
         self.tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                                       "--height", "24", "--SetDockType", "true", "--expand", "true"],
                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: self.xdotool("search", "--onlyvisible", "--class", "trayer", check=False), 10,
+        wait_for(lambda: self.xdotool("search", "--onlyvisible", "--class", "trayer", check=False), 30,
                  what="the tray")
 
     def screenshot(self, path):
@@ -213,9 +213,21 @@ class App:
         """Opens the tray menu and picks an item by keyboard, counting from the top or the bottom."""
         icon = wait_for(self.tray_icon, what="the tray icon")
         x, y, w, h = self.geometry(icon)
-        self.click(x + w // 2, y + h // 2)
-        wait_for(lambda: any(self.geometry(m)[3] > 100 and self.geometry(m)[2] < 300 for m in self.windows()),
-                 what="the tray menu")
+
+        def menu_open():
+            return any(self.geometry(m)[3] > 100 and self.geometry(m)[2] < 300 for m in self.windows())
+
+        # A menu that was just used may still hold the pointer grab for a
+        # moment and swallow the click that opens the next one: click again.
+        wait_for(lambda: not menu_open(), what="the last tray menu closed")
+        for attempt in range(5):
+            self.click(x + w // 2, y + h // 2)
+            try:
+                wait_for(menu_open, timeout=4, what="the tray menu")
+                break
+            except AssertionError:
+                if attempt == 4:
+                    raise
         for _ in range(downs or 0):
             self.display.xdotool("key", "Down")
         for _ in range(ups or 0):

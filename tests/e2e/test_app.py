@@ -125,12 +125,18 @@ class AppTest(unittest.TestCase):
         x, y, w, h = app.geometry(window)
         wait_for(lambda: stored[0]["id"] in app.ready_notes(), what="editor showing the note")
         app.click(x + 40, y + 66)
-        app.type("Typed")
         # The title follows the stored text: once it shows the word, the store
-        # has it, and the half-second save delay has only just begun.
-        title = wait_for(lambda: "Typed" in (t := app.name(window) or "") and t, interval=0.01,
-                         what="typed text stored")
-        self.assertEqual(app.notes()[0]["content"], "Keep")
+        # has it, and the half-second save delay has only just begun. On a
+        # loaded machine the delay can run out before we look; then type again.
+        for attempt in range(5):
+            word = f"Typed{attempt}"
+            app.type(word)
+            title = wait_for(lambda: word in (t := app.name(window) or "") and t, interval=0.01,
+                             what="typed text stored")
+            if word not in app.notes()[0]["content"]:
+                break
+        else:
+            self.fail("every save was written before the signal could be sent")
         self.assertEqual(app.stop(signal.SIGTERM), 128 + signal.SIGTERM)
         self.assertEqual(app.notes()[0]["content"], title)
 
