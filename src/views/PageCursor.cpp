@@ -12,6 +12,12 @@
 #include <QWidget>
 #include <QWindow>
 
+#if defined(__GNUC__) || defined(__clang__)
+#define NO_VPTR_CHECK __attribute__((no_sanitize("vptr")))
+#else
+#define NO_VPTR_CHECK
+#endif
+
 namespace {
 
 class PageCursorKeeper : public QObject
@@ -65,7 +71,9 @@ private:
     // picked either, which dropped the page's first request (the I-beam of
     // the first entry): the page's items are given their own cursor first,
     // which they have anyway once the page has asked for one.
-    static bool enterScene(QQuickWidget *scene, QEnterEvent *enter)
+    // The sanitizer's type check cannot see the page's own item classes (they
+    // are private to the web engine's library) and takes them for bad objects.
+    NO_VPTR_CHECK static bool enterScene(QQuickWidget *scene, QEnterEvent *enter)
     {
         if (QQuickWindow *window = scene->quickWindow()) {
             QList<QQuickItem *> items = window->contentItem()->childItems();
