@@ -593,9 +593,11 @@ bool NoteView::isBelowText(QPointF pos) const
 void NoteView::mouseMoveEvent(QMouseEvent *event)
 {
     // A press below the text puts the caret there, so the pointer says so too.
-    if (d->webWidget && isBelowText(event->position()))
+    // Only a change of area touches the cursor: moves come at the pointer's rate.
+    const bool below = d->webWidget && isBelowText(event->position());
+    if (below && !testAttribute(Qt::WA_SetCursor))
         setCursor(Qt::IBeamCursor);
-    else
+    else if (!below && testAttribute(Qt::WA_SetCursor))
         unsetCursor();
     event->ignore();
 }
