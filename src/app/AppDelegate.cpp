@@ -40,6 +40,8 @@ void AppDelegate::applicationDidFinishLaunching()
     watchSaving(NoteStore::shared());
     setupKeyboardShortcuts();
     WindowManager::shared().openAllExistingNotes();
+    // Notes are drawn natively first; the web engine comes once they show.
+    WindowManager::shared().startLiveEditorsWhenIdle();
     warnWhenNoTray();
 }
 

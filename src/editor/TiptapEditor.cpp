@@ -99,6 +99,27 @@ TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, QObject *pare
     if (!page)
         return;
     page->setParent(this);
+    connectPage(page);
+    page->load();
+}
+
+TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, const QString &text, bool pageReady,
+                           QObject *parent)
+    : QObject(parent)
+    , m_page(page)
+    , m_bridge(bridge)
+    , m_text(text)
+{
+    m_ownsPage = false;
+    if (!page)
+        return;
+    connectPage(page);
+    if (pageReady)
+        onPageReady();
+}
+
+void TiptapEditor::connectPage(EditorPage *page)
+{
     connect(page, &EditorPage::ready, this, &TiptapEditor::onPageReady);
     connect(page, &EditorPage::messageReceived, this, &TiptapEditor::onMessage);
     // A note takes typing from the moment it shows, but its page takes keys
@@ -107,7 +128,6 @@ TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, QObject *pare
         m_pendingKeys = new PendingKeys(view, this);
     if (m_bridge)
         m_bridge->setWebView(page);
-    page->load();
 }
 
 TiptapEditor::~TiptapEditor()
@@ -118,7 +138,10 @@ TiptapEditor::~TiptapEditor()
     m_pendingKeys = nullptr;
     if (EditorPage *page = m_page.data()) {
         disconnect(page, nullptr, this, nullptr);
-        delete page;
+        if (m_bridge && m_bridge->webView() == page)
+            m_bridge->setWebView(nullptr);
+        if (m_ownsPage)
+            delete page;
     }
 }
 

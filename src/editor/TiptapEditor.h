@@ -20,6 +20,10 @@ class TiptapEditor : public QObject
 public:
     // Takes ownership of page and starts loading it.
     TiptapEditor(EditorPage *page, EditorBridge *bridge, QObject *parent = nullptr);
+    // Over a page it does not own, loaded or loading already (a pooled page
+    // lent to this note): it is not loaded again. `pageReady`: the page has
+    // said it is ready, so it is sent `text` at once.
+    TiptapEditor(EditorPage *page, EditorBridge *bridge, const QString &text, bool pageReady, QObject *parent = nullptr);
     ~TiptapEditor() override;
 
     EditorPage *page() const { return m_page; }
@@ -63,7 +67,10 @@ private:
     static void applyToolbar(QPointer<EditorBridge> bridge, const QVariantMap &toolbar);
     static void applyScroll(QPointer<EditorBridge> bridge, const QVariantMap &scroll);
 
+    void connectPage(EditorPage *page);
+
     QPointer<EditorPage> m_page;
+    bool m_ownsPage = true;
     QPointer<EditorBridge> m_bridge;
     QString m_text;
     double m_editorHeight = 56;

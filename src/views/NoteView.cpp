@@ -3,6 +3,7 @@
 
 #include "editor/EditorBridge.h"
 #include "editor/PageScripts.h"
+#include "editor/PendingKeys.h"
 #include "editor/TiptapEditor.h"
 #include "models/NoteStore.h"
 #include "platform/Appearance.h"
@@ -13,6 +14,7 @@
 #include "views/AnimatedValue.h"
 #include "views/CharacterCountLabel.h"
 #include "views/ClickAwayLayer.h"
+#include "views/NativeNoteText.h"
 #include "views/NoteColorPicker.h"
 #include "views/NoteToolbar.h"
 #include "views/PageCursor.h"
@@ -21,9 +23,11 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFontMetricsF>
+#include <QChildEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantAnimation>
 
@@ -59,6 +63,23 @@ public:
     QPointer<EditorBridge> bridge;
     TiptapEditor *editor = nullptr;
     QPointer<QWidget> webWidget;
+    // The page behind the editor; owned only when given at construction.
+    QPointer<EditorPage> page;
+    bool ownsPage = false;
+
+    // The note's text drawn by Qt, shown until a live editor's page shows it.
+    NativeNoteText native;
+    bool nativeShown = true;
+    bool announced = false;
+    // Keys typed while no page can take them (no page yet).
+    PendingKeys *viewKeys = nullptr;
+    // Presses (and what follows them) on the text before the page shows it,
+    // replayed into the page then; or the wish for the caret at the end.
+    std::vector<std::unique_ptr<QMouseEvent>> heldPointer;
+    bool holdingPress = false;
+    bool focusAtEndWanted = false;
+    double lastTextWidth = -1;
+    QTimer *frameTimer = nullptr;
 
     QString content;
     bool didLoadContent = false;
@@ -97,19 +118,30 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     d->store = store;
     d->bridge = bridge;
     d->titleFont = ui::systemFont(13, QFont::Medium);
-    // Moves over the area below the text set the pointer's shape.
+    // Moves over the text and the area below it set the pointer's shape.
     setMouseTracking(true);
+    // The view takes the keyboard while its note is drawn natively (its keys
+    // wait for the editor); with a page its focus goes on to the page.
+    setFocusPolicy(Qt::ClickFocus);
+
+    d->frameTimer = new QTimer(this);
+    d->frameTimer->setSingleShot(true);
+    d->frameTimer->setInterval(kFrameWaitMs);
+    connect(d->frameTimer, &QTimer::timeout, this, [this] { showNative(false); });
 
     // Children stack in the order they are made, back to front: the editor,
     // the toolbar, the click-away layer, the footer. (The web view composes
     // its translucent page over its siblings, so the edge fades are drawn by
-    // the page and the colour grid floats in a window of its own.)
-    d->editor = new TiptapEditor(page, bridge, this);
-    if (page && page->widget()) {
-        d->webWidget = page->widget();
-        d->webWidget->setParent(this);
-        d->webWidget->show();
-        keepPageCursor(d->webWidget);
+    // the page and the colour grid floats in a window of its own.) A page
+    // lent later goes to the back of the stack.
+    if (page) {
+        d->page = page;
+        d->ownsPage = true;
+        d->editor = new TiptapEditor(page, bridge, this);
+        placePage(page);
+        connectEditor();
+    } else {
+        d->viewKeys = new PendingKeys(this, this);
     }
 
     d->toolbar = new NoteToolbar(bridge, this);
@@ -141,13 +173,27 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     }
     if (d->noteColor != NoteColor::Default)
         d->wash = noteTint(d->noteColor);
+    // The native drawing and its height are there before the window maps,
+    // so the window is sized once, to the text.
+    if (store) {
+        if (const auto note = store->note(noteID))
+            d->content = note->content;
+    }
+    d->native.setAccent(NativeNoteText::accentColor(editorAccent(d->noteColor)));
+    d->native.setWidth(320 - 2 * kWebLeft); // the view's first size, below
+    d->native.setMarkdown(d->content);
+    // A page of its own from the start (tests, snapshots) shows the text
+    // itself; only lent pages take over from the native drawing.
+    d->nativeShown = !d->ownsPage;
+    if (d->nativeShown)
+        d->editorHeight = std::max(kMinEditorHeight, double(d->native.height()));
     d->picker->setSelectedColor(d->noteColor);
     d->grid->setSelectedColor(d->noteColor, false);
-    d->charCount->setText(characterCountText(0));
+    d->charCount->setText(characterCountText(d->native.characterCount()));
     if (bridge) {
         d->hovered = bridge->isWindowHovered();
         d->formatBarVisible = bridge->state().visible;
-        d->charCount->setText(characterCountText(bridge->visibleCharCount()));
+        bridge->setVisibleCharCount(d->native.characterCount());
     }
     d->toolbarTransition->setShownImmediately(d->hovered);
     d->pickerTransition->setShownImmediately(d->hovered);
@@ -156,12 +202,6 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     // Repaints: only the part that changed.
     connect(d->titleOpacity, &AnimatedValue::valueChanged, this, &NoteView::repaintTitle);
     connect(d->washAnimation, &QVariantAnimation::valueChanged, this, &NoteView::stepWash);
-
-    connect(d->editor, &TiptapEditor::linkActivated, this, &NoteView::openLink);
-    connect(d->editor, &TiptapEditor::textChanged, this, &NoteView::takeEditorText);
-    connect(d->editor, &TiptapEditor::editorHeightChanged, this, &NoteView::takeEditorHeight);
-    if (page)
-        connect(page, &EditorPage::loadFinished, this, &NoteView::pageLoaded);
 
     if (store) {
         d->charCount->setWarning(store->saveFailure());
@@ -193,10 +233,244 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
 
 NoteView::~NoteView()
 {
-    // The editor owns the page, which may own the widget we laid out; end
-    // the page first so nothing reaches back into a half-destroyed view.
+    // A lent page goes back whole; an owned one (the editor owns it, and it
+    // may own the widget we laid out) ends first, so nothing reaches back
+    // into a half-destroyed view.
+    if (!d->ownsPage)
+        detachPage();
     delete d->editor;
     d->editor = nullptr;
+}
+
+void NoteView::connectEditor()
+{
+    connect(d->editor, &TiptapEditor::linkActivated, this, &NoteView::openLink);
+    connect(d->editor, &TiptapEditor::textChanged, this, &NoteView::takeEditorText);
+    connect(d->editor, &TiptapEditor::editorHeightChanged, this, [this](double height) {
+        // While the native drawing shows, its height is the note's: the
+        // page's reports before it shows the text (its emptied state) are not.
+        if (!d->nativeShown)
+            takeEditorHeight(height);
+    });
+    connect(d->editor, &TiptapEditor::textShown, this, &NoteView::pageShowsText);
+    if (d->page)
+        connect(d->page, &EditorPage::loadFinished, d->editor, [this](bool ok) { pageLoaded(ok); });
+}
+
+void NoteView::placePage(EditorPage *page)
+{
+    QWidget *w = page->widget();
+    if (!w)
+        return;
+    d->webWidget = w;
+    w->setParent(this);
+    w->lower();
+    w->setGeometry(editorFrame(QSizeF(size()), d->editorHeight).toRect());
+    w->show();
+    if (!w->property("veltropCursorKept").toBool()) {
+        w->setProperty("veltropCursorKept", true);
+        keepPageCursor(w);
+    }
+    // Presses on the page before it shows the text wait for it.
+    w->installEventFilter(this);
+    for (QWidget *child : w->findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+void NoteView::attachPage(EditorPage *page, bool ready)
+{
+    if (!page || d->page)
+        return;
+    const bool hadFocus = hasFocus();
+    d->page = page;
+    d->ownsPage = false;
+    placePage(page);
+    d->editor = new TiptapEditor(page, d->bridge, d->content, ready, this);
+    connectEditor();
+    showNative(true);
+    if (d->appeared)
+        sendEdgeFades(true);
+    if (d->webWidget) {
+        setFocusProxy(d->webWidget);
+        if (hadFocus)
+            d->webWidget->setFocus(Qt::OtherFocusReason);
+    }
+    // Keys typed so far go to the page, whose editor holds them until it
+    // shows the text and its caret.
+    if (d->viewKeys) {
+        PendingKeys *keys = d->viewKeys;
+        d->viewKeys = nullptr;
+        keys->release();
+        delete keys;
+    }
+}
+
+void NoteView::detachPage()
+{
+    if (!d->page || d->ownsPage)
+        return;
+    EditorPage *page = d->page;
+    QWidget *w = d->webWidget;
+    const bool hadFocus = hasFocus();
+    d->frameTimer->stop();
+    delete d->editor;
+    d->editor = nullptr;
+    d->page = nullptr;
+    d->webWidget = nullptr;
+    d->heldPointer.clear();
+    d->holdingPress = false;
+    setFocusProxy(nullptr);
+    // The next note never sees this one's text, not even for a frame.
+    page->runJavaScript(pagescripts::initEditor(QString()));
+    if (w) {
+        w->removeEventFilter(this);
+        for (QWidget *child : w->findChildren<QWidget *>())
+            child->removeEventFilter(this);
+        w->hide();
+        w->setParent(nullptr);
+    }
+    if (d->bridge) {
+        FormatState state = d->bridge->state();
+        if (state.visible) {
+            state.visible = false;
+            d->bridge->setState(state);
+        }
+    }
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+    if (!d->viewKeys)
+        d->viewKeys = new PendingKeys(this, this);
+    updateNativeText();
+    showNative(true);
+}
+
+void NoteView::prepareWidth(int viewWidth)
+{
+    const double textWidth = std::max(0.0, viewWidth - 2 * kWebLeft);
+    if (textWidth == d->lastTextWidth)
+        return;
+    d->lastTextWidth = textWidth;
+    d->native.setWidth(textWidth);
+    if (d->nativeShown)
+        takeEditorHeight(std::max(kMinEditorHeight, double(d->native.height())));
+}
+
+bool NoteView::isNativeShown() const
+{
+    return d->nativeShown;
+}
+
+qsizetype NoteView::heldInputCount() const
+{
+    return qsizetype(d->heldPointer.size()) + (d->viewKeys ? d->viewKeys->count() : 0);
+}
+
+void NoteView::pageShowsText()
+{
+    // What the user did on the native text happens in the page now, before
+    // the keys typed after it (they wait for the page's scripts).
+    replayPointer();
+    emit editorTextShown();
+    if (!d->announced) {
+        d->announced = true;
+        emit textOnScreen();
+    }
+    if (!d->nativeShown || !d->page)
+        return;
+    // The page draws the text on its next frame; the native drawing stays
+    // until then, so the note is never blank.
+    d->page->afterScripts([self = QPointer<NoteView>(this)] {
+        if (self && self->d->nativeShown && self->d->editor)
+            self->d->frameTimer->start();
+    });
+}
+
+void NoteView::showNative(bool shown)
+{
+    if (shown == d->nativeShown)
+        return;
+    d->nativeShown = shown;
+    if (!shown) {
+        d->frameTimer->stop();
+        // The page's own height counts from now on.
+        if (d->editor && d->editor->isLoaded())
+            takeEditorHeight(d->editor->editorHeight());
+        if (d->webWidget) {
+            d->webWidget->removeEventFilter(this);
+            for (QWidget *child : d->webWidget->findChildren<QWidget *>())
+                child->removeEventFilter(this);
+        }
+    } else {
+        takeEditorHeight(std::max(kMinEditorHeight, double(d->native.height())));
+    }
+    update();
+    emit nativeShownChanged(shown);
+}
+
+void NoteView::updateNativeText()
+{
+    d->native.setMarkdown(d->content);
+    if (d->bridge && d->nativeShown)
+        d->bridge->setVisibleCharCount(d->native.characterCount());
+    if (d->nativeShown) {
+        takeEditorHeight(std::max(kMinEditorHeight, double(d->native.height())));
+        update();
+    }
+}
+
+bool NoteView::isOverText(QPointF pos) const
+{
+    return editorFrame(QSizeF(size()), d->editorHeight).contains(pos);
+}
+
+bool NoteView::holdPointer(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->installEventFilter(this);
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        d->holdingPress = true;
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        if (!d->holdingPress)
+            return false;
+        break;
+    default:
+        return false;
+    }
+    Q_UNUSED(watched);
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    d->heldPointer.push_back(std::unique_ptr<QMouseEvent>(mouse->clone()));
+    if (event->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton)
+        d->holdingPress = false;
+    event->accept();
+    return true;
+}
+
+void NoteView::replayPointer()
+{
+    std::vector<std::unique_ptr<QMouseEvent>> events;
+    events.swap(d->heldPointer);
+    d->holdingPress = false;
+    if (d->focusAtEndWanted && d->bridge) {
+        d->focusAtEndWanted = false;
+        d->bridge->focusEditorAtEnd();
+    }
+    for (const std::unique_ptr<QMouseEvent> &held : events) {
+        const QPointer<QWidget> target = PendingKeys::keyTarget(d->webWidget);
+        if (!target)
+            break;
+        // Same place on screen, in the page's own coordinates.
+        const QPointF local = target->mapFromGlobal(held->globalPosition());
+        QMouseEvent event(held->type(), local, local, held->globalPosition(), held->button(), held->buttons(),
+                          held->modifiers(), held->pointingDevice());
+        event.setTimestamp(held->timestamp());
+        QCoreApplication::sendEvent(target, &event);
+    }
 }
 
 void NoteView::openLink(const QString &url)
@@ -225,6 +499,8 @@ void NoteView::takeEditorText(const QString &text)
     if (text == d->content)
         return;
     d->content = text;
+    // The native drawing follows, ready for when the editor goes.
+    d->native.setMarkdown(text);
     if (d->didLoadContent && d->store)
         d->store->update(m_noteID, text);
 }
@@ -256,7 +532,9 @@ void NoteView::storedNoteChanged(const QUuid &id)
     // file); the editor shows it. Our own edits already match.
     if (note && d->didLoadContent && note->content != d->content) {
         d->content = note->content;
-        d->editor->setText(note->content);
+        if (d->editor)
+            d->editor->setText(note->content);
+        updateNativeText();
     }
     if (title != d->title) {
         d->title = title;
@@ -271,6 +549,7 @@ void NoteView::showColor(NoteColor color)
     // Reaction: the note's colour changed.
     d->noteColor = color;
     const QString accent = editorAccent(color);
+    d->native.setAccent(NativeNoteText::accentColor(accent));
     if (d->bridge) {
         d->bridge->setPendingAccent(accent);
         d->bridge->exec(pagescripts::accent(accent));
@@ -469,6 +748,20 @@ void NoteView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     paintCard(p, QSizeF(size()), d->wash);
 
+    if (d->nativeShown) {
+        // Under the page's translucent view, which shows it until the page
+        // draws the text itself; clipped to the editor's frame as the page is.
+        const QRectF frame = editorFrame(QSizeF(size()), d->editorHeight);
+        p.save();
+        p.setClipRect(frame);
+        d->native.paint(&p, frame.topLeft());
+        p.restore();
+        if (!d->announced && isVisible()) {
+            d->announced = true;
+            QTimer::singleShot(0, this, &NoteView::textOnScreen);
+        }
+    }
+
     const double opacity = std::clamp(d->titleOpacity->value(), 0.0, 1.0);
     if (opacity > 0) {
         const QFontMetricsF fm(d->titleFont);
@@ -507,6 +800,17 @@ void NoteView::resizeEvent(QResizeEvent *event)
 void NoteView::relayout()
 {
     const QSizeF size(this->size());
+    if (const double textWidth = std::max(0.0, size.width() - 2 * kWebLeft); textWidth != d->lastTextWidth) {
+        d->lastTextWidth = textWidth;
+        d->native.setWidth(textWidth);
+        if (d->nativeShown) {
+            // Wider or narrower, the text wraps anew; the window follows later.
+            QTimer::singleShot(0, this, [this] {
+                if (d->nativeShown)
+                    takeEditorHeight(std::max(kMinEditorHeight, double(d->native.height())));
+            });
+        }
+    }
     const QRectF editor = editorFrame(size, d->editorHeight);
     if (d->webWidget)
         d->webWidget->setGeometry(editor.toRect());
@@ -542,7 +846,9 @@ void NoteView::showEvent(QShowEvent *event)
     const auto note = d->store ? d->store->note(m_noteID) : std::nullopt;
     d->content = note ? note->content : QString();
     d->didLoadContent = true;
-    d->editor->setText(d->content);
+    if (d->editor)
+        d->editor->setText(d->content);
+    updateNativeText();
     const QString accent = note ? editorAccent(note->noteColor) : QString::fromLatin1(kDefaultEditorAccent);
     if (d->bridge) {
         d->bridge->setPendingAccent(accent);
@@ -576,8 +882,14 @@ void NoteView::moveEvent(QMoveEvent *event)
 
 bool NoteView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == window() && event->type() == QEvent::Move && d->grid->isVisible())
-        relayout();
+    if (watched == window()) {
+        if (event->type() == QEvent::Move && d->grid->isVisible())
+            relayout();
+        return QWidget::eventFilter(watched, event);
+    }
+    // The page's widgets, while the page does not show the text yet.
+    if (d->nativeShown && d->editor && holdPointer(watched, event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -585,7 +897,8 @@ bool NoteView::isBelowText(QPointF pos) const
 {
     // The editor's column between the header and the footer, below the
     // editor's view: it is only there while all of the text shows.
-    const double bottom = d->webWidget ? d->webWidget->geometry().bottom() + 1 : kHeaderHeight;
+    const double bottom = d->webWidget ? d->webWidget->geometry().bottom() + 1
+                                       : editorFrame(QSizeF(size()), d->editorHeight).bottom();
     return pos.x() >= kWebLeft && pos.x() < width() - kWebLeft && pos.y() >= bottom
            && pos.y() < height() - kFooterHeight;
 }
@@ -594,7 +907,11 @@ void NoteView::mouseMoveEvent(QMouseEvent *event)
 {
     // A press below the text puts the caret there, so the pointer says so too.
     // Only a change of area touches the cursor: moves come at the pointer's rate.
-    const bool below = d->webWidget && isBelowText(event->position());
+    const bool below = isBelowText(event->position()) || (d->nativeShown && isOverText(event->position()));
+    if (d->holdingPress && (event->buttons() & Qt::LeftButton)) {
+        holdPointer(this, event);
+        return;
+    }
     if (below && !testAttribute(Qt::WA_SetCursor))
         setCursor(Qt::IBeamCursor);
     else if (!below && testAttribute(Qt::WA_SetCursor))
@@ -606,13 +923,42 @@ void NoteView::mousePressEvent(QMouseEvent *event)
 {
     // Below the text is still the editor's area: a press there puts the caret
     // at the end of the text, as in any text editor.
-    if (event->button() == Qt::LeftButton && d->webWidget && isBelowText(event->position())) {
+    if (event->button() == Qt::LeftButton && isBelowText(event->position())) {
         event->accept();
-        d->webWidget->setFocus(Qt::MouseFocusReason);
-        if (d->bridge)
-            d->bridge->focusEditorAtEnd();
+        if (d->webWidget && !d->nativeShown) {
+            d->webWidget->setFocus(Qt::MouseFocusReason);
+            if (d->bridge)
+                d->bridge->focusEditorAtEnd();
+        } else {
+            // The editor is on its way: the caret goes to the end once it shows the text.
+            d->focusAtEndWanted = true;
+            setFocus(Qt::MouseFocusReason);
+            emit editorWanted();
+        }
+        return;
+    }
+    if (d->nativeShown && isOverText(event->position())) {
+        // A press on the native text lands in the page, where it would have
+        // landed, once the page shows the text.
+        holdPointer(this, event);
+        setFocus(Qt::MouseFocusReason);
+        emit editorWanted();
         return;
     }
     // The rest of the card's background belongs to the window: it moves the note.
+    event->ignore();
+}
+
+void NoteView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (d->holdingPress && holdPointer(this, event))
+        return;
+    event->ignore();
+}
+
+void NoteView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (d->nativeShown && isOverText(event->position()) && holdPointer(this, event))
+        return;
     event->ignore();
 }

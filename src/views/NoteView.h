@@ -13,6 +13,7 @@
 
 class EditorBridge;
 class EditorPage;
+class NativeNoteText;
 struct FormatState;
 class NoteStore;
 class QPainter;
@@ -34,15 +35,34 @@ public:
     static constexpr double kFadeHeight = 52;
     static constexpr double kWashOpacity = 0.05;
 
-    // page: the editor page to host (ownership taken); the real one in the app,
-    // a fake in tests.
+    // page: an editor page to host for good (ownership taken), or nullptr:
+    // the note is drawn natively until a page is lent to it (attachPage).
     NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, EditorPage *page, QWidget *parent = nullptr);
     ~NoteView() override;
 
     QUuid noteID() const { return m_noteID; }
+    // The live editor, or nullptr while the note is drawn natively.
     TiptapEditor *editor() const;
     QWidget *editorWidget() const;
     double editorHeight() const;
+
+    // A pooled page is lent to the note (not owned; `ready`: it has loaded
+    // and said so). The native drawing stays until the page shows the text;
+    // keys and presses made meanwhile reach the page in order then.
+    void attachPage(EditorPage *page, bool ready);
+    // The lent page goes back (emptied, out of the view); the note is drawn
+    // natively again with its current text.
+    void detachPage();
+    // The native text wrapped for a view of this width (before the window
+    // maps, so it is sized to the text once).
+    void prepareWidth(int viewWidth);
+    // Whether the note's text is drawn natively now (no live editor on top).
+    bool isNativeShown() const;
+    // Presses on the text and keys held for the editor to come.
+    qsizetype heldInputCount() const;
+    // How long the native drawing stays after the page shows the text, so the
+    // page's first frame with it is on screen first.
+    static constexpr int kFrameWaitMs = 50;
 
     // Layout rules, as plain arithmetic.
     static double editorHeightLimit(double viewHeight);
@@ -88,6 +108,14 @@ signals:
     void pinRequested();
     void allNotesRequested();
     void newNoteRequested();
+    // The note's text is on screen for the first time (natively or in the page).
+    void textOnScreen();
+    // A press on the natively drawn text: the note wants its editor.
+    void editorWanted();
+    // The live editor's page shows the note's text (after each load).
+    void editorTextShown();
+    // The native drawing gave way to the live editor's page, or came back.
+    void nativeShownChanged(bool shown);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -98,6 +126,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void relayout();
@@ -121,6 +151,15 @@ private:
     void togglePicker(bool open);
     void closePickerAway();
     void chooseColor(NoteColor color);
+
+    void connectEditor();
+    void placePage(EditorPage *page);
+    void pageShowsText();
+    void showNative(bool shown);
+    void updateNativeText();
+    bool isOverText(QPointF pos) const;
+    bool holdPointer(QObject *watched, QEvent *event);
+    void replayPointer();
 
     class Private;
     std::unique_ptr<Private> d;

@@ -10,7 +10,12 @@ EditorPool::EditorPool(PageFactory factory, int limit, QObject *parent)
 {
 }
 
-EditorPool::~EditorPool() = default;
+EditorPool::~EditorPool()
+{
+    // The pages go while the list of ready ones they leave is still there.
+    m_spare.reset();
+    m_live.clear();
+}
 
 void EditorPool::start()
 {
@@ -107,13 +112,29 @@ std::unique_ptr<EditorPage> EditorPool::takePage()
 {
     if (m_spare)
         return std::move(m_spare);
-    std::unique_ptr<EditorPage> page = m_factory();
-    page->load();
-    return page;
+    return newPage();
 }
 
 void EditorPool::makeSpare()
 {
-    m_spare = m_factory();
-    m_spare->load();
+    m_spare = newPage();
+}
+
+std::unique_ptr<EditorPage> EditorPool::newPage()
+{
+    std::unique_ptr<EditorPage> page = m_factory();
+    const EditorPage *raw = page.get();
+    connect(page.get(), &EditorPage::ready, this, [this, raw] {
+        if (!isReady(raw))
+            m_ready.push_back(raw);
+    });
+    connect(page.get(), &QObject::destroyed, this,
+            [this, raw] { m_ready.erase(std::remove(m_ready.begin(), m_ready.end(), raw), m_ready.end()); });
+    page->load();
+    return page;
+}
+
+bool EditorPool::isReady(const EditorPage *page) const
+{
+    return std::find(m_ready.begin(), m_ready.end(), page) != m_ready.end();
 }

@@ -47,6 +47,9 @@ public:
     // Notes with a live page, most recently used first.
     std::vector<QUuid> liveNotes() const;
     EditorPage *spare() const { return m_spare.get(); }
+    // Whether the page has said it is ready (after its first load): a note
+    // it is lent to sends it the text at once instead of waiting for that.
+    bool isReady(const EditorPage *page) const;
     int limit() const { return m_limit; }
 
 signals:
@@ -67,6 +70,7 @@ private:
     bool pinned(const QUuid &id) const;
     std::unique_ptr<EditorPage> takePage();
     void makeSpare();
+    std::unique_ptr<EditorPage> newPage();
 
     PageFactory m_factory;
     int m_limit;
@@ -75,4 +79,5 @@ private:
     std::optional<QUuid> m_hovered;
     std::vector<Live> m_live; // most recently used first
     std::unique_ptr<EditorPage> m_spare;
+    std::vector<const EditorPage *> m_ready;
 };

@@ -46,6 +46,10 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, W
             m_manager->openAllNotes(m_noteID);
     });
     connect(m_view, &NoteView::newNoteRequested, this, &NoteWindowController::createNoteBeside);
+    connect(m_view, &NoteView::editorWanted, this, [this] {
+        if (m_manager)
+            m_manager->noteWantsEditor(m_noteID);
+    });
 
     connect(m_window, &VeltropNoteWindow::resized, this, &NoteWindowController::windowDidResize);
     connect(m_window, &VeltropNoteWindow::willClose, this, &NoteWindowController::windowWillClose);
@@ -76,15 +80,31 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, W
     // the text it takes the caret, so typing goes into the note at once.
     if (QWidget *editorWidget = m_view->editorWidget())
         editorWidget->setFocus(Qt::OtherFocusReason);
-    if (m_view->editor())
-        connect(m_view->editor(), &TiptapEditor::textShown, this, &NoteWindowController::focusEditor);
+    else
+        m_view->setFocus(Qt::OtherFocusReason);
+    connect(m_view, &NoteView::editorTextShown, this, &NoteWindowController::focusEditor);
 
     // Benchmarks and end-to-end tests wait for this line instead of guessing
-    // when the editor page shows the note.
+    // when the note's text is on screen (drawn natively or by its page).
     static const bool traceReady = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
-    if (traceReady && m_view->editor()) {
-        connect(m_view->editor(), &TiptapEditor::textShown, this, [this] {
+    connect(m_view, &NoteView::textOnScreen, this, [this] {
+        if (m_shownText)
+            return;
+        m_shownText = true;
+        if (traceReady) {
             std::fprintf(stderr, "veltrop: ready %s %lld\n", qPrintable(m_noteID.toString(QUuid::WithoutBraces)),
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now().time_since_epoch())
+                                                    .count()));
+            std::fflush(stderr);
+        }
+        emit textOnScreen();
+    });
+    // Which notes have a live editor, for end-to-end tests and the benchmark.
+    if (traceReady) {
+        connect(m_view, &NoteView::nativeShownChanged, this, [this](bool native) {
+            std::fprintf(stderr, "veltrop: %s %s %lld\n", native ? "native" : "live",
+                         qPrintable(m_noteID.toString(QUuid::WithoutBraces)),
                          static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                     std::chrono::steady_clock::now().time_since_epoch())
                                                     .count()));
@@ -106,8 +126,24 @@ NoteWindowController::~NoteWindowController()
 
 void NoteWindowController::showWindow()
 {
-    if (m_window)
-        m_window->show();
+    if (!m_window)
+        return;
+    // The native text's height is known now: the window maps at its size.
+    if (m_view->isNativeShown()) {
+        m_view->prepareWidth(m_window->width());
+        resizeToFit(m_view->editorHeight());
+    }
+    m_window->show();
+}
+
+void NoteWindowController::attachPage(EditorPage *page, bool ready)
+{
+    m_view->attachPage(page, ready);
+}
+
+void NoteWindowController::detachPage()
+{
+    m_view->detachPage();
 }
 
 bool NoteWindowController::isPinned() const
@@ -197,6 +233,8 @@ void NoteWindowController::pollHover()
     m_window->setTrafficLightsVisible(hovered);
     if (hovered && m_manager)
         m_manager->setActiveNoteID(m_noteID);
+    if (m_manager)
+        m_manager->noteHovered(m_noteID, hovered);
     // End-to-end tests wait for this line before acting on "the note under
     // the pointer".
     static const bool traceHover = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
@@ -260,10 +298,10 @@ void NoteWindowController::applicationDidBecomeActive()
     if (!m_window)
         return;
     // Each note's editor regains the focus within its own window.
-    if (EditorPage *page = m_bridge->webView()) {
-        if (QWidget *w = page->widget())
-            w->setFocus(Qt::ActiveWindowFocusReason);
-    }
+    if (QWidget *w = m_view->editorWidget())
+        w->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        m_view->setFocus(Qt::ActiveWindowFocusReason);
     m_bridge->focusEditor();
     if (m_bridge->isWindowHovered())
         m_window->updateCloseButtonForActiveState();
@@ -273,17 +311,17 @@ void NoteWindowController::focusEditor()
 {
     if (!m_window)
         return;
-    if (EditorPage *page = m_bridge->webView()) {
-        if (QWidget *w = page->widget())
-            w->setFocus(Qt::OtherFocusReason);
-    }
+    if (QWidget *w = m_view->editorWidget())
+        w->setFocus(Qt::OtherFocusReason);
+    else
+        m_view->setFocus(Qt::OtherFocusReason);
     m_bridge->focusEditor();
 }
 
 QWidget *NoteWindowController::editorKeyTarget() const
 {
-    EditorPage *page = m_bridge->webView();
-    return page ? PendingKeys::keyTarget(page->widget()) : nullptr;
+    QWidget *w = m_view ? m_view->editorWidget() : nullptr;
+    return PendingKeys::keyTarget(w ? w : m_view);
 }
 
 void NoteWindowController::createNoteBeside()

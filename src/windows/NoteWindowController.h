@@ -51,8 +51,14 @@ public:
     // Gives the editor the window's focus and the page's caret (in its text
     // as it stands; at the start after a load).
     void focusEditor();
-    // The widget that takes the editor's keys (nullptr without an editor view).
+    // The widget that takes the editor's keys: the page's, or the note view
+    // itself while the note is drawn natively (it holds them for the page).
     QWidget *editorKeyTarget() const;
+    // A pooled page is lent to the note, or goes back (see NoteView).
+    void attachPage(EditorPage *page, bool ready);
+    void detachPage();
+    // The note's text has been on screen (natively or in its page).
+    bool hasShownText() const { return m_shownText; }
 
     // Pinned windows stay above all others.
     void togglePin();
@@ -87,6 +93,8 @@ public:
 signals:
     // The window was pinned or unpinned.
     void pinnedChanged(bool pinned);
+    // The note's text is on screen for the first time.
+    void textOnScreen();
 
 private:
     void setupFormatPanel();
@@ -107,4 +115,5 @@ private:
     WindowFitting m_fitting;
     bool m_isResizingProgrammatically = false;
     bool m_closed = false;
+    bool m_shownText = false;
 };

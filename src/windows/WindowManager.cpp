@@ -20,6 +20,10 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -35,7 +39,8 @@ WindowManager::WindowManager(NoteStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
-    m_pageFactory = [](QWidget *parent) -> EditorPage * { return new WebEngineEditorPage(parent); };
+    useEditorPool([] { return std::make_unique<WebEngineEditorPage>(); });
+    followFocusWindow();
     NewNoteTyping::Hooks hooks;
     hooks.isNoteWindow = [this](const QWidget *window) {
         for (const NoteWindowController *c : std::as_const(m_controllers)) {
@@ -102,6 +107,116 @@ void WindowManager::setPageFactory(PageFactory factory)
     m_pageFactory = std::move(factory);
 }
 
+void WindowManager::useEditorPool(EditorPool::PageFactory factory, int limit)
+{
+    delete m_pool;
+    m_pool = new EditorPool(std::move(factory), limit, this);
+    connect(m_pool, &EditorPool::attached, this, [this](const QUuid &id, EditorPage *page) {
+        if (NoteWindowController *c = m_controllers.value(id))
+            c->attachPage(page, m_pool->isReady(page));
+    });
+    connect(m_pool, &EditorPool::detached, this, [this](const QUuid &id, EditorPage *) {
+        if (NoteWindowController *c = m_controllers.value(id))
+            c->detachPage();
+    });
+}
+
+void WindowManager::startLiveEditorsWhenIdle(int idleMs, int fallbackMs)
+{
+    if (m_liveEditorsStarted || m_pageFactory || !m_pool)
+        return;
+    m_liveEditorsWanted = true;
+    m_idleMs = idleMs;
+    QTimer::singleShot(fallbackMs, this, &WindowManager::startLiveEditors);
+    maybeStartLiveEditors();
+}
+
+void WindowManager::maybeStartLiveEditors()
+{
+    if (!m_liveEditorsWanted || m_liveEditorsStarted || m_liveEditorsQueued)
+        return;
+    for (const NoteWindowController *c : std::as_const(m_controllers)) {
+        if (c->window() && c->window()->isVisible() && !c->hasShownText())
+            return;
+    }
+    // Every note shows its text: once what start-up queued has run, the
+    // engine may block the event loop for its first view.
+    m_liveEditorsQueued = true;
+    QTimer::singleShot(m_idleMs, this, &WindowManager::startLiveEditors);
+}
+
+void WindowManager::startLiveEditors()
+{
+    if (m_liveEditorsStarted || m_pageFactory || !m_pool)
+        return;
+    m_liveEditorsStarted = true;
+    static const bool trace = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
+    if (trace) {
+        std::fprintf(stderr, "veltrop: engine %lld\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now().time_since_epoch())
+                                                .count()));
+        std::fflush(stderr);
+    }
+    m_pool->start();
+    if (m_focusedNote && m_controllers.contains(*m_focusedNote))
+        m_pool->setFocused(m_focusedNote);
+    if (m_hoveredNote && m_controllers.contains(*m_hoveredNote))
+        m_pool->setHovered(m_hoveredNote);
+}
+
+void WindowManager::noteFocused(std::optional<QUuid> id)
+{
+    if (id == m_focusedNote)
+        return;
+    m_focusedNote = id;
+    if (m_liveEditorsStarted && m_pool)
+        m_pool->setFocused(id);
+}
+
+void WindowManager::noteHovered(const QUuid &id, bool hovered)
+{
+    if (hovered)
+        m_hoveredNote = id;
+    else if (m_hoveredNote == id)
+        m_hoveredNote.reset();
+    else
+        return;
+    if (m_liveEditorsStarted && m_pool)
+        m_pool->setHovered(m_hoveredNote);
+}
+
+void WindowManager::noteWantsEditor(const QUuid &id)
+{
+    m_focusedNote = id;
+    if (m_liveEditorsStarted && m_pool)
+        m_pool->setFocused(id);
+}
+
+void WindowManager::followFocusWindow()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    // The note whose window has the keyboard gets a live editor.
+    connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+        std::optional<QUuid> id;
+        if (focus) {
+            for (auto it = m_controllers.cbegin(); it != m_controllers.cend(); ++it) {
+                if (it.value()->window() && it.value()->window()->windowHandle() == focus) {
+                    id = it.key();
+                    break;
+                }
+            }
+            // The keyboard went to another of our windows (the panel, a
+            // format bar): the last note keeps its editor.
+            if (!id)
+                return;
+        }
+        noteFocused(id);
+    });
+}
+
 std::optional<geo::Rect> WindowManager::frameFor(const QUuid &noteID) const
 {
     const NoteWindowController *c = m_controllers.value(noteID);
@@ -155,6 +270,7 @@ NoteWindowController *WindowManager::createController(const Note &note, std::opt
     EditorPage *page = m_pageFactory ? m_pageFactory(nullptr) : nullptr;
     auto *c = new NoteWindowController(note, m_store, this, page);
     m_controllers.insert(note.id, c);
+    connect(c, &NoteWindowController::textOnScreen, this, &WindowManager::maybeStartLiveEditors);
     if (remembered && !remembered->pinned)
         c->togglePin();
     // Placed before it is shown: it never flashes at the centre, and window
@@ -376,6 +492,13 @@ bool WindowManager::hasVisibleWindow() const
 
 void WindowManager::unregister(const QUuid &noteID)
 {
+    // Its page (if it has one) goes back while the window is still whole.
+    if (m_pool)
+        m_pool->removeNote(noteID);
+    if (m_focusedNote == noteID)
+        m_focusedNote.reset();
+    if (m_hoveredNote == noteID)
+        m_hoveredNote.reset();
     m_controllers.remove(noteID);
     if (m_states)
         m_states->recordClosed(noteID);
@@ -459,6 +582,11 @@ void WindowManager::closeAll()
         delete panel;
     }
     QList<NoteWindowController *> controllers = m_controllers.values();
+    // Lent pages go back first, whole.
+    if (m_pool) {
+        for (const QUuid &id : m_controllers.keys())
+            m_pool->removeNote(id);
+    }
     m_controllers.clear();
     // The focused window goes last: taking it away first would hand the
     // focus to the next window, and the next, each hand-over visiting every

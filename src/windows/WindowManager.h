@@ -5,6 +5,7 @@
 #include "allnotes/NoteWindowRegistry.h"
 #include "models/Note.h"
 #include "platform/Geometry.h"
+#include "windows/EditorPool.h"
 #include "windows/WindowStates.h"
 
 #include <QHash>
@@ -33,8 +34,25 @@ public:
     ~WindowManager() override;
     static WindowManager &shared();
 
-    // How note windows get their editor page (the real web page by default).
+    // Every note window with an editor page of its own, made by `factory`
+    // when the window is (tests of the page's path use fakes).
     void setPageFactory(PageFactory factory);
+    // Note windows draw their notes natively and borrow live editor pages
+    // from a pool (the real web pages by default) where the user is: the
+    // focused note, the hovered one and the few used last.
+    void useEditorPool(EditorPool::PageFactory factory, int limit = EditorPool::kDefaultLimit);
+    EditorPool *editorPool() const { return m_pool; }
+    // The web engine starts (pooled pages are made) once every open note's
+    // text is on screen and the app has gone idle; before then no note gets
+    // a page. At most `fallbackMs` after the call it starts anyway.
+    void startLiveEditorsWhenIdle(int idleMs = 100, int fallbackMs = 3000);
+    void startLiveEditors();
+    bool liveEditorsStarted() const { return m_liveEditorsStarted; }
+    // What the pool goes by: the note with the keyboard, under the pointer,
+    // or asking for its editor (a press on its text).
+    void noteFocused(std::optional<QUuid> id);
+    void noteHovered(const QUuid &id, bool hovered);
+    void noteWantsEditor(const QUuid &id);
 
     std::optional<geo::Rect> frameFor(const QUuid &noteID) const override;
     void close(const QUuid &noteID) override;
@@ -104,6 +122,8 @@ private:
     std::optional<geo::Rect> newNoteFrame(std::optional<geo::Rect> frame) const;
     void remember(const NoteWindowController *c);
     void watchScreens();
+    void followFocusWindow();
+    void maybeStartLiveEditors();
 
     NoteStore *m_store;
     QHash<QUuid, NoteWindowController *> m_controllers;
@@ -114,4 +134,11 @@ private:
     bool m_rescueQueued = false;
     bool m_activateOnOpen = true;
     NewNoteTyping *m_newNoteTyping = nullptr;
+    EditorPool *m_pool = nullptr;
+    bool m_liveEditorsStarted = false;
+    bool m_liveEditorsWanted = false;
+    bool m_liveEditorsQueued = false;
+    int m_idleMs = 100;
+    std::optional<QUuid> m_focusedNote;
+    std::optional<QUuid> m_hoveredNote;
 };
