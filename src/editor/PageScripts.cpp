@@ -95,6 +95,16 @@ QString blur()
     return QStringLiteral("document.activeElement?.blur()");
 }
 
+QString placeCaretAt(double x, double y)
+{
+    // Sent to the document itself, the press reaches only the page's handler
+    // for presses beside the text, which places the caret by coordinates.
+    return QStringLiteral("document.dispatchEvent(new MouseEvent('mousedown',{button:0,bubbles:true,"
+                          "cancelable:true,clientX:%1,clientY:%2}))")
+        .arg(x, 0, 'f', 1)
+        .arg(y, 0, 'f', 1);
+}
+
 bool isPlausibleAccent(const QString &accent)
 {
     static const QRegularExpression keyword(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]+")));

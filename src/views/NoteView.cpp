@@ -75,7 +75,7 @@ public:
     PendingKeys *viewKeys = nullptr;
     // Presses (and what follows them) on the text before the page shows it,
     // replayed into the page then; or the wish for the caret at the end.
-    std::vector<std::unique_ptr<QMouseEvent>> heldPointer;
+    std::optional<QPointF> heldPress; // global
     bool holdingPress = false;
     bool focusAtEndWanted = false;
     double lastTextWidth = -1;
@@ -317,7 +317,7 @@ void NoteView::detachPage()
     d->editor = nullptr;
     d->page = nullptr;
     d->webWidget = nullptr;
-    d->heldPointer.clear();
+    d->heldPress.reset();
     d->holdingPress = false;
     setFocusProxy(nullptr);
     // The next note never sees this one's text, not even for a frame.
@@ -362,15 +362,17 @@ bool NoteView::isNativeShown() const
 
 qsizetype NoteView::heldInputCount() const
 {
-    return qsizetype(d->heldPointer.size()) + (d->viewKeys ? d->viewKeys->count() : 0);
+    return (d->heldPress ? 1 : 0) + (d->viewKeys ? d->viewKeys->count() : 0);
 }
 
 void NoteView::pageShowsText()
 {
     // What the user did on the native text happens in the page now, before
-    // the keys typed after it (they wait for the page's scripts).
-    replayPointer();
-    emit editorTextShown();
+    // the keys typed after it (they wait for the page's scripts). The press
+    // places the caret itself: the usual focus script would put it back
+    // where the page had it before it heard of the press.
+    if (!replayPointer())
+        emit editorTextShown();
     if (!d->announced) {
         d->announced = true;
         emit textOnScreen();
@@ -425,6 +427,7 @@ bool NoteView::isOverText(QPointF pos) const
 
 bool NoteView::holdPointer(QObject *watched, QEvent *event)
 {
+    Q_UNUSED(watched);
     switch (event->type()) {
     case QEvent::ChildAdded:
         if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
@@ -432,9 +435,19 @@ bool NoteView::holdPointer(QObject *watched, QEvent *event)
         return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+        // The first press says where the caret goes; a second one (of a
+        // double click) says nothing more to a page that is not there yet.
+        if (!d->heldPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            d->heldPress = static_cast<QMouseEvent *>(event)->globalPosition();
+        d->focusAtEndWanted = false;
         d->holdingPress = true;
         break;
     case QEvent::MouseButtonRelease:
+        if (!d->holdingPress)
+            return false;
+        if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
+            d->holdingPress = false;
+        break;
     case QEvent::MouseMove:
         if (!d->holdingPress)
             return false;
@@ -442,35 +455,31 @@ bool NoteView::holdPointer(QObject *watched, QEvent *event)
     default:
         return false;
     }
-    Q_UNUSED(watched);
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    d->heldPointer.push_back(std::unique_ptr<QMouseEvent>(mouse->clone()));
-    if (event->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton)
-        d->holdingPress = false;
     event->accept();
     return true;
 }
 
-void NoteView::replayPointer()
+bool NoteView::replayPointer()
 {
-    std::vector<std::unique_ptr<QMouseEvent>> events;
-    events.swap(d->heldPointer);
+    const std::optional<QPointF> press = d->heldPress;
+    const bool atEnd = d->focusAtEndWanted;
+    d->heldPress.reset();
     d->holdingPress = false;
-    if (d->focusAtEndWanted && d->bridge) {
-        d->focusAtEndWanted = false;
+    d->focusAtEndWanted = false;
+    if (!press && !atEnd)
+        return false;
+    if (d->webWidget)
+        d->webWidget->setFocus(Qt::MouseFocusReason);
+    if (press && d->webWidget) {
+        // The page puts the caret at the text position nearest that point,
+        // as for a press of its own.
+        const QPointF local = d->webWidget->mapFromGlobal(*press);
+        if (d->bridge)
+            d->bridge->exec(pagescripts::placeCaretAt(local.x(), local.y()));
+    } else if (d->bridge) {
         d->bridge->focusEditorAtEnd();
     }
-    for (const std::unique_ptr<QMouseEvent> &held : events) {
-        const QPointer<QWidget> target = PendingKeys::keyTarget(d->webWidget);
-        if (!target)
-            break;
-        // Same place on screen, in the page's own coordinates.
-        const QPointF local = target->mapFromGlobal(held->globalPosition());
-        QMouseEvent event(held->type(), local, local, held->globalPosition(), held->button(), held->buttons(),
-                          held->modifiers(), held->pointingDevice());
-        event.setTimestamp(held->timestamp());
-        QCoreApplication::sendEvent(target, &event);
-    }
+    return true;
 }
 
 void NoteView::openLink(const QString &url)

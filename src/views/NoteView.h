@@ -159,7 +159,7 @@ private:
     void updateNativeText();
     bool isOverText(QPointF pos) const;
     bool holdPointer(QObject *watched, QEvent *event);
-    void replayPointer();
+    bool replayPointer();
 
     class Private;
     std::unique_ptr<Private> d;
