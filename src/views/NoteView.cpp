@@ -175,13 +175,10 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
         d->wash = noteTint(d->noteColor);
     // The native drawing and its height are there before the window maps,
     // so the window is sized once, to the text.
-    if (store) {
-        if (const auto note = store->note(noteID))
-            d->content = note->content;
-    }
+    const auto stored = store ? store->note(noteID) : std::nullopt;
     d->native.setAccent(NativeNoteText::accentColor(editorAccent(d->noteColor)));
     d->native.setWidth(320 - 2 * kWebLeft); // the view's first size, below
-    d->native.setMarkdown(d->content);
+    d->native.setMarkdown(stored ? stored->content : QString());
     // A page of its own from the start (tests, snapshots) shows the text
     // itself; only lent pages take over from the native drawing.
     d->nativeShown = !d->ownsPage;
@@ -189,11 +186,13 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
         d->editorHeight = std::max(kMinEditorHeight, double(d->native.height()));
     d->picker->setSelectedColor(d->noteColor);
     d->grid->setSelectedColor(d->noteColor, false);
-    d->charCount->setText(characterCountText(d->native.characterCount()));
+    d->charCount->setText(characterCountText(d->nativeShown ? d->native.characterCount() : 0));
     if (bridge) {
         d->hovered = bridge->isWindowHovered();
         d->formatBarVisible = bridge->state().visible;
-        bridge->setVisibleCharCount(d->native.characterCount());
+        if (d->nativeShown)
+            bridge->setVisibleCharCount(d->native.characterCount());
+        d->charCount->setText(characterCountText(bridge->visibleCharCount()));
     }
     d->toolbarTransition->setShownImmediately(d->hovered);
     d->pickerTransition->setShownImmediately(d->hovered);
@@ -285,7 +284,12 @@ void NoteView::attachPage(EditorPage *page, bool ready)
     d->page = page;
     d->ownsPage = false;
     placePage(page);
-    d->editor = new TiptapEditor(page, d->bridge, d->content, ready, this);
+    QString text = d->content;
+    if (!d->appeared && d->store) {
+        if (const auto note = d->store->note(m_noteID))
+            text = note->content;
+    }
+    d->editor = new TiptapEditor(page, d->bridge, text, ready, this);
     connectEditor();
     showNative(true);
     if (d->appeared)
