@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A note drawn natively that is lent a live editor page and gives it back:
+// what shows when, where held keys and presses go, and what text each side has.
+#include "ViewTestUtil.h"
+
+#include "editor/PageScripts.h"
+#include "editor/TiptapEditor.h"
+
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// A page widget that records the text of the key presses it takes.
+class KeyWidget : public QWidget
+{
+public:
+    QString typed;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { typed += event->text(); }
+};
+
+class KeyPage : public FakeEditorPage
+{
+public:
+    ~KeyPage() override { delete keys.data(); }
+    QWidget *widget() override { return keys; }
+    QPointer<KeyWidget> keys = new KeyWidget;
+};
+
+const QString kLongText = QStringLiteral("# Title\n\nOne\n\nTwo\n\nThree\n\nFour\n\nFive\n\nSix\n\nSeven");
+
+// The page's report that it shows a text, as the editor page sends it.
+QVariantMap shows(const QString &text, double height)
+{
+    return {{QStringLiteral("content"), text}, {QStringLiteral("height"), height}};
+}
+
+} // namespace
+
+class NoteViewSwapTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A view on no page of its own, shown.
+    static NoteView &nativeView(ViewFixture &f)
+    {
+        f.view = std::make_unique<NoteView>(f.id, f.store.get(), &f.bridge, nullptr);
+        f.view->resize(320, 400);
+        f.view->show();
+        return *f.view;
+    }
+
+private slots:
+    // The native drawing's height fits the window before it maps, and stays
+    // the note's height until the lent page has shown the text and drawn it;
+    // then the page's own height counts.
+    void nativeDrawingStaysUntilThePageShowsTheText_data()
+    {
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("page ready") << true;
+        QTest::newRow("page still loading") << false;
+    }
+    void nativeDrawingStaysUntilThePageShowsTheText()
+    {
+        QFETCH(bool, ready);
+        ViewFixture f(kLongText);
+        f.view = std::make_unique<NoteView>(f.id, f.store.get(), &f.bridge, nullptr);
+        NoteView &view = *f.view;
+        const double nativeHeight = view.editorHeight();
+        QVERIFY(nativeHeight > NoteView::kMinEditorHeight + 100);
+        QVERIFY(view.isNativeShown());
+        QVERIFY(!view.editor());
+        view.resize(320, 400);
+        QSignalSpy onScreen(&view, &NoteView::textOnScreen);
+        view.show();
+        QTRY_COMPARE(onScreen.count(), 1);
+
+        WidgetPage page;
+        view.attachPage(&page, ready);
+        QVERIFY(view.editor());
+        QCOMPARE(page.widget()->parentWidget(), &view);
+        QCOMPARE(page.scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor")).size(), ready ? 1 : 0);
+        if (!ready) {
+            page.sayReady();
+            QCOMPARE(page.scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor")).size(), 1);
+        }
+        QVERIFY(page.scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor")).first().contains(
+            QStringLiteral("Seven")));
+
+        // Shown by the page, not drawn yet: the native text and its height stay.
+        page.post(shows(kLongText, nativeHeight + 30));
+        QVERIFY(view.isNativeShown());
+        QCOMPARE(view.editorHeight(), nativeHeight);
+        page.runScripts();
+        QTRY_VERIFY(!view.isNativeShown());
+        QCOMPARE(view.editorHeight(), nativeHeight + 30);
+        QCOMPARE(onScreen.count(), 1);
+        view.detachPage();
+    }
+
+    // Keys typed into the natively drawn note reach the page in the order
+    // they were typed, after the page shows the text and its caret; not before.
+    void keysTypedWhileNativeReachThePageInOrder()
+    {
+        ViewFixture f(QStringLiteral("Hello"));
+        NoteView &view = nativeView(f);
+        QTest::keyClicks(&view, QStringLiteral("abc"));
+        QCOMPARE(view.heldInputCount(), 6); // presses and releases
+
+        KeyPage page;
+        view.attachPage(&page, true);
+        QTest::keyClicks(page.widget(), QStringLiteral("de"));
+        QCOMPARE(page.keys->typed, QString()); // still held
+        page.post(shows(QStringLiteral("Hello"), 60));
+        QCOMPARE(page.keys->typed, QString()); // until the caret's script has run
+        page.runScripts();
+        QCOMPARE(page.keys->typed, QStringLiteral("abcde"));
+        view.detachPage();
+    }
+
+    // A press on the native text puts the caret at that place once the page
+    // shows the text (and no focus script moves it back); a press below the
+    // text puts it at the end.
+    void pressWhileNativeLandsInThePage_data()
+    {
+        QTest::addColumn<QPoint>("press");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("on the text") << QPoint(120, 70) << pagescripts::placeCaretAt(104, 14);
+        QTest::newRow("below the text") << QPoint(120, 300) << pagescripts::focusEnd();
+    }
+    void pressWhileNativeLandsInThePage()
+    {
+        QFETCH(QPoint, press);
+        QFETCH(QString, expected);
+        ViewFixture f(QStringLiteral("Hello there"));
+        NoteView &view = nativeView(f);
+        QSignalSpy wanted(&view, &NoteView::editorWanted);
+        QSignalSpy focusAsked(&view, &NoteView::editorTextShown);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, press);
+        QCOMPARE(wanted.count(), 1);
+
+        WidgetPage page;
+        view.attachPage(&page, true);
+        page.scripts.clear();
+        page.post(shows(QStringLiteral("Hello there"), 60));
+        QVERIFY2(page.scripts.contains(expected), qPrintable(page.scripts.join(QLatin1Char('\n'))));
+        QCOMPARE(focusAsked.count(), 0);
+        view.detachPage();
+    }
+
+    // A note that gives its page back is drawn natively with the text the
+    // page had last, at that text's height; the page leaves empty, hidden
+    // and out of the view, and keys wait again for the next page.
+    void detachedNoteShowsItsLatestTextNatively()
+    {
+        ViewFixture f(QStringLiteral("Short"));
+        NoteView &view = nativeView(f);
+        const double shortHeight = view.editorHeight();
+        WidgetPage page;
+        view.attachPage(&page, true);
+        page.post(shows(QStringLiteral("Short"), 60));
+        page.runScripts();
+        QTRY_VERIFY(!view.isNativeShown());
+
+        page.post(shows(kLongText, 300));
+        QCOMPARE(f.store->note(f.id)->content, kLongText);
+        view.detachPage();
+        QVERIFY(view.isNativeShown());
+        QVERIFY(!view.editor());
+        QVERIFY(view.editorHeight() > shortHeight + 100);
+        QCOMPARE(page.scripts.last(), pagescripts::initEditor(QString()));
+        QCOMPARE(page.widget()->parentWidget(), nullptr);
+        QVERIFY(!page.widget()->isVisible());
+        QCOMPARE(f.bridge.webView(), nullptr);
+
+        // The page's later reports are no longer the note's.
+        page.post(shows(QStringLiteral("another note"), 60));
+        QCOMPARE(f.store->note(f.id)->content, kLongText);
+        QTest::keyClicks(&view, QStringLiteral("x"));
+        QCOMPARE(view.heldInputCount(), 2);
+    }
+};
+
+QTEST_MAIN(NoteViewSwapTest)
+#include "tst_NoteViewSwap.moc"
