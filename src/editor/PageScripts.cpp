@@ -105,6 +105,14 @@ QString placeCaretAt(double x, double y)
         .arg(y, 0, 'f', 1);
 }
 
+QString ctrlClickAt(double x, double y)
+{
+    return QStringLiteral("document.elementFromPoint(%1,%2)?.dispatchEvent(new MouseEvent('click',{button:0,"
+                          "bubbles:true,cancelable:true,ctrlKey:true,clientX:%1,clientY:%2}))")
+        .arg(x, 0, 'f', 1)
+        .arg(y, 0, 'f', 1);
+}
+
 bool isPlausibleAccent(const QString &accent)
 {
     static const QRegularExpression keyword(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]+")));

@@ -28,6 +28,8 @@ QString blur();
 // Puts the caret at the text position nearest a point of the page (CSS
 // pixels from its top-left), as the page's own press outside the text does.
 QString placeCaretAt(double x, double y);
+// A Ctrl+click at a point of the page, as the user's own (it opens a link there).
+QString ctrlClickAt(double x, double y);
 
 // The script that sets the page's accent colour, or an empty string when
 // accent is not a plain colour keyword or an rgb(r,g,b) triple. The accent

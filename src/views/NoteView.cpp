@@ -76,6 +76,7 @@ public:
     // Presses (and what follows them) on the text before the page shows it,
     // replayed into the page then; or the wish for the caret at the end.
     std::optional<QPointF> heldPress; // global
+    std::optional<QPointF> heldLinkClick; // global, a Ctrl+press
     bool holdingPress = false;
     bool focusAtEndWanted = false;
     double lastTextWidth = -1;
@@ -322,6 +323,7 @@ void NoteView::detachPage()
     d->page = nullptr;
     d->webWidget = nullptr;
     d->heldPress.reset();
+    d->heldLinkClick.reset();
     d->holdingPress = false;
     setFocusProxy(nullptr);
     // The next note never sees this one's text, not even for a frame.
@@ -366,7 +368,7 @@ bool NoteView::isNativeShown() const
 
 qsizetype NoteView::heldInputCount() const
 {
-    return (d->heldPress ? 1 : 0) + (d->viewKeys ? d->viewKeys->count() : 0);
+    return (d->heldPress ? 1 : 0) + (d->heldLinkClick ? 1 : 0) + (d->viewKeys ? d->viewKeys->count() : 0);
 }
 
 void NoteView::pageShowsText()
@@ -377,10 +379,9 @@ void NoteView::pageShowsText()
     // where the page had it before it heard of the press.
     if (!replayPointer())
         emit editorTextShown();
-    if (!d->announced) {
-        d->announced = true;
-        emit textOnScreen();
-    }
+    // The page shows the text (again, after a reload of its own).
+    d->announced = true;
+    emit textOnScreen();
     if (!d->nativeShown || !d->page)
         return;
     // The page draws the text on its next frame; the native drawing stays
@@ -438,14 +439,22 @@ bool NoteView::holdPointer(QObject *watched, QEvent *event)
             child->installEventFilter(this);
         return false;
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        // The first press says where the caret goes; a second one (of a
-        // double click) says nothing more to a page that is not there yet.
-        if (!d->heldPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            d->heldPress = static_cast<QMouseEvent *>(event)->globalPosition();
-        d->focusAtEndWanted = false;
+    case QEvent::MouseButtonDblClick: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && mouse->modifiers().testFlag(Qt::ControlModifier)) {
+            // Ctrl+press opens a link and leaves the caret alone.
+            if (!d->heldLinkClick)
+                d->heldLinkClick = mouse->globalPosition();
+        } else if (mouse->button() == Qt::LeftButton) {
+            // The first press says where the caret goes; a second one (of a
+            // double click) says nothing more to a page that is not there yet.
+            if (!d->heldPress)
+                d->heldPress = mouse->globalPosition();
+            d->focusAtEndWanted = false;
+        }
         d->holdingPress = true;
         break;
+    }
     case QEvent::MouseButtonRelease:
         if (!d->holdingPress)
             return false;
@@ -466,24 +475,29 @@ bool NoteView::holdPointer(QObject *watched, QEvent *event)
 bool NoteView::replayPointer()
 {
     const std::optional<QPointF> press = d->heldPress;
+    const std::optional<QPointF> linkClick = d->heldLinkClick;
     const bool atEnd = d->focusAtEndWanted;
     d->heldPress.reset();
+    d->heldLinkClick.reset();
     d->holdingPress = false;
     d->focusAtEndWanted = false;
-    if (!press && !atEnd)
+    if (!d->webWidget || !d->bridge)
         return false;
-    if (d->webWidget)
+    if (press || atEnd || linkClick)
         d->webWidget->setFocus(Qt::MouseFocusReason);
-    if (press && d->webWidget) {
+    if (press) {
         // The page puts the caret at the text position nearest that point,
         // as for a press of its own.
         const QPointF local = d->webWidget->mapFromGlobal(*press);
-        if (d->bridge)
-            d->bridge->exec(pagescripts::placeCaretAt(local.x(), local.y()));
-    } else if (d->bridge) {
+        d->bridge->exec(pagescripts::placeCaretAt(local.x(), local.y()));
+    } else if (atEnd) {
         d->bridge->focusEditorAtEnd();
     }
-    return true;
+    if (linkClick) {
+        const QPointF local = d->webWidget->mapFromGlobal(*linkClick);
+        d->bridge->exec(pagescripts::ctrlClickAt(local.x(), local.y()));
+    }
+    return press || atEnd;
 }
 
 void NoteView::openLink(const QString &url)

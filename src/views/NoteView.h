@@ -108,7 +108,8 @@ signals:
     void pinRequested();
     void allNotesRequested();
     void newNoteRequested();
-    // The note's text is on screen for the first time (natively or in the page).
+    // The note's text is on screen: drawn natively for the first time, or
+    // shown by its page after each load.
     void textOnScreen();
     // A press on the natively drawn text: the note wants its editor.
     void editorWanted();

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, WindowManager *manager, EditorPage *page,
@@ -88,8 +89,7 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, W
     // when the note's text is on screen (drawn natively or by its page).
     static const bool traceReady = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
     connect(m_view, &NoteView::textOnScreen, this, [this] {
-        if (m_shownText)
-            return;
+        const bool first = !m_shownText;
         m_shownText = true;
         if (traceReady) {
             std::fprintf(stderr, "veltrop: ready %s %lld\n", qPrintable(m_noteID.toString(QUuid::WithoutBraces)),
@@ -98,7 +98,8 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, W
                                                     .count()));
             std::fflush(stderr);
         }
-        emit textOnScreen();
+        if (first)
+            emit textOnScreen();
     });
     // Which notes have a live editor, for end-to-end tests and the benchmark.
     if (traceReady) {
@@ -131,7 +132,9 @@ void NoteWindowController::showWindow()
     // The native text's height is known now: the window maps at its size.
     if (m_view->isNativeShown()) {
         m_view->prepareWidth(m_window->width());
-        resizeToFit(m_view->editorHeight());
+        // As the page would: a text as high as the least height says nothing.
+        if (std::abs(m_view->editorHeight() - NoteView::kMinEditorHeight) > 1)
+            resizeToFit(m_view->editorHeight());
     }
     m_window->show();
 }

@@ -277,6 +277,8 @@ class SavingTest(unittest.TestCase):
     def test_idle_connections_do_not_close_the_socket(self):
         first = self.launch([note("Only", 100.0)])
         wait_for(lambda: len(first.note_windows()) == 1, what="window")
+        # The web engine starts once the note shows; it is not what is starved here.
+        wait_for(lambda: "veltrop: live " in first.log_text(), what="the web engine running")
         sockets = wait_for(lambda: [n for n in os.listdir(first.runtime) if n.endswith(".sock")], what="socket")
         path = os.path.join(first.runtime, sockets[0])
         pid = first.proc.pid

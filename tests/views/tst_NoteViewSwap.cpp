@@ -98,7 +98,7 @@ private slots:
         page.runScripts();
         QTRY_VERIFY(!view.isNativeShown());
         QCOMPARE(view.editorHeight(), nativeHeight + 30);
-        QCOMPARE(onScreen.count(), 1);
+        QCOMPARE(onScreen.count(), 2); // drawn natively, then shown by the page
         view.detachPage();
     }
 
