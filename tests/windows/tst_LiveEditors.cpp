@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Note windows drawn natively that borrow live editor pages from the pool:
+// nothing before the engine may start, then pages go where the user is and
+// come back from the notes used least recently, and from closed windows.
+#include "WindowsTestUtil.h"
+
+#include "views/NoteView.h"
+#include "windows/VeltropNoteWindow.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+// A pool page with a widget, as the real one has.
+class PooledPage : public FakeEditorPage
+{
+public:
+    PooledPage()
+    {
+        view = new QWidget;
+        widgetGuard = view;
+    }
+    ~PooledPage() override { delete widgetGuard.data(); }
+    QPointer<QWidget> widgetGuard;
+};
+
+struct PoolFixture
+{
+    PoolFixture()
+        : store(QString())
+        , manager(&store)
+    {
+        manager.useEditorPool(
+            [this] {
+                auto page = std::make_unique<PooledPage>();
+                pages.append(page.get());
+                return page;
+            },
+            3);
+    }
+    ~PoolFixture() { manager.closeAll(); }
+
+    NoteWindowController *open(const QString &text)
+    {
+        const Note note = store.createNote();
+        store.update(note.id, text);
+        manager.openInBackground(*store.note(note.id), std::nullopt);
+        return manager.controller(note.id);
+    }
+    static bool isLive(NoteWindowController *c) { return c->noteView()->editor() != nullptr; }
+
+    NoteStore store;
+    WindowManager manager;
+    QList<QPointer<PooledPage>> pages;
+};
+
+} // namespace
+
+class LiveEditorsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Before the engine may start, pointing at a note or focusing it makes
+    // no page; once every note shows its text (and the app idles) the engine
+    // starts with a loaded spare and the note the user is at gets a page.
+    void engineStartsOnlyOnceEveryNoteShowsItsText()
+    {
+        PoolFixture f;
+        NoteWindowController *a = f.open(QStringLiteral("Alpha"));
+        NoteWindowController *b = f.open(QStringLiteral("Beta"));
+        f.manager.noteHovered(a->noteID(), true);
+        f.manager.noteFocused(b->noteID());
+        QVERIFY(f.pages.isEmpty());
+        QVERIFY(!isLiveEither(a, b));
+
+        f.manager.startLiveEditorsWhenIdle(0, 60000);
+        QTRY_VERIFY(a->hasShownText() && b->hasShownText());
+        QTRY_VERIFY(f.manager.liveEditorsStarted());
+        QVERIFY(PoolFixture::isLive(a));
+        QVERIFY(PoolFixture::isLive(b));
+        // The pages given out were loaded, and one more waits loaded.
+        QCOMPARE(f.pages.size(), 3);
+        for (const auto &page : std::as_const(f.pages))
+            QCOMPARE(page->loadCount, 1);
+        QCOMPARE(a->noteView()->editorWidget(), f.manager.editorPool()->pageFor(a->noteID())->widget());
+    }
+
+    // With three pages at most, the fourth note to want one takes it from
+    // the note used least recently that is neither focused nor hovered; that
+    // note is drawn natively again with the text its page had.
+    void leastRecentlyUsedNoteGivesItsPageBack()
+    {
+        PoolFixture f;
+        QList<NoteWindowController *> notes;
+        for (const char *text : {"One", "Two", "Three", "Four"})
+            notes << f.open(QString::fromLatin1(text));
+        f.manager.startLiveEditors();
+        f.manager.noteFocused(notes[0]->noteID());
+        for (int i = 1; i < 3; ++i) {
+            f.manager.noteHovered(notes[i]->noteID(), true);
+            f.manager.noteHovered(notes[i]->noteID(), false);
+        }
+        QVERIFY(PoolFixture::isLive(notes[1]));
+        auto *page = static_cast<FakeEditorPage *>(f.manager.editorPool()->pageFor(notes[1]->noteID()));
+        page->finishLoad();
+        page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("Two, edited")}});
+        QCOMPARE(f.store.note(notes[1]->noteID())->content, QStringLiteral("Two, edited"));
+
+        f.manager.noteHovered(notes[3]->noteID(), true);
+        QVERIFY(PoolFixture::isLive(notes[0])); // focused: kept
+        QVERIFY(!PoolFixture::isLive(notes[1])); // least recently used
+        QVERIFY(PoolFixture::isLive(notes[2]));
+        QVERIFY(PoolFixture::isLive(notes[3]));
+        QVERIFY(notes[1]->noteView()->isNativeShown());
+        QCOMPARE(notes[1]->noteView()->editorWidget(), nullptr);
+        QCOMPARE(f.store.note(notes[1]->noteID())->content, QStringLiteral("Two, edited"));
+        QCOMPARE(notes[3]->noteView()->editorWidget(), page->widget());
+        QCOMPARE(page->widget()->parentWidget(), notes[3]->noteView());
+    }
+
+    // A closed window gives its page back before it goes: taken out of the
+    // window whole, then let go (a loaded spare waits already); the window's
+    // own parts go with the window later.
+    void closedWindowGivesItsPageBack()
+    {
+        PoolFixture f;
+        NoteWindowController *a = f.open(QStringLiteral("Alpha"));
+        f.manager.startLiveEditors();
+        f.manager.noteFocused(a->noteID());
+        QPointer<FakeEditorPage> page = static_cast<FakeEditorPage *>(f.manager.editorPool()->pageFor(a->noteID()));
+        QVERIFY(page);
+        QCOMPARE(a->noteView()->editorWidget(), page->widget());
+        EditorPage *spare = f.manager.editorPool()->spare();
+        QVERIFY(spare);
+        QSignalSpy detached(f.manager.editorPool(), &EditorPool::detached);
+        const QUuid id = a->noteID();
+        QPointer<NoteView> view = a->noteView();
+        a->window()->close();
+        QCOMPARE(detached.count(), 1);
+        QVERIFY(!f.manager.editorPool()->pageFor(id));
+        QVERIFY(!page);
+        QCOMPARE(f.manager.editorPool()->spare(), spare);
+        QTRY_VERIFY(!f.manager.controller(id));
+        QVERIFY(!view || !view->editor());
+    }
+
+private:
+    static bool isLiveEither(NoteWindowController *a, NoteWindowController *b)
+    {
+        return PoolFixture::isLive(a) || PoolFixture::isLive(b);
+    }
+};
+
+QTEST_MAIN(LiveEditorsTest)
+#include "tst_LiveEditors.moc"
