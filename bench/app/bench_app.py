@@ -7,11 +7,16 @@ with 1, 20 and 50 stored notes, several times each, and prints medians (with
 min and max) beside the goals:
 
   * start-up: from just before the process is started to the moment the last
-    note window's editor page shows its text (the app's
+    note window shows its text, drawn natively or by a page (the app's
     `veltrop: ready <uuid> <steady-ms>` lines, VELTROP_TRACE_READY=1);
   * memory: PSS of the app and all its descendants (QtWebEngineProcess
-    children), summed from /proc/<pid>/smaps_rollup, after the notes are
-    ready and a short settle;
+    children), summed from /proc/<pid>/smaps_rollup: once right when every
+    note is shown, before the web engine starts (the app's `veltrop: engine`
+    line; "n/a" when it had started already), and once --pss-at seconds
+    after the start (default 10) with the pointer away from every note;
+  * pointer rest to live editor: the pointer is moved onto notes drawn
+    natively, one at a time, with the spare page loaded; from the move to the
+    note's `veltrop: live <uuid> <steady-ms>` line (its page shows the text);
   * idle CPU (20 notes only): utime+stime of the app and its descendants over
     a quiet window, once with the pointer parked outside every note and once
     with it resting over a note.
@@ -53,8 +58,9 @@ COLORS = ["default", "yellow", "orange", "rose", "purple", "blue", "teal", "grap
 # Seconds between 1970-01-01 and 2001-01-01: notes.json counts from 2001.
 EPOCH_2001 = 978307200.0
 
-GOAL_READY_MS_20 = 2000.0
-GOAL_PSS_MB_20 = 300.0
+GOAL_RATIO = {20: 1.3, 50: 1.6}  # start-up, as a multiple of xpad's
+GOAL_PSS_MB = {20: 130.0, 50: 150.0}
+GOAL_HOVER_MS = 150.0
 GOAL_IDLE_CPU_PCT = 1.0
 
 
@@ -218,6 +224,63 @@ def ready_times(app):
     return times
 
 
+def engine_started(app):
+    return any(line.startswith("veltrop: engine ") for line in app.log_text().splitlines())
+
+
+def trace_lines(app, word):
+    """[(UPPER uuid, ms)] of the app's `veltrop: <word> <uuid> <ms>` lines."""
+    out = []
+    for line in app.log_text().splitlines():
+        parts = line.split()
+        if len(parts) == 4 and parts[0] == "veltrop:" and parts[1] == word:
+            out.append((parts[2].upper(), int(parts[3])))
+    return out
+
+
+def live_now(app):
+    state = {}
+    for line in app.log_text().splitlines():
+        parts = line.split()
+        if len(parts) == 4 and parts[0] == "veltrop:" and parts[1] in ("live", "native"):
+            state[parts[2].upper()] = parts[1] == "live"
+    return {k for k, v in state.items() if v}
+
+
+def hover_to_live(app, display, args, log):
+    """Pointer moved onto natively drawn notes in turn: ms to each one's live line."""
+    delays = []
+    park = (args.park_x, args.park_y)
+    windows = app.note_windows()
+    for w in windows:
+        if len(delays) >= args.hover_notes:
+            break
+        app.move(*park)
+        display.xdotool("windowraise", w)
+        time.sleep(1.5)  # the spare page loaded, the stack settled
+        x, y, width, height = app.geometry(w)
+        hovered_before = len([line for line in app.log_text().splitlines() if line.startswith("veltrop: hovered ")])
+        moved = time.monotonic() * 1000.0
+        app.move(x + width // 2, y + height // 2)
+        try:
+            uid = wait_for(lambda: (h := [line.split()[2].upper() for line in app.log_text().splitlines()
+                                          if line.startswith("veltrop: hovered ")])[hovered_before:] and h[-1],
+                           timeout=5, what="note hovered")
+        except AssertionError:
+            continue
+        if any(u == uid and ms < moved for u, ms in trace_lines(app, "live")) and uid in live_now(app):
+            continue  # it had its editor already
+        try:
+            ms = wait_for(lambda: next((t for u, t in trace_lines(app, "live") if u == uid and t >= moved), None),
+                          timeout=10, what="editor live")
+        except AssertionError:
+            log("    warning: no live editor within 10 s of the pointer's rest")
+            continue
+        delays.append(ms - moved)
+    app.move(*park)
+    return delays
+
+
 def inside(point, rect):
     x, y = point
     rx, ry, rw, rh = rect
@@ -279,14 +342,19 @@ def run_once(count, seed, args, log):
         app.start()
         wait_for(lambda: ids <= set(ready_times(app)), timeout=args.timeout, interval=0.02,
                  what=f"{count} notes ready")
+        engine_before = engine_started(app)
+        pre = memory_kb(process_tree(app.proc.pid))
+        if not engine_before and not engine_started(app):
+            result["pss_pre_mb"] = pre[0] / 1024.0
         times = ready_times(app)
         result["ready_ms"] = max(times[i] for i in ids) - start * 1000.0
         if app.proc.poll() is not None:
             raise RuntimeError(f"app exited with {app.proc.returncode}")
 
-        # Memory: sample over the settle, keep the last.
+        # Memory: sampled until --pss-at seconds after the start (and at least
+        # the settle after ready), the pointer away; the last sample counts.
         samples = []
-        end = time.monotonic() + args.mem_settle
+        end = max(time.monotonic() + args.mem_settle, start + args.pss_at)
         while True:
             samples.append(memory_kb(process_tree(app.proc.pid)))
             if time.monotonic() >= end:
@@ -297,6 +365,9 @@ def run_once(count, seed, args, log):
         tree = process_tree(app.proc.pid)
         result["procs"] = len(tree)
         result["others"] = other_instances(tree)
+
+        if args.hover_notes > 0:
+            result["hover_ms"] = hover_to_live(app, display, args, log)
 
         if args.cpu and count == args.cpu_notes:
             windows = wait_for(lambda: len(app.note_windows()) >= count and app.note_windows(),
@@ -422,7 +493,10 @@ def main():
     p.add_argument("--cpu-notes", type=int, default=20, help="note count at which CPU is measured (default 20)")
     p.add_argument("--cpu-seconds", type=float, default=10.0, help="length of each CPU window (default 10)")
     p.add_argument("--cpu-settle", type=float, default=3.0, help="wait before each CPU window (default 3)")
-    p.add_argument("--mem-settle", type=float, default=2.0, help="wait after ready before PSS (default 2)")
+    p.add_argument("--mem-settle", type=float, default=2.0, help="least wait after ready before PSS (default 2)")
+    p.add_argument("--pss-at", type=float, default=10.0, help="seconds after the start of the PSS sample (default 10)")
+    p.add_argument("--hover-notes", type=int, default=5,
+                   help="notes per run the pointer rests on to time their live editor (default 5, 0: none)")
     p.add_argument("--park-x", type=int, default=5)
     p.add_argument("--park-y", type=int, default=5)
     p.add_argument("--timeout", type=float, default=90.0, help="seconds to wait for all notes ready")
@@ -465,8 +539,11 @@ def main():
             if "cpu_idle" in r:
                 extra = f", idle CPU {r['cpu_idle']:.2f}%, hover CPU {r['cpu_hover']:.2f}%"
             quit_text = "did not quit" if r.get("quit_ms") is None else f"quit {r['quit_ms']:.0f} ms"
+            pre = f"{r['pss_pre_mb']:.1f} MB" if "pss_pre_mb" in r else "n/a"
+            hover = ", ".join(f"{h:.0f}" for h in r.get("hover_ms", []))
             log(f"  {count:>2} notes, run {run + 1}/{args.runs}: ready {r['ready_ms']:.0f} ms, {quit_text}, "
-                f"PSS {r['pss_mb']:.1f} MB (USS {r['uss_mb']:.1f} MB) in {r['procs']} processes{extra}"
+                f"PSS before engine {pre}, PSS {r['pss_mb']:.1f} MB (USS {r['uss_mb']:.1f} MB) "
+                f"in {r['procs']} processes, pointer rest to live [{hover}] ms{extra}"
                 + (f"; {r['others']} other veltrop/QtWebEngineProcess processes running" if r["others"] else ""))
 
     print()
@@ -520,16 +597,30 @@ def main():
             return "not measured"
         return "meets" if stats[0] <= goal else "MISSES"
 
-    r20 = results.get(20, [])
-    ready20 = summary([r["ready_ms"] for r in r20])
-    pss20 = summary([r["pss_mb"] for r in r20])
-    rows = [(f"20 notes shown within {GOAL_READY_MS_20:.0f} ms", fmt(ready20, "ms", 0), verdict(ready20, GOAL_READY_MS_20)),
-            (f"at most {GOAL_PSS_MB_20:.0f} MB in all for 20 notes", fmt(pss20, "MB"), verdict(pss20, GOAL_PSS_MB_20)),
-            (f"idle CPU under {GOAL_IDLE_CPU_PCT:g}% of one core", fmt(idle, "%", 2), verdict(idle, GOAL_IDLE_CPU_PCT)),
-            ("  same, pointer resting over a note", fmt(hover, "%", 2), verdict(hover, GOAL_IDLE_CPU_PCT))]
     print("Goals (compared on the median):")
-    for goal, measured, result in rows:
-        print(f"  {goal:<38}  {measured:<36}  {result}")
+    for count in counts:
+        rs = results[count]
+        ours = summary([r["ready_ms"] for r in rs])
+        xs = summary([x["ready_ms"] for x in xpad_results[count]]) if args.xpad else None
+        if count in GOAL_RATIO:
+            ratio = ours[0] / xs[0] if ours and xs and xs[0] > 0 else None
+            print(f"  {count} notes shown, at most {GOAL_RATIO[count]:g}x xpad".ljust(40)
+                  + (f"{ratio:.2f}x ({ours[0]:.0f} / {xs[0]:.0f} ms)".ljust(38) if ratio else "n/a".ljust(38))
+                  + (verdict((ratio, 0, 0), GOAL_RATIO[count]) if ratio else "not measured"))
+        pss = summary([r["pss_mb"] for r in rs])
+        if count in GOAL_PSS_MB:
+            print(f"  {count} notes, PSS at {args.pss_at:g} s, at most {GOAL_PSS_MB[count]:.0f} MB".ljust(40)
+                  + fmt(pss, "MB").ljust(38) + verdict(pss, GOAL_PSS_MB[count]))
+        pre = summary([r["pss_pre_mb"] for r in rs if "pss_pre_mb" in r])
+        print(f"  {count} notes, PSS before the engine".ljust(40) + fmt(pre, "MB"))
+    hovers = summary([h for rs in results.values() for r in rs for h in r.get("hover_ms", [])])
+    print(f"  pointer rest to live editor, {GOAL_HOVER_MS:.0f} ms".ljust(40) + fmt(hovers, "ms", 0).ljust(38)
+          + verdict(hovers, GOAL_HOVER_MS))
+    print(f"  idle CPU under {GOAL_IDLE_CPU_PCT:g}% of one core".ljust(40) + fmt(idle, "%", 2).ljust(38)
+          + verdict(idle, GOAL_IDLE_CPU_PCT))
+    print("  same, pointer resting over a note".ljust(40) + fmt(hover, "%", 2).ljust(38)
+          + verdict(hover, GOAL_IDLE_CPU_PCT))
+
 
 if __name__ == "__main__":
     main()

@@ -62,7 +62,7 @@ public:
     qsizetype heldInputCount() const;
     // How long the native drawing stays after the page shows the text, so the
     // page's first frame with it is on screen first.
-    static constexpr int kFrameWaitMs = 50;
+    static constexpr int kFrameWaitMs = 32;
 
     // Layout rules, as plain arithmetic.
     static double editorHeightLimit(double viewHeight);
