@@ -103,8 +103,7 @@ TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, QObject *pare
     page->load();
 }
 
-TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, const QString &text, bool pageReady,
-                           QObject *parent)
+TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, const QString &text, bool pageReady, QObject *parent)
     : QObject(parent)
     , m_page(page)
     , m_bridge(bridge)

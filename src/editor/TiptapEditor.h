@@ -23,7 +23,8 @@ public:
     // Over a page it does not own, loaded or loading already (a pooled page
     // lent to this note): it is not loaded again. `pageReady`: the page has
     // said it is ready, so it is sent `text` at once.
-    TiptapEditor(EditorPage *page, EditorBridge *bridge, const QString &text, bool pageReady, QObject *parent = nullptr);
+    TiptapEditor(EditorPage *page, EditorBridge *bridge, const QString &text, bool pageReady,
+                 QObject *parent = nullptr);
     ~TiptapEditor() override;
 
     EditorPage *page() const { return m_page; }

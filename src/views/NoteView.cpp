@@ -20,10 +20,10 @@
 #include "views/PageCursor.h"
 #include "views/Painting.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFontMetricsF>
-#include <QChildEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -75,7 +75,7 @@ public:
     PendingKeys *viewKeys = nullptr;
     // Presses (and what follows them) on the text before the page shows it,
     // replayed into the page then; or the wish for the caret at the end.
-    std::optional<QPointF> heldPress; // global
+    std::optional<QPointF> heldPress;     // global
     std::optional<QPointF> heldLinkClick; // global, a Ctrl+press
     bool holdingPress = false;
     bool focusAtEndWanted = false;
@@ -924,8 +924,8 @@ bool NoteView::isBelowText(QPointF pos) const
 {
     // The editor's column between the header and the footer, below the
     // editor's view: it is only there while all of the text shows.
-    const double bottom = d->webWidget ? d->webWidget->geometry().bottom() + 1
-                                       : editorFrame(QSizeF(size()), d->editorHeight).bottom();
+    const double bottom =
+        d->webWidget ? d->webWidget->geometry().bottom() + 1 : editorFrame(QSizeF(size()), d->editorHeight).bottom();
     return pos.x() >= kWebLeft && pos.x() < width() - kWebLeft && pos.y() >= bottom
            && pos.y() < height() - kFooterHeight;
 }

@@ -88,8 +88,9 @@ private slots:
             page.sayReady();
             QCOMPARE(page.scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor")).size(), 1);
         }
-        QVERIFY(page.scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor")).first().contains(
-            QStringLiteral("Seven")));
+        QVERIFY(page.scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor"))
+                    .first()
+                    .contains(QStringLiteral("Seven")));
 
         // Shown by the page, not drawn yet: the native text and its height stay.
         page.post(shows(kLongText, nativeHeight + 30));

@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(f.store.note(notes[1]->noteID())->content, QStringLiteral("Two, edited"));
 
         f.manager.noteHovered(notes[3]->noteID(), true);
-        QVERIFY(PoolFixture::isLive(notes[0])); // focused: kept
+        QVERIFY(PoolFixture::isLive(notes[0]));  // focused: kept
         QVERIFY(!PoolFixture::isLive(notes[1])); // least recently used
         QVERIFY(PoolFixture::isLive(notes[2]));
         QVERIFY(PoolFixture::isLive(notes[3]));
