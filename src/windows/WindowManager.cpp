@@ -133,12 +133,10 @@ void WindowManager::startLiveEditorsWhenIdle(int idleMs, int fallbackMs)
 
 void WindowManager::maybeStartLiveEditors()
 {
-    if (!m_liveEditorsWanted || m_liveEditorsStarted || m_liveEditorsQueued)
+    // Asked once per note window as it shows its text: only a count is
+    // looked at, so many windows cost no more than one each.
+    if (!m_liveEditorsWanted || m_liveEditorsStarted || m_liveEditorsQueued || !m_awaitingText.isEmpty())
         return;
-    for (const NoteWindowController *c : std::as_const(m_controllers)) {
-        if (c->window() && c->window()->isVisible() && !c->hasShownText())
-            return;
-    }
     // Every note shows its text: once what start-up queued has run, the
     // engine may block the event loop for its first view.
     m_liveEditorsQueued = true;
@@ -270,7 +268,11 @@ NoteWindowController *WindowManager::createController(const Note &note, std::opt
     EditorPage *page = m_pageFactory ? m_pageFactory(nullptr) : nullptr;
     auto *c = new NoteWindowController(note, m_store, this, page);
     m_controllers.insert(note.id, c);
-    connect(c, &NoteWindowController::textOnScreen, this, &WindowManager::maybeStartLiveEditors);
+    m_awaitingText.insert(note.id);
+    connect(c, &NoteWindowController::textOnScreen, this, [this, id = note.id] {
+        m_awaitingText.remove(id);
+        maybeStartLiveEditors();
+    });
     if (remembered && !remembered->pinned)
         c->togglePin();
     // Placed before it is shown: it never flashes at the centre, and window
@@ -499,6 +501,7 @@ void WindowManager::unregister(const QUuid &noteID)
         m_focusedNote.reset();
     if (m_hoveredNote == noteID)
         m_hoveredNote.reset();
+    m_awaitingText.remove(noteID);
     m_controllers.remove(noteID);
     if (m_states)
         m_states->recordClosed(noteID);

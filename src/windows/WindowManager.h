@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
@@ -139,6 +140,7 @@ private:
     bool m_liveEditorsWanted = false;
     bool m_liveEditorsQueued = false;
     int m_idleMs = 100;
+    QSet<QUuid> m_awaitingText; // open notes whose text is not on screen yet
     std::optional<QUuid> m_focusedNote;
     std::optional<QUuid> m_hoveredNote;
 };
