@@ -127,7 +127,14 @@ void WindowManager::startLiveEditorsWhenIdle(int idleMs, int fallbackMs)
         return;
     m_liveEditorsWanted = true;
     m_idleMs = idleMs;
-    QTimer::singleShot(fallbackMs, this, &WindowManager::startLiveEditors);
+    // A window that never shows its text must not keep the engine off for
+    // good; while windows keep showing theirs, the wait goes on.
+    if (!m_liveEditorsFallback) {
+        m_liveEditorsFallback = new QTimer(this);
+        m_liveEditorsFallback->setSingleShot(true);
+        connect(m_liveEditorsFallback, &QTimer::timeout, this, &WindowManager::startLiveEditors);
+    }
+    m_liveEditorsFallback->start(fallbackMs);
     maybeStartLiveEditors();
 }
 
@@ -148,6 +155,8 @@ void WindowManager::startLiveEditors()
     if (m_liveEditorsStarted || m_pageFactory || !m_pool)
         return;
     m_liveEditorsStarted = true;
+    if (m_liveEditorsFallback)
+        m_liveEditorsFallback->stop();
     static const bool trace = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
     if (trace) {
         std::fprintf(stderr, "veltrop: engine %lld\n",
@@ -271,6 +280,8 @@ NoteWindowController *WindowManager::createController(const Note &note, std::opt
     m_awaitingText.insert(note.id);
     connect(c, &NoteWindowController::textOnScreen, this, [this, id = note.id] {
         m_awaitingText.remove(id);
+        if (m_liveEditorsFallback && m_liveEditorsFallback->isActive())
+            m_liveEditorsFallback->start();
         maybeStartLiveEditors();
     });
     if (remembered && !remembered->pinned)

@@ -21,6 +21,7 @@ class EditorPage;
 class NoteStore;
 class NewNoteTyping;
 class NoteWindowController;
+class QTimer;
 class QWidget;
 
 // The registry of open note windows and of the all-notes panel, with the
@@ -45,7 +46,7 @@ public:
     EditorPool *editorPool() const { return m_pool; }
     // The web engine starts (pooled pages are made) once every open note's
     // text is on screen and the app has gone idle; before then no note gets
-    // a page. At most `fallbackMs` after the call it starts anyway.
+    // a page. After `fallbackMs` without a note showing its text it starts anyway.
     void startLiveEditorsWhenIdle(int idleMs = 100, int fallbackMs = 3000);
     void startLiveEditors();
     bool liveEditorsStarted() const { return m_liveEditorsStarted; }
@@ -140,6 +141,7 @@ private:
     bool m_liveEditorsWanted = false;
     bool m_liveEditorsQueued = false;
     int m_idleMs = 100;
+    QTimer *m_liveEditorsFallback = nullptr;
     QSet<QUuid> m_awaitingText; // open notes whose text is not on screen yet
     std::optional<QUuid> m_focusedNote;
     std::optional<QUuid> m_hoveredNote;
