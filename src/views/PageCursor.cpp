@@ -43,8 +43,12 @@ public:
         case QEvent::Enter:
             if (watched != m_window) {
                 attach();
-                if (auto *scene = qobject_cast<QQuickWidget *>(watched))
-                    return enterScene(scene, static_cast<QEnterEvent *>(event));
+                if (auto *scene = qobject_cast<QQuickWidget *>(watched)) {
+                    Qt::CursorShape page = Qt::ArrowCursor;
+                    const bool handled = enterScene(scene, static_cast<QEnterEvent *>(event), &page);
+                    takePageCursor(page);
+                    return handled;
+                }
             }
             break;
         case QEvent::CursorChange:
@@ -71,18 +75,27 @@ private:
     // picked either, which dropped the page's first request (the I-beam of
     // the first entry): the page's items are given their own cursor first,
     // which they have anyway once the page has asked for one.
+    // The page's item also holds the cursor the page last asked for, which is
+    // the one the page believes is showing: it asks again only when that
+    // changes. *page gets it, for the views to take on entry.
     // The sanitizer's type check cannot see the page's own item classes (they
     // are private to the web engine's library) and takes them for bad objects.
-    NO_VPTR_CHECK static bool enterScene(QQuickWidget *scene, QEnterEvent *enter)
+    NO_VPTR_CHECK static bool enterScene(QQuickWidget *scene, QEnterEvent *enter, Qt::CursorShape *page)
     {
         if (QQuickWindow *window = scene->quickWindow()) {
+            bool found = false;
             QList<QQuickItem *> items = window->contentItem()->childItems();
             while (!items.isEmpty()) {
                 QQuickItem *item = items.takeLast();
-                if (item->childItems().isEmpty())
-                    item->setCursor(item->cursor());
-                else
+                if (!item->childItems().isEmpty()) {
                     items += item->childItems();
+                    continue;
+                }
+                item->setCursor(item->cursor());
+                if (!found && item->isVisible() && item->contains(item->mapFromScene(enter->position()))) {
+                    *page = item->cursor().shape();
+                    found = true;
+                }
             }
         }
         if (enter->scenePosition() == enter->position())
@@ -103,13 +116,30 @@ private:
         m_window->installEventFilter(this);
     }
 
+    // On entry the views take the cursor the page last asked for: one it
+    // asked for while the pointer was elsewhere (an answer to the last moves
+    // before leaving, which comes from the page's process after a while) is
+    // not asked for again. Before the page has asked for any, the views keep
+    // the cursor they inherit.
+    void takePageCursor(Qt::CursorShape shape)
+    {
+        if (m_view && (shape != Qt::ArrowCursor || m_view->testAttribute(Qt::WA_SetCursor)))
+            setViewCursor(shape);
+    }
+
+    // Whether the pointer is over the view is taken from the Enter and Leave
+    // the view has been given, not from where the pointer is now: events
+    // are handled a while after they happen, and the pointer may be back
+    // over the view by the time the window's cursor is reset for its Leave.
     void copyFromWindow()
     {
-        if (!m_view || !m_window || !m_view->isVisible())
-            return;
-        if (!m_view->rect().contains(m_view->mapFromGlobal(QCursor::pos())))
+        if (!m_view || !m_window || !m_view->isVisible() || !m_view->underMouse())
             return; // the widgets' own change on leaving, not the page's
-        const Qt::CursorShape shape = m_window->cursor().shape();
+        setViewCursor(m_window->cursor().shape());
+    }
+
+    void setViewCursor(Qt::CursorShape shape)
+    {
         if (shape == Qt::BitmapCursor || (m_view->testAttribute(Qt::WA_SetCursor) && m_view->cursor().shape() == shape))
             return;
         m_copying = true;

@@ -139,6 +139,15 @@ class LookTest(AppTestCase):
                              what=f"text cursor over the text, entry {entry + 1} (saw {self.cursor()!r})")
                     app.move(x + w + 15, py)
                     wait_for(lambda: self.cursor() not in TEXT_CURSORS, timeout=10, what="pointer left the note")
+                # Out and straight back in, as a hand brushing past the edge
+                # does: the app handles the leaving when the pointer is back.
+                self.glide(px, py)
+                wait_for(lambda: self.cursor_while_moving(px, py, TEXT_CURSORS), timeout=10,
+                         what=f"text cursor over the text, entry 4 (saw {self.cursor()!r})")
+                app.display.xdotool("mousemove", str(x + w + 15), str(py), "mousemove", str(px), str(py))
+                wait_for(lambda: self.cursor_while_moving(px, py, TEXT_CURSORS), timeout=10,
+                         what=f"text cursor over the text, straight back in (saw {self.cursor()!r})")
+                app.move(x + w + 15, py)
 
     def test_picking_from_a_format_menu_leaves_no_hand(self):
         app = self.launch([note("Milk and eggs", 100.0),
