@@ -116,14 +116,15 @@ private:
         m_window->installEventFilter(this);
     }
 
-    // On entry the views take the cursor the page last asked for: one it
-    // asked for while the pointer was elsewhere (an answer to the last moves
-    // before leaving, which comes from the page's process after a while) is
-    // not asked for again. Before the page has asked for any, the views keep
-    // the cursor they inherit.
+    // On entry the views take the cursor the page last asked for (before
+    // its first request, its default arrow): one it asked for while the
+    // pointer was elsewhere (an answer to the last moves before leaving,
+    // which comes from the page's process after a while) is not asked for
+    // again, nor is the arrow over a part the page has not yet been asked
+    // about.
     void takePageCursor(Qt::CursorShape shape)
     {
-        if (m_view && (shape != Qt::ArrowCursor || m_view->testAttribute(Qt::WA_SetCursor)))
+        if (m_view)
             setViewCursor(shape);
     }
 
@@ -140,7 +141,15 @@ private:
 
     void setViewCursor(Qt::CursorShape shape)
     {
-        if (shape == Qt::BitmapCursor || (m_view->testAttribute(Qt::WA_SetCursor) && m_view->cursor().shape() == shape))
+        if (shape == Qt::BitmapCursor)
+            return;
+        // The page shows the arrow over its blank parts beside and below the
+        // text, where a press puts the caret too: the whole view is text.
+        if (shape == Qt::ArrowCursor)
+            shape = Qt::IBeamCursor;
+        // The page may have put its own on the window meanwhile: set again.
+        if (m_view->testAttribute(Qt::WA_SetCursor) && m_view->cursor().shape() == shape
+            && (!m_window || m_window->cursor().shape() == shape))
             return;
         m_copying = true;
         m_view->setCursor(shape);

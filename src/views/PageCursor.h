@@ -4,7 +4,9 @@
 class QWidget;
 
 // Keeps the cursor the web page shows (an I-beam over text) on every entry of
-// the pointer into view, not only the first.
+// the pointer into view, not only the first. The page's arrow, over its blank
+// parts beside and below the text, shows as the I-beam too: a press there
+// puts the caret in the text.
 //
 // The page's view puts the cursor the page asks for straight on the
 // top-level window, and the page asks only when its cursor changes. The
