@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -50,6 +52,10 @@ public:
                     return handled;
                 }
             }
+            break;
+        case QEvent::Leave:
+            if (auto *scene = qobject_cast<QQuickWidget *>(watched))
+                leaveScene(scene);
             break;
         case QEvent::CursorChange:
             if (watched == m_window && !m_copying)
@@ -103,6 +109,24 @@ private:
         QEnterEvent own(enter->position(), enter->position(), enter->globalPosition());
         QCoreApplication::sendEvent(scene, &own);
         return true;
+    }
+
+    // Once the pointer has left, the scene still puts every cursor the page
+    // asks for on the window, where it shows over the rest of the note until
+    // the pointer crosses into another widget; and the page's answer to the
+    // last moves before leaving comes from its process a while later. A move
+    // to a point outside the page tells the scene the pointer is gone.
+    void leaveScene(QQuickWidget *scene)
+    {
+        QQuickWindow *window = scene->quickWindow();
+        if (!window)
+            return;
+        const QPointF away(-1, -1);
+        QMouseEvent move(QEvent::MouseMove, away, away, scene->mapToGlobal(away), Qt::NoButton, Qt::NoButton,
+                         QGuiApplication::keyboardModifiers());
+        m_copying = true; // the scene takes its cursor off the window: not the page's
+        QCoreApplication::sendEvent(window, &move);
+        m_copying = false;
     }
 
     void attach()
