@@ -29,6 +29,7 @@ public:
         : QObject(view)
         , m_view(view)
     {
+        setObjectName(QStringLiteral("veltrop_pageCursor"));
         view->installEventFilter(this);
         for (QWidget *child : view->findChildren<QWidget *>())
             child->installEventFilter(this);
@@ -191,6 +192,7 @@ private:
 
 void keepPageCursor(QWidget *view)
 {
-    if (view)
+    // Only this file makes children of that name.
+    if (view && !view->findChild<QObject *>(QStringLiteral("veltrop_pageCursor"), Qt::FindDirectChildrenOnly))
         new PageCursorKeeper(view);
 }

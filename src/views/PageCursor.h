@@ -16,4 +16,6 @@ class QWidget;
 // onto the view and its child widgets as their own. The page's cursor only
 // reaches the window at all when the page's scene knows the pointer is over
 // the page: its Enter is corrected on the way in (see PageCursor.cpp).
+// Calling it again on the same view (one that moves between notes) keeps it
+// once.
 void keepPageCursor(QWidget *view);

@@ -37,6 +37,7 @@ class TestPageCursor : public QObject
         note.page->setSize(QSizeF(300, 200));
         note.page->setAcceptHoverEvents(true);
         keepPageCursor(note.view);
+        keepPageCursor(note.view); // as for a view that moved from another note
         note.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&note.window));
     }
