@@ -45,6 +45,7 @@ SingleInstance::~SingleInstance()
     for (const QPointer<QLocalSocket> &client : std::as_const(m_clients))
         delete client.data();
     delete m_notifier;
+    releaseReserve();
     if (m_listenFd < 0)
         return;
     ::close(m_listenFd);
@@ -110,11 +111,18 @@ bool SingleInstance::listen()
         return fail("listen");
     m_notifier = new QSocketNotifier(qintptr(m_listenFd), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptPending);
+    takeReserve();
     return true;
 }
 
 void SingleInstance::acceptPending()
 {
+    // Short of descriptors (the reserve could not be taken back): the app
+    // needs them more than a caller, who waits in the queue.
+    if (!takeReserve()) {
+        pause();
+        return;
+    }
     for (;;) {
         const int fd = ::accept(m_listenFd, nullptr, nullptr);
         if (fd >= 0) {
@@ -126,12 +134,40 @@ void SingleInstance::acceptPending()
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return;
-        // Out of descriptors or memory: the caller waits in the queue. Pause
-        // rather than spin on a socket that stays readable, then go on.
-        m_notifier->setEnabled(false);
-        QTimer::singleShot(250, this, [this] { m_notifier->setEnabled(true); });
+        // Out of descriptors or memory: the caller waits in the queue. The
+        // reserve goes back to the rest of the app first (and to the
+        // sanitizers' checks, which need descriptors of their own).
+        releaseReserve();
+        pause();
         return;
     }
+}
+
+void SingleInstance::pause()
+{
+    // Rather than spin on a socket that stays readable, wait, then go on.
+    m_notifier->setEnabled(false);
+    QTimer::singleShot(250, this, [this] { m_notifier->setEnabled(true); });
+}
+
+bool SingleInstance::takeReserve()
+{
+    while (m_reserve.size() < kReserveDescriptors) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            releaseReserve();
+            return false;
+        }
+        m_reserve.append(fd);
+    }
+    return true;
+}
+
+void SingleInstance::releaseReserve()
+{
+    for (const int fd : std::as_const(m_reserve))
+        ::close(fd);
+    m_reserve.clear();
 }
 
 void SingleInstance::serve(int fd)

@@ -17,7 +17,11 @@ class QSocketNotifier;
 // listens on a local socket; a later launch hands its request over and exits.
 // A connection has kIdleTimeoutMs to send its request and at most kMaxClients
 // are open at once, so idle clients cannot use up the descriptors; when
-// accepting fails anyway, the server pauses and goes on listening.
+// accepting fails anyway, the server pauses and goes on listening. While it
+// listens it holds kReserveDescriptors descriptors in reserve, which it gives
+// back when accepting fails for want of descriptors: the rest of the app (the
+// web engine, the display connection) then still has a few to work with while
+// callers wait in the queue.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -31,6 +35,7 @@ public:
     static constexpr auto kQuit = "quit";
     static constexpr int kIdleTimeoutMs = 3000;
     static constexpr int kMaxClients = 32;
+    static constexpr int kReserveDescriptors = 4;
 
     // key: what identifies the instance (the data folder). Files go in runtimeDir.
     SingleInstance(const QString &key, const QString &runtimeDir, QObject *parent = nullptr);
@@ -53,6 +58,9 @@ private:
     bool listen();
     void acceptPending();
     void serve(int fd);
+    void pause();
+    bool takeReserve();
+    void releaseReserve();
 
     QString m_serverName;
     QString m_lockPath;
@@ -62,4 +70,5 @@ private:
     quint64 m_socketInode = 0;
     QSocketNotifier *m_notifier = nullptr;
     QList<QPointer<QLocalSocket>> m_clients;
+    QList<int> m_reserve;
 };

@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -27,6 +29,7 @@ public:
         : QObject(view)
         , m_view(view)
     {
+        setObjectName(QStringLiteral("veltrop_pageCursor"));
         view->installEventFilter(this);
         for (QWidget *child : view->findChildren<QWidget *>())
             child->installEventFilter(this);
@@ -43,9 +46,17 @@ public:
         case QEvent::Enter:
             if (watched != m_window) {
                 attach();
-                if (auto *scene = qobject_cast<QQuickWidget *>(watched))
-                    return enterScene(scene, static_cast<QEnterEvent *>(event));
+                if (auto *scene = qobject_cast<QQuickWidget *>(watched)) {
+                    Qt::CursorShape page = Qt::ArrowCursor;
+                    const bool handled = enterScene(scene, static_cast<QEnterEvent *>(event), &page);
+                    takePageCursor(page);
+                    return handled;
+                }
             }
+            break;
+        case QEvent::Leave:
+            if (auto *scene = qobject_cast<QQuickWidget *>(watched))
+                leaveScene(scene);
             break;
         case QEvent::CursorChange:
             if (watched == m_window && !m_copying)
@@ -71,18 +82,27 @@ private:
     // picked either, which dropped the page's first request (the I-beam of
     // the first entry): the page's items are given their own cursor first,
     // which they have anyway once the page has asked for one.
+    // The page's item also holds the cursor the page last asked for, which is
+    // the one the page believes is showing: it asks again only when that
+    // changes. *page gets it, for the views to take on entry.
     // The sanitizer's type check cannot see the page's own item classes (they
     // are private to the web engine's library) and takes them for bad objects.
-    NO_VPTR_CHECK static bool enterScene(QQuickWidget *scene, QEnterEvent *enter)
+    NO_VPTR_CHECK static bool enterScene(QQuickWidget *scene, QEnterEvent *enter, Qt::CursorShape *page)
     {
         if (QQuickWindow *window = scene->quickWindow()) {
+            bool found = false;
             QList<QQuickItem *> items = window->contentItem()->childItems();
             while (!items.isEmpty()) {
                 QQuickItem *item = items.takeLast();
-                if (item->childItems().isEmpty())
-                    item->setCursor(item->cursor());
-                else
+                if (!item->childItems().isEmpty()) {
                     items += item->childItems();
+                    continue;
+                }
+                item->setCursor(item->cursor());
+                if (!found && item->isVisible() && item->contains(item->mapFromScene(enter->position()))) {
+                    *page = item->cursor().shape();
+                    found = true;
+                }
             }
         }
         if (enter->scenePosition() == enter->position())
@@ -90,6 +110,24 @@ private:
         QEnterEvent own(enter->position(), enter->position(), enter->globalPosition());
         QCoreApplication::sendEvent(scene, &own);
         return true;
+    }
+
+    // Once the pointer has left, the scene still puts every cursor the page
+    // asks for on the window, where it shows over the rest of the note until
+    // the pointer crosses into another widget; and the page's answer to the
+    // last moves before leaving comes from its process a while later. A move
+    // to a point outside the page tells the scene the pointer is gone.
+    void leaveScene(QQuickWidget *scene)
+    {
+        QQuickWindow *window = scene->quickWindow();
+        if (!window)
+            return;
+        const QPointF away(-1, -1);
+        QMouseEvent move(QEvent::MouseMove, away, away, scene->mapToGlobal(away), Qt::NoButton, Qt::NoButton,
+                         QGuiApplication::keyboardModifiers());
+        m_copying = true; // the scene takes its cursor off the window: not the page's
+        QCoreApplication::sendEvent(window, &move);
+        m_copying = false;
     }
 
     void attach()
@@ -103,14 +141,40 @@ private:
         m_window->installEventFilter(this);
     }
 
+    // On entry the views take the cursor the page last asked for (before
+    // its first request, its default arrow): one it asked for while the
+    // pointer was elsewhere (an answer to the last moves before leaving,
+    // which comes from the page's process after a while) is not asked for
+    // again, nor is the arrow over a part the page has not yet been asked
+    // about.
+    void takePageCursor(Qt::CursorShape shape)
+    {
+        if (m_view)
+            setViewCursor(shape);
+    }
+
+    // Whether the pointer is over the view is taken from the Enter and Leave
+    // the view has been given, not from where the pointer is now: events
+    // are handled a while after they happen, and the pointer may be back
+    // over the view by the time the window's cursor is reset for its Leave.
     void copyFromWindow()
     {
-        if (!m_view || !m_window || !m_view->isVisible())
-            return;
-        if (!m_view->rect().contains(m_view->mapFromGlobal(QCursor::pos())))
+        if (!m_view || !m_window || !m_view->isVisible() || !m_view->underMouse())
             return; // the widgets' own change on leaving, not the page's
-        const Qt::CursorShape shape = m_window->cursor().shape();
-        if (shape == Qt::BitmapCursor || (m_view->testAttribute(Qt::WA_SetCursor) && m_view->cursor().shape() == shape))
+        setViewCursor(m_window->cursor().shape());
+    }
+
+    void setViewCursor(Qt::CursorShape shape)
+    {
+        if (shape == Qt::BitmapCursor)
+            return;
+        // The page shows the arrow over its blank parts beside and below the
+        // text, where a press puts the caret too: the whole view is text.
+        if (shape == Qt::ArrowCursor)
+            shape = Qt::IBeamCursor;
+        // The page may have put its own on the window meanwhile: set again.
+        if (m_view->testAttribute(Qt::WA_SetCursor) && m_view->cursor().shape() == shape
+            && (!m_window || m_window->cursor().shape() == shape))
             return;
         m_copying = true;
         m_view->setCursor(shape);
@@ -128,6 +192,7 @@ private:
 
 void keepPageCursor(QWidget *view)
 {
-    if (view)
+    // Only this file makes children of that name.
+    if (view && !view->findChild<QObject *>(QStringLiteral("veltrop_pageCursor"), Qt::FindDirectChildrenOnly))
         new PageCursorKeeper(view);
 }

@@ -105,10 +105,12 @@ class LookTest(AppTestCase):
         dark = sum(1 for r, g, b in pixels if (r + g + b) / 3 < 90)
         self.assertGreater(dark / len(pixels), 0.7, "the help text is drawn dark")
 
-    # Note texts, and which of their lines the pointer enters over: the
-    # first below the header, or the last above the footer. A note's text
-    # view sits below the header, so points low in it, and every point over
-    # a note shorter than the header, lie outside the view's own size.
+    # Note texts, and where the pointer enters: over the first line below
+    # the header, or the last above the footer; or, in a one-line note, over
+    # the page's own blank part below the line (the text view is at least 56
+    # high) or right of it (the page's margin). A note's text view sits below
+    # the header, so points low in it, and every point over a note shorter
+    # than the header, lie outside the view's own size.
     TEXT_UNDER_POINTER = [
         ("paragraphs, first line", "Shopping list\n\nMilk and bread and some more words here to hover over", "first"),
         ("one word", "Milk", "first"),
@@ -116,7 +118,15 @@ class LookTest(AppTestCase):
         ("heading and lines, last line", "# Groceries\n\nMilk and bread\nEggs and butter\nCoffee", "last"),
         ("bullet list, last item", "Hardware store\n\n- Nails\n- Glue\n- Sandpaper\n- Hinges", "last"),
         ("task list, last task", "Weekend\n\n- [ ] Laundry\n- [ ] Bake bread\n- [x] Call home\n- [ ] Garden", "last"),
+        ("one line, the page below it", "Tea", "page below"),
+        ("one line, the page's margin right of it", "Tea and biscuits", "page right"),
     ]
+    POINTS = {
+        "first": lambda w, h: (44, 66),
+        "last": lambda w, h: (44, h - 52 - 10),
+        "page below": lambda w, h: (44, 56 + 56 - 6),
+        "page right": lambda w, h: (w - 16 - 6, 66),
+    }
 
     def test_text_cursor_on_every_entry(self):
         notes = [note(text, 100.0 - i) for i, (_, text, _) in enumerate(self.TEXT_UNDER_POINTER)]
@@ -132,13 +142,23 @@ class LookTest(AppTestCase):
         for (case, _, line), window in zip(self.TEXT_UNDER_POINTER, windows):
             with self.subTest(case):
                 x, y, w, h = app.geometry(window)
-                px, py = x + 44, (y + 66 if line == "first" else y + h - 52 - 10)
+                dx, dy = self.POINTS[line](w, h)
+                px, py = x + dx, y + dy
                 for entry in range(3):
                     self.glide(px, py)
                     wait_for(lambda: self.cursor_while_moving(px, py, TEXT_CURSORS), timeout=10,
                              what=f"text cursor over the text, entry {entry + 1} (saw {self.cursor()!r})")
                     app.move(x + w + 15, py)
                     wait_for(lambda: self.cursor() not in TEXT_CURSORS, timeout=10, what="pointer left the note")
+                # Out and straight back in, as a hand brushing past the edge
+                # does: the app handles the leaving when the pointer is back.
+                self.glide(px, py)
+                wait_for(lambda: self.cursor_while_moving(px, py, TEXT_CURSORS), timeout=10,
+                         what=f"text cursor over the text, entry 4 (saw {self.cursor()!r})")
+                app.display.xdotool("mousemove", str(x + w + 15), str(py), "mousemove", str(px), str(py))
+                wait_for(lambda: self.cursor_while_moving(px, py, TEXT_CURSORS), timeout=10,
+                         what=f"text cursor over the text, straight back in (saw {self.cursor()!r})")
+                app.move(x + w + 15, py)
 
     def test_picking_from_a_format_menu_leaves_no_hand(self):
         app = self.launch([note("Milk and eggs", 100.0),
