@@ -29,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -539,9 +540,12 @@ int runLong(const QString &pagesOption, int runs, int openKb, int keyKb, int key
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("VELTROP_RESOURCE_DIR"), dir);
             // the app's flags, with gc() exposed so memory is read after a collection
+            // (quoted: the engine splits its flags at spaces, and a second V8
+            // flag outside the quotes would be taken for an engine flag and lost)
             env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                       WebEngineEditorPage::defaultChromiumFlags().replace(QStringLiteral("--js-flags="),
-                                                                           QStringLiteral("--js-flags=--expose-gc "))
+                       WebEngineEditorPage::defaultChromiumFlags().replace(
+                           QRegularExpression(QStringLiteral("--js-flags=(\\S+)")),
+                           QStringLiteral("--js-flags=\"--expose-gc \\1\""))
                            // exact figures from performance.memory, not rounded to buckets
                            + QStringLiteral(" --enable-precise-memory-info"));
             p.setProcessEnvironment(env);

@@ -37,9 +37,11 @@ export function listenToTaskCheckboxes(editor, root) {
     const box = event.target
     return box instanceof HTMLInputElement && itemPosition.has(box) ? box : null
   }
+  // before the editor's own handler sees the press, as a listener on the
+  // checkbox itself would be
   root.addEventListener('mousedown', event => {
     if (checkboxOf(event)) event.preventDefault()
-  })
+  }, true)
   root.addEventListener('change', event => {
     const box = checkboxOf(event)
     if (!box) return
