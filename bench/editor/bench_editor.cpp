@@ -455,6 +455,10 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
                                          : (c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown);
                 QTest::sendKeyEvent(QTest::Click, input, code, QString(c), Qt::NoModifier);
             }
+            // VELTROP_BENCH_LINES=1: a new paragraph after each chunk (the
+            // usual figure types one long paragraph)
+            if (qEnvironmentVariableIntValue("VELTROP_BENCH_LINES") == 1)
+                QTest::keyClick(input, Qt::Key_Return);
             if (!spinUntil([&] { return small->editor->text().size() >= length + chunk.size(); }, 20000))
                 break;
             typed += chunk.size();
