@@ -297,14 +297,20 @@ qint64 rendererPssKb()
 // Runs a script in the page and waits for its result.
 QVariant evaluate(QWebEnginePage *page, const QString &script, int timeoutMs = 30000)
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
+    // shared: a result that comes after the wait gave up must not write
+    // into a returned frame
+    struct Answer
+    {
+        QVariant result;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    page->runJavaScript(script, [answer](const QVariant &v) {
+        answer->result = v;
+        answer->done = true;
     });
-    (void)QTest::qWaitFor([&] { return done; }, timeoutMs);
-    return result;
+    (void)QTest::qWaitFor([&] { return answer->done; }, timeoutMs);
+    return answer->result;
 }
 
 // Long notes, one measurement in this process; prints one JSON line:
