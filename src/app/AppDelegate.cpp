@@ -193,6 +193,15 @@ void AppDelegate::handleReopen()
 
 void AppDelegate::handleRequest(const QString &request)
 {
+    WindowManager &manager = WindowManager::shared();
+    if (manager.isOpeningExistingNotes() && request != QLatin1String("quit")) {
+        // Answered once the stored notes are open: a note it opens ends up
+        // in front with the focus, not under the windows still to come.
+        connect(
+            &manager, &WindowManager::existingNotesOpened, this, [this, request] { handleRequest(request); },
+            Qt::SingleShotConnection);
+        return;
+    }
     if (request == QLatin1String("new-note"))
         newNote();
     else if (request == QLatin1String("search"))

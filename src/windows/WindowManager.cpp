@@ -435,6 +435,7 @@ void WindowManager::openNextBatch()
     if (m_controllers.isEmpty())
         reopenMostRecentNote();
     maybeStartLiveEditors();
+    emit existingNotesOpened();
 }
 
 void WindowManager::reopenMostRecentNote()

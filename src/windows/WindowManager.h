@@ -118,6 +118,10 @@ public:
     // Brings every note window that no screen shows any more onto the nearest one.
     void rescueOffscreenWindows();
 
+signals:
+    // The last start-up window has been made.
+    void existingNotesOpened();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -150,13 +150,16 @@ void WindowManagerTest::openAllExistingNotesInBatches()
         made << f->store.createNote();
     const Note oldest = made.first();
     f->manager.setOpenBatchSize(2);
+    QSignalSpy opened(&f->manager, &WindowManager::existingNotesOpened);
     f->manager.openAllExistingNotes();
     // The first batch at once, newest first; the rest from the event loop.
     QCOMPARE(f->manager.openNoteIDs().size(), 2);
+    QCOMPARE(opened.size(), 0);
     QVERIFY(f->manager.isOpeningExistingNotes());
     QVERIFY(f->manager.controller(made.at(4).id));
     QVERIFY(f->manager.controller(made.at(3).id));
     QTRY_VERIFY(!f->manager.isOpeningExistingNotes());
+    QCOMPARE(opened.size(), 1);
     QCOMPARE(f->manager.openNoteIDs().size(), 5);
     QCOMPARE(f->store.notes().size(), 5); // no welcome note
     const QRect place = f->manager.controller(oldest.id)->window()->geometry();
