@@ -24,6 +24,10 @@
 #define VELTROP_FEEDBACK_ADDRESS "feedback@veltrop.app"
 #endif
 
+namespace {
+constexpr int kStartBatch = 8;
+} // namespace
+
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent)
 {
@@ -39,6 +43,8 @@ void AppDelegate::applicationDidFinishLaunching()
     setupStatusItem();
     watchSaving(NoteStore::shared());
     setupKeyboardShortcuts();
+    // A few windows at a time: the first notes are drawn while the rest are made.
+    WindowManager::shared().setOpenBatchSize(kStartBatch);
     WindowManager::shared().openAllExistingNotes();
     // Notes are drawn natively first; the web engine comes once they show.
     WindowManager::shared().startLiveEditorsWhenIdle();
@@ -187,6 +193,15 @@ void AppDelegate::handleReopen()
 
 void AppDelegate::handleRequest(const QString &request)
 {
+    WindowManager &manager = WindowManager::shared();
+    if (manager.isOpeningExistingNotes() && request != QLatin1String("quit")) {
+        // Answered once the stored notes are open: a note it opens ends up
+        // in front with the focus, not under the windows still to come.
+        connect(
+            &manager, &WindowManager::existingNotesOpened, this, [this, request] { handleRequest(request); },
+            Qt::SingleShotConnection);
+        return;
+    }
     if (request == QLatin1String("new-note"))
         newNote();
     else if (request == QLatin1String("search"))

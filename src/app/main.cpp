@@ -51,6 +51,7 @@ int main(int argc, char *argv[])
         }
     }
     startup::preferXcbUnderWayland();
+    startup::drawWindowsWithoutSharedMemory();
     WebEngineEditorPage::prepareEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrop"));

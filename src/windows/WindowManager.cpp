@@ -142,7 +142,8 @@ void WindowManager::maybeStartLiveEditors()
 {
     // Asked once per note window as it shows its text: only a count is
     // looked at, so many windows cost no more than one each.
-    if (!m_liveEditorsWanted || m_liveEditorsStarted || m_liveEditorsQueued || !m_awaitingText.isEmpty())
+    if (!m_liveEditorsWanted || m_liveEditorsStarted || m_liveEditorsQueued || !m_awaitingText.isEmpty()
+        || isOpeningExistingNotes())
         return;
     // Every note shows its text: once what start-up queued has run, the
     // engine may block the event loop for its first view.
@@ -384,30 +385,57 @@ void WindowManager::selectNote(const QUuid &chosen, const QUuid &source)
 
 void WindowManager::openAllExistingNotes()
 {
-    // A copy: opening a window may write to the store.
-    const QList<Note> notes = m_store->notes();
+    const QList<Note> &notes = m_store->notes();
     if (!notes.isEmpty()) {
         // Newest first, so the oldest ends up in front; only that one takes
         // the focus. A window the user closed stays closed.
-        QList<Note> toOpen;
+        m_openQueue.clear();
+        m_openNext = 0;
         for (const Note &n : notes) {
             const std::optional<WindowState> remembered = m_states ? m_states->state(n.id) : std::nullopt;
             if (!remembered || remembered->open)
-                toOpen << n;
+                m_openQueue << n.id;
         }
-        m_activateOnOpen = false;
-        for (qsizetype i = 0; i + 1 < toOpen.size(); ++i)
-            open(toOpen.at(i), std::nullopt);
-        m_activateOnOpen = true;
-        if (!toOpen.isEmpty())
-            open(toOpen.last(), std::nullopt);
-        if (m_controllers.isEmpty())
+        if (m_openQueue.isEmpty()) {
             reopenMostRecentNote();
+            return;
+        }
+        openNextBatch();
         return;
     }
     const Note created = m_store->createNote();
     m_store->update(created.id, welcomeText());
     open(m_store->note(created.id).value_or(created), std::nullopt);
+}
+
+void WindowManager::openNextBatch()
+{
+    if (!isOpeningExistingNotes())
+        return;
+    for (int made = 0; isOpeningExistingNotes() && (m_openBatch <= 0 || made < m_openBatch); ++made) {
+        const QUuid id = m_openQueue.at(m_openNext++);
+        // Between batches a note may have been opened by the user (it stays
+        // as it is) or deleted (nothing to open).
+        if (m_controllers.contains(id))
+            continue;
+        const std::optional<Note> note = m_store->note(id);
+        if (!note)
+            continue;
+        m_activateOnOpen = !isOpeningExistingNotes();
+        open(*note, std::nullopt);
+        m_activateOnOpen = true;
+    }
+    if (isOpeningExistingNotes()) {
+        // The windows made so far are drawn before the next ones are made.
+        QTimer::singleShot(0, this, &WindowManager::openNextBatch);
+        return;
+    }
+    m_openQueue.clear();
+    m_openNext = 0;
+    if (m_controllers.isEmpty())
+        reopenMostRecentNote();
+    maybeStartLiveEditors();
+    emit existingNotesOpened();
 }
 
 void WindowManager::reopenMostRecentNote()
@@ -595,6 +623,8 @@ void WindowManager::closeAll()
         panel->disconnect(this);
         delete panel;
     }
+    m_openQueue.clear();
+    m_openNext = 0;
     QList<NoteWindowController *> controllers = m_controllers.values();
     // Lent pages go back first, whole.
     if (m_pool) {

@@ -73,7 +73,13 @@ public:
     void selectNote(const QUuid &chosen, const QUuid &source) override;
     // Every stored note whose window was not closed last time; when that
     // leaves none open, the most recent note.
+    // With a batch size set, they open that many at a time from the event
+    // loop (the last one, in front, takes the focus as before), so the first
+    // are drawn while the rest are made; 0 (the default): all at once.
     void openAllExistingNotes();
+    void setOpenBatchSize(int count) { m_openBatch = count; }
+    // Start-up windows still to be made.
+    bool isOpeningExistingNotes() const { return m_openNext < m_openQueue.size(); }
     void reopenMostRecentNote();
     void openAllNotes(const QUuid &sourceNoteID);
     void openAllNotesWithSearch(const QUuid &sourceNoteID);
@@ -112,6 +118,10 @@ public:
     // Brings every note window that no screen shows any more onto the nearest one.
     void rescueOffscreenWindows();
 
+signals:
+    // The last start-up window has been made.
+    void existingNotesOpened();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -126,6 +136,7 @@ private:
     void watchScreens();
     void followFocusWindow();
     void maybeStartLiveEditors();
+    void openNextBatch();
 
     NoteStore *m_store;
     QHash<QUuid, NoteWindowController *> m_controllers;
@@ -143,6 +154,9 @@ private:
     int m_idleMs = 100;
     QTimer *m_liveEditorsFallback = nullptr;
     QSet<QUuid> m_awaitingText; // open notes whose text is not on screen yet
+    int m_openBatch = 0;
+    QList<QUuid> m_openQueue; // stored notes to open at start, back to front
+    qsizetype m_openNext = 0;
     std::optional<QUuid> m_focusedNote;
     std::optional<QUuid> m_hoveredNote;
 };

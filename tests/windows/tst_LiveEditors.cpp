@@ -85,6 +85,41 @@ private slots:
         QCOMPARE(a->noteView()->editorWidget(), f.manager.editorPool()->pageFor(a->noteID())->widget());
     }
 
+    // Notes opened at start a batch at a time: the first batch showing its
+    // text is not every note showing it; the engine waits for the last batch.
+    void engineWaitsForEveryBatchOfStartUpNotes()
+    {
+        PoolFixture f;
+        int made = 0;
+        int madeWhileOpening = 0;
+        f.manager.useEditorPool(
+            [&] {
+                ++made;
+                if (f.manager.isOpeningExistingNotes())
+                    ++madeWhileOpening;
+                auto page = std::make_unique<PooledPage>();
+                f.pages.append(page.get());
+                return page;
+            },
+            3);
+        QList<QUuid> ids;
+        for (int i = 0; i < 6; ++i) {
+            const Note note = f.store.createNote();
+            f.store.update(note.id, QStringLiteral("Note %1").arg(i));
+            ids << note.id;
+        }
+        f.manager.setOpenBatchSize(1);
+        f.manager.openAllExistingNotes();
+        f.manager.startLiveEditorsWhenIdle(0, 60000);
+        QVERIFY(f.manager.isOpeningExistingNotes());
+        QTRY_VERIFY(f.manager.liveEditorsStarted());
+        QVERIFY(made > 0);
+        QCOMPARE(madeWhileOpening, 0);
+        QVERIFY(!f.manager.isOpeningExistingNotes());
+        for (const QUuid &id : std::as_const(ids))
+            QVERIFY(f.manager.controller(id)->hasShownText());
+    }
+
     // With three pages at most, the fourth note to want one takes it from
     // the note used least recently that is neither focused nor hovered; that
     // note is drawn natively again with the text its page had.

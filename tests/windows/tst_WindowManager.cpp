@@ -28,6 +28,9 @@ private slots:
     void closeUnknownNoteChangesNothing();
 
     void openAllExistingNotesStacksThemOldestInFront();
+    void openAllExistingNotesInBatches();
+    void batchesSkipNotesOpenedOrDeletedMeanwhile();
+    void closeAllStopsOpeningBatches();
     void firstLaunchWritesWelcomeNote();
     void welcomeText_data();
     void welcomeText();
@@ -138,6 +141,68 @@ void WindowManagerTest::openAllExistingNotesStacksThemOldestInFront()
         QCOMPARE(f->manager.controller(n.id)->window()->geometry(), place);
     }
     QTRY_COMPARE(QGuiApplication::focusWindow(), f->manager.controller(oldest.id)->window()->windowHandle());
+}
+
+void WindowManagerTest::openAllExistingNotesInBatches()
+{
+    QList<Note> made;
+    for (int i = 0; i < 5; ++i)
+        made << f->store.createNote();
+    const Note oldest = made.first();
+    f->manager.setOpenBatchSize(2);
+    QSignalSpy opened(&f->manager, &WindowManager::existingNotesOpened);
+    f->manager.openAllExistingNotes();
+    // The first batch at once, newest first; the rest from the event loop.
+    QCOMPARE(f->manager.openNoteIDs().size(), 2);
+    QCOMPARE(opened.size(), 0);
+    QVERIFY(f->manager.isOpeningExistingNotes());
+    QVERIFY(f->manager.controller(made.at(4).id));
+    QVERIFY(f->manager.controller(made.at(3).id));
+    QTRY_VERIFY(!f->manager.isOpeningExistingNotes());
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(f->manager.openNoteIDs().size(), 5);
+    QCOMPARE(f->store.notes().size(), 5); // no welcome note
+    const QRect place = f->manager.controller(oldest.id)->window()->geometry();
+    for (const Note &n : std::as_const(made)) {
+        QVERIFY(f->manager.controller(n.id)->window()->isVisible());
+        QCOMPARE(f->manager.controller(n.id)->window()->geometry(), place);
+    }
+    // Only the last one opened, the oldest, takes the focus.
+    QTRY_COMPARE(QGuiApplication::focusWindow(), f->manager.controller(oldest.id)->window()->windowHandle());
+}
+
+void WindowManagerTest::batchesSkipNotesOpenedOrDeletedMeanwhile()
+{
+    QList<Note> made;
+    for (int i = 0; i < 4; ++i)
+        made << f->store.createNote();
+    f->manager.setOpenBatchSize(1);
+    f->manager.openAllExistingNotes();
+    QCOMPARE(f->manager.openNoteIDs().size(), 1);
+    // Before its turn one note is opened by the user, another deleted.
+    f->manager.open(made.at(1), geo::Rect{30, 40, 320, 200});
+    NoteWindowController *byUser = f->manager.controller(made.at(1).id);
+    f->store.deleteNote(made.at(2).id);
+    QTRY_VERIFY(!f->manager.isOpeningExistingNotes());
+    QCOMPARE(f->manager.controller(made.at(1).id), byUser);
+    QCOMPARE(f->manager.frameFor(made.at(1).id), std::optional(geo::Rect{30, 40, 320, 200}));
+    QVERIFY(!f->manager.controller(made.at(2).id));
+    QVERIFY(f->manager.controller(made.at(0).id));
+    QCOMPARE(f->manager.openNoteIDs().size(), 3);
+    QCOMPARE(f->pages.size(), 3);
+}
+
+void WindowManagerTest::closeAllStopsOpeningBatches()
+{
+    for (int i = 0; i < 4; ++i)
+        f->store.createNote();
+    f->manager.setOpenBatchSize(1);
+    f->manager.openAllExistingNotes();
+    f->manager.closeAll();
+    QVERIFY(!f->manager.isOpeningExistingNotes());
+    // Nothing opens after quitting began, not even the most recent note.
+    QTest::qWait(50);
+    QVERIFY(f->manager.openNoteIDs().isEmpty());
 }
 
 void WindowManagerTest::firstLaunchWritesWelcomeNote()
