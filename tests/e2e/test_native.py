@@ -1,14 +1,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: notes drawn natively until the user reaches them, and nothing
 lost when a live editor takes over a note or gives it back."""
-import os
-import subprocess
 import unittest
 
-from harness import App, AppTestCase, grab_pixels, note, wait_for
+from harness import AppTestCase, grab_pixels, note, wait_for
+from test_editing import EditingApp
 
 
-class NativeApp(App):
+class NativeApp(EditingApp):
+    """EditingApp (hovered note, content, pin state) plus the live/native trace."""
+
     def lines(self, word):
         """(UPPER id, ms) of every `veltrop: <word> <id> <ms>` line so far."""
         out = []
@@ -30,23 +31,6 @@ class NativeApp(App):
 
     def engine_started(self):
         return any(line.startswith("veltrop: engine ") for line in self.log_text().splitlines())
-
-    def hovered(self):
-        lines = [line.split()[2].upper() for line in self.log_text().splitlines()
-                 if line.startswith("veltrop: hovered ")]
-        return lines[-1] if lines else None
-
-    def content(self, uid):
-        for n in self.notes() or []:
-            if n["id"] == uid:
-                return n["content"]
-        return None
-
-    def pinned(self, window):
-        env = dict(os.environ, DISPLAY=self.display.name)
-        out = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], env=env,
-                             capture_output=True, text=True, timeout=10).stdout
-        return "_NET_WM_STATE_ABOVE" in out
 
     def color(self, uid):
         for n in self.notes() or []:
