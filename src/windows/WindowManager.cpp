@@ -112,8 +112,24 @@ void WindowManager::useEditorPool(EditorPool::PageFactory factory, int limit)
     delete m_pool;
     m_pool = new EditorPool(std::move(factory), limit, this);
     connect(m_pool, &EditorPool::attached, this, [this](const QUuid &id, EditorPage *page) {
-        if (NoteWindowController *c = m_controllers.value(id))
-            c->attachPage(page, m_pool->isReady(page));
+        NoteWindowController *c = m_controllers.value(id);
+        if (!c)
+            return;
+        if (m_pool->isReady(page)) {
+            c->attachPage(page, true);
+            return;
+        }
+        // A page still loading stays out of the note until it has said it is
+        // ready; the note keeps its native text, presses and keys meanwhile.
+        // Keys handed to a page in its first moments could be dropped by the
+        // engine.
+        connect(
+            page, &EditorPage::ready, c,
+            [this, id, page, c] {
+                if (m_pool && m_pool->pageFor(id) == page)
+                    c->attachPage(page, true);
+            },
+            Qt::SingleShotConnection);
     });
     connect(m_pool, &EditorPool::detached, this, [this](const QUuid &id, EditorPage *) {
         if (NoteWindowController *c = m_controllers.value(id))

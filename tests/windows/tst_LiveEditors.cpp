@@ -21,6 +21,15 @@ public:
         widgetGuard = view;
     }
     ~PooledPage() override { delete widgetGuard.data(); }
+    // Says it is ready as it loads (a page that had time to load), or only
+    // when the test plays its load.
+    void load() override
+    {
+        FakeEditorPage::load();
+        if (readyOnLoad)
+            finishLoad();
+    }
+    bool readyOnLoad = true;
     QPointer<QWidget> widgetGuard;
 };
 
@@ -33,6 +42,7 @@ struct PoolFixture
         manager.useEditorPool(
             [this] {
                 auto page = std::make_unique<PooledPage>();
+                page->readyOnLoad = pagesReadyOnLoad;
                 pages.append(page.get());
                 return page;
             },
@@ -49,6 +59,7 @@ struct PoolFixture
     }
     static bool isLive(NoteWindowController *c) { return c->noteView()->editor() != nullptr; }
 
+    bool pagesReadyOnLoad = true;
     NoteStore store;
     WindowManager manager;
     QList<QPointer<PooledPage>> pages;
@@ -151,6 +162,25 @@ private slots:
         QCOMPARE(f.store.note(notes[1]->noteID())->content, QStringLiteral("Two, edited"));
         QCOMPARE(notes[3]->noteView()->editorWidget(), page->widget());
         QCOMPARE(page->widget()->parentWidget(), notes[3]->noteView());
+    }
+
+    // A page that is still loading goes into its note only once it says it
+    // is ready: until then the note stays native and keeps what is typed.
+    void pageStillLoadingWaitsUntilReady()
+    {
+        PoolFixture f;
+        f.pagesReadyOnLoad = false;
+        NoteWindowController *a = f.open(QStringLiteral("Alpha"));
+        f.manager.startLiveEditors();
+        f.manager.noteFocused(a->noteID());
+        auto *page = static_cast<FakeEditorPage *>(f.manager.editorPool()->pageFor(a->noteID()));
+        QVERIFY(page);
+        QVERIFY(!PoolFixture::isLive(a));
+        QVERIFY(a->noteView()->isNativeShown());
+        QCOMPARE(a->noteView()->editorWidget(), nullptr);
+        page->finishLoad();
+        QVERIFY(PoolFixture::isLive(a));
+        QCOMPARE(a->noteView()->editorWidget(), page->widget());
     }
 
     // A closed window gives its page back before it goes: taken out of the
