@@ -29,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -296,19 +297,26 @@ qint64 rendererPssKb()
 // Runs a script in the page and waits for its result.
 QVariant evaluate(QWebEnginePage *page, const QString &script, int timeoutMs = 30000)
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
+    // shared: a result that comes after the wait gave up must not write
+    // into a returned frame
+    struct Answer
+    {
+        QVariant result;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    page->runJavaScript(script, [answer](const QVariant &v) {
+        answer->result = v;
+        answer->done = true;
     });
-    (void)QTest::qWaitFor([&] { return done; }, timeoutMs);
-    return result;
+    (void)QTest::qWaitFor([&] { return answer->done; }, timeoutMs);
+    return answer->result;
 }
 
 // Long notes, one measurement in this process; prints one JSON line:
 //   openMs      creating a host for a note of `openKb` KB to its text and
 //               character count being reported
+//   openIdleMs  the same to the page having drawn a frame and being idle
 //   keyMs       a keystroke in a note of `keyKb` KB to the host having the
 //               new text (median of `keys` keys)
 //   typedMb     growth of the page process's memory (PSS, after a garbage
@@ -361,6 +369,22 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
     auto bigHost = openHost(big, &bigReported);
     const bool bigOk = spinUntil([&] { return bigReported; }, 280000);
     out.insert(QStringLiteral("openMs"), bigOk ? clock.nsecsElapsed() / 1e6 : -1);
+    // ...and to the page having drawn its first frame and being free again
+    // (what it does after reporting, laying out and painting, the user waits
+    // for too)
+    if (bigOk) {
+        bool idle = false;
+        const auto idleConnection =
+            QObject::connect(bigHost->page, &EditorPage::messageReceived, [&idle](const QVariant &body) {
+                idle = idle || body.toMap().contains(QStringLiteral("benchIdle"));
+            });
+        bigHost->page->runJavaScript(
+            QStringLiteral("requestAnimationFrame(() => setTimeout(() => "
+                           "window.webkit.messageHandlers.update.postMessage({benchIdle: 1})))"));
+        out.insert(QStringLiteral("openIdleMs"),
+                   spinUntil([&] { return idle; }, 280000) ? clock.nsecsElapsed() / 1e6 : -1);
+        QObject::disconnect(idleConnection);
+    }
     if (qEnvironmentVariableIsSet("VELTROP_BENCH_PROBE")) // a page built with timing probes
         std::fprintf(
             stderr, "probe: %s\n",
@@ -412,6 +436,16 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
             return evaluate(page, QStringLiteral("performance.memory ? performance.memory.usedJSHeapSize / 1024 : -1"))
                 .toDouble();
         };
+        // a DevTools client (QTWEBENGINE_REMOTE_DEBUGGING) may look at the
+        // page here and after the typing
+        const auto hold = [](const char *when) {
+            const int ms = qEnvironmentVariableIntValue("VELTROP_BENCH_HOLD_MS");
+            if (ms <= 0)
+                return;
+            std::fprintf(stderr, "holding %s typing for %d ms\n", when, ms);
+            QTest::qWait(ms);
+        };
+        hold("before");
         const qint64 before = settledPss();
         out.insert(QStringLiteral("jsHeapKbBefore"), jsHeapKb());
         const QString words = QStringLiteral("the quick brown fox, a naïve café — ");
@@ -427,6 +461,10 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
                                          : (c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown);
                 QTest::sendKeyEvent(QTest::Click, input, code, QString(c), Qt::NoModifier);
             }
+            // VELTROP_BENCH_LINES=1: a new paragraph after each chunk (the
+            // usual figure types one long paragraph)
+            if (qEnvironmentVariableIntValue("VELTROP_BENCH_LINES") == 1)
+                QTest::keyClick(input, Qt::Key_Return);
             if (!spinUntil([&] { return small->editor->text().size() >= length + chunk.size(); }, 20000))
                 break;
             typed += chunk.size();
@@ -434,6 +472,7 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
         out.insert(QStringLiteral("typed"), typed);
         const qint64 after = settledPss();
         out.insert(QStringLiteral("jsHeapKbAfter"), jsHeapKb());
+        hold("after");
         typedMb = (after - before) / 1024.0;
         typedMeasured = true;
         out.insert(QStringLiteral("pageKbBefore"), double(before));
@@ -500,10 +539,10 @@ int runLong(const QString &pagesOption, int runs, int openKb, int keyKb, int key
     QFile loadavg(QStringLiteral("/proc/loadavg"));
     if (loadavg.open(QIODevice::ReadOnly))
         out << "load average at start: " << loadavg.readAll().trimmed() << "\n";
-    out << "page        first open ms  open " << openKb << " KB ms  key in " << keyKb << " KB ms  page MB after typing "
-        << typeChars << "  (medians of " << runs << " runs)\n";
+    out << "page        first open ms  open " << openKb << " KB ms  drawn, idle ms  key in " << keyKb
+        << " KB ms  page MB after typing " << typeChars << "  of it JS heap MB  (medians of " << runs << " runs)\n";
     out.flush();
-    QMap<QString, std::vector<double>> first, open, key, typed;
+    QMap<QString, std::vector<double>> first, open, idle, key, typed, heap;
     QMap<QString, bool> complete, collected;
     for (int r = 0; r < runs; ++r) {
         for (const auto &[name, dir] : pages) {
@@ -511,9 +550,14 @@ int runLong(const QString &pagesOption, int runs, int openKb, int keyKb, int key
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("VELTROP_RESOURCE_DIR"), dir);
             // the app's flags, with gc() exposed so memory is read after a collection
+            // (quoted: the engine splits its flags at spaces, and a second V8
+            // flag outside the quotes would be taken for an engine flag and lost)
             env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                       WebEngineEditorPage::defaultChromiumFlags().replace(QStringLiteral("--js-flags="),
-                                                                           QStringLiteral("--js-flags=--expose-gc ")));
+                       WebEngineEditorPage::defaultChromiumFlags().replace(
+                           QRegularExpression(QStringLiteral("--js-flags=(\\S+)")),
+                           QStringLiteral("--js-flags=\"--expose-gc \\1\""))
+                           // exact figures from performance.memory, not rounded to buckets
+                           + QStringLiteral(" --enable-precise-memory-info"));
             p.setProcessEnvironment(env);
             p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p.start(QCoreApplication::applicationFilePath(),
@@ -536,15 +580,21 @@ int runLong(const QString &pagesOption, int runs, int openKb, int keyKb, int key
             open[name].push_back(o.value(QStringLiteral("openMs")).toDouble());
             key[name].push_back(o.value(QStringLiteral("keyMs")).toDouble());
             typed[name].push_back(o.value(QStringLiteral("typedMb")).toDouble());
+            idle[name].push_back(o.value(QStringLiteral("openIdleMs")).toDouble());
+            heap[name].push_back((o.value(QStringLiteral("jsHeapKbAfter")).toDouble()
+                                  - o.value(QStringLiteral("jsHeapKbBefore")).toDouble())
+                                 / 1024);
         }
     }
     for (const auto &[name, dir] : pages) {
-        out << QStringLiteral("%1 %2 %3 %4 %5%6%7\n")
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7%8%9\n")
                    .arg(name, -11)
                    .arg(median(first[name]), 13, 'f', 0)
                    .arg(median(open[name]), 14, 'f', 0)
+                   .arg(median(idle[name]), 15, 'f', 0)
                    .arg(median(key[name]), 15, 'f', 1)
                    .arg(median(typed[name]), 21, 'f', 1)
+                   .arg(median(heap[name]), 17, 'f', 1)
                    .arg(collected[name] ? QString() : QStringLiteral("  (no gc)"))
                    .arg(complete[name] ? QString() : QStringLiteral("  (incomplete)"));
     }

@@ -257,6 +257,50 @@ private slots:
         QCOMPARE(bridge.visibleCharCount(), 13);
     }
 
+    // A click on a task's checkbox sets that task's state in the text as one
+    // edit, and leaves the caret where it was; the checkbox carries the
+    // task's text as its name for screen readers.
+    void taskCheckboxSetsItsTask_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("expected"); // after the click and a typed "z"
+        QTest::newRow("first of two, unticked") << "- [ ] one\n- [x] two\n" << 0 << "- [x] one\n- [x] twoz\n";
+        QTest::newRow("second of two, ticked") << "- [ ] one\n- [x] two\n" << 1 << "- [ ] one\n- [ ] twoz\n";
+        QTest::newRow("nested task") << "- [ ] one\n  - [ ] inner\n" << 1 << "- [ ] one\n  - [x] innerz\n";
+    }
+    void taskCheckboxSetsItsTask()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, item);
+        QFETCH(QString, expected);
+        PageFixture f;
+        QVERIFY(f.load());
+        QVERIFY(f.init(text));
+        QCOMPARE(f.eval(QStringLiteral("[...document.querySelectorAll('.ProseMirror li[data-checked] > label > input')]"
+                                       ".map(b => b.getAttribute('aria-label')).join('|')"))
+                     .toString(),
+                 text.contains(QLatin1String("inner"))
+                     ? QStringLiteral("Task item checkbox for oneinner|Task item checkbox for inner")
+                     : QStringLiteral("Task item checkbox for one|Task item checkbox for two"));
+        QVERIFY(f.focusEditor());
+        QVERIFY(f.placeCaretAtEndOfBlock(0));
+        const QVariantMap box = f.eval(QStringLiteral("(function(){var r=document.querySelectorAll("
+                                                      "'.ProseMirror li > label > input')[%1].getBoundingClientRect();"
+                                                      " return {x:r.left+r.width/2, y:r.top+r.height/2};})()")
+                                           .arg(item))
+                                    .toMap();
+        const qsizetype from = f.messages.size();
+        QTest::mouseClick(
+            f.inputWidget(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(int(box.value(QStringLiteral("x")).toDouble()), int(box.value(QStringLiteral("y")).toDouble())));
+        const auto ticked = f.waitForContentOtherThan(text, from);
+        QVERIFY(ticked);
+        const auto typed = f.typeKey(Qt::Key_Z, *ticked);
+        QVERIFY(typed);
+        QCOMPARE(*typed, expected);
+    }
+
     // The accent the host sets colours the caret, links, the quote bar, the
     // checkboxes and (translucently) the selection.
     void accentColoursTheEditor_data()

@@ -5,7 +5,10 @@
 import assert from 'node:assert/strict'
 import { describe, test } from 'node:test'
 
-import { escapeModes, keepWritingStyle, setEscapeMode } from '../../web/editor/src/markdownRules.js'
+import { TaskList } from '@tiptap/extension-list'
+import { Lexer } from 'marked'
+
+import { escapeModes, frontTokenizer, keepWritingStyle, setEscapeMode } from '../../web/editor/src/markdownRules.js'
 import { nodesOf, schema, serializeNode } from './converter.mjs'
 
 function serializeIn(mode, node) {
@@ -208,4 +211,25 @@ describe('an edited block keeps the way its original was written', () => {
     assert.equal(written, expected)
     assert.ok(readsBackAs(written, node), 'reads back as the same block')
   })
+})
+
+describe('the task list tokenizer reads a window of the text and decides as on the whole', () => {
+  const tokenize = TaskList.config.markdownTokenizer.tokenize
+  const lexer = { inlineTokens: src => new Lexer().inlineTokens(src), blockTokens: src => new Lexer().blockTokens(src) }
+  const long = Array.from({ length: 60 }, (_, i) => `- [${i % 3 ? ' ' : 'x'}] task number ${i}`).join('\n')
+  const cases = [
+    ['a paragraph', 'Just a line of text\nand another\n\n- [ ] later task\n'],
+    ['a short task list, then text', '- [ ] one\n- [x] two\n\nAfter the list.\n'],
+    ['a task list far longer than the window', `${long}\n\nAfter.\n`],
+    ['a task list to the end of the text', long],
+    ['blank lines inside an item', '- [ ] one\n\n  more of one\n\n- [ ] two\n\nText\n'],
+    ['nested tasks and a list', '- [ ] one\n  - [x] inner\n  - [ ] inner two\n- [ ] two\n  - plain\n\nEnd\n'],
+    ['leading blank lines', '\n\n\n- [ ] one\n'],
+  ]
+  for (const [name, src] of cases) {
+    for (const first of [8, 64, 256]) test(`${name}, first window ${first}`, () => {
+      const windowed = frontTokenizer(tokenize, first).call({}, src, [], lexer)
+      assert.deepEqual(windowed, tokenize.call({}, src, [], lexer))
+    })
+  }
 })

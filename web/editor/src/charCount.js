@@ -50,6 +50,24 @@ function clusters(text) {
   return count
 }
 
+// Clusters in short pieces seen before. Each call to the segmenter costs
+// tens of microseconds here, and the same few pieces (a dash between spaces,
+// an apostrophe between letters, an emoji) come back all through a text.
+const SHORT_PIECE = 16
+const PIECES_KEPT = 4096
+const shortPieces = new Map()
+
+function piece(text) {
+  if (text.length > SHORT_PIECE) return clusters(text)
+  let count = shortPieces.get(text)
+  if (count === undefined) {
+    count = clusters(text)
+    if (shortPieces.size >= PIECES_KEPT) shortPieces.clear()
+    shortPieces.set(text, count)
+  }
+  return count
+}
+
 // The number of grapheme clusters in `text`, the same as segmenting it whole.
 export function countText(text) {
   let count = text.length
@@ -62,7 +80,7 @@ export function countText(text) {
     // segment the run with one neighbour each side, then take those back.
     const from = start > 0 ? start - 1 : start
     const to = end < text.length ? end + 1 : end
-    count += clusters(text.slice(from, to)) - (start - from) - (to - end) - match[0].length
+    count += piece(text.slice(from, to)) - (start - from) - (to - end) - match[0].length
   }
   return count
 }

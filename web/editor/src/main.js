@@ -6,7 +6,6 @@
 import { Editor } from '@tiptap/core'
 import Paragraph from '@tiptap/extension-paragraph'
 import StarterKit from '@tiptap/starter-kit'
-import { TaskItem } from '@tiptap/extension-list'
 import { Markdown } from '@tiptap/markdown'
 import { EditorState, TextSelection } from '@tiptap/pm/state'
 import { Lexer } from 'marked'
@@ -16,6 +15,7 @@ import {
 } from './markdownRules.js'
 import { buildItems, dominantLineEnding, writeBack } from './sourceModel.js'
 import { installHostChannel } from './hostChannel.js'
+import { LightTaskItem, listenToTaskCheckboxes } from './taskItem.js'
 
 installHostChannel()
 import { countCharacters } from './charCount.js'
@@ -45,11 +45,13 @@ const editor = new Editor({
     SafeCodeBlock,
     PlainLink.configure({ openOnClick: false, autolink: true, linkOnPaste: true }),
     FrontTaskList,
-    TaskItem.configure({ nested: true }),
+    LightTaskItem.configure({ nested: true }),
     Markdown,
   ],
   content: '',
 })
+
+listenToTaskCheckboxes(editor, root)
 
 const manager = editor.markdown
 installMarkdownRules(manager)
@@ -280,10 +282,17 @@ editor.on('transaction', ({ transaction }) => {
 
 // The host sets --accent on the root element; the selection takes a
 // translucent tint of it (this engine has no color-mix() to do it in CSS).
+// The host also sets the edge fades there while the text scrolls: only a
+// new accent is worth reading the computed style, which restyles the whole
+// page at once (a long note's every block).
 const accentProbe = document.createElement('span')
 accentProbe.className = 'accent-probe'
 document.body.appendChild(accentProbe)
+let lastAccent = null
 function applyAccent() {
+  const accent = document.documentElement.style.getPropertyValue('--accent')
+  if (accent === lastAccent) return
+  lastAccent = accent
   const rgb = /rgba?\((\d+),\s*(\d+),\s*(\d+)/.exec(getComputedStyle(accentProbe).color)
   if (!rgb) return
   const value = `rgba(${rgb[1]}, ${rgb[2]}, ${rgb[3]}, 0.35)`

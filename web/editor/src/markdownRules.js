@@ -59,10 +59,11 @@ export const PlainLink = Link.extend({
 // of the source only. The lexer offers every block tokenizer the whole rest
 // of the note at every block, and the task list's splits all of it into
 // lines each time: opening a long note took time growing with the square of
-// its length. It is offered a window of whole lines first (growing fourfold),
+// its length. It is offered a window of whole lines first (a few lines, as
+// most blocks are, growing fourfold),
 // and its answer is kept once a non-blank line follows what it took inside
 // the window, which is where it decided.
-export function frontTokenizer(tokenize, first = 4096) {
+export function frontTokenizer(tokenize, first = 256) {
   return function (src, tokens, lexer) {
     for (let size = first; size < src.length; size *= 4) {
       const end = src.indexOf('\n', size)

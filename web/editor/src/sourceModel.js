@@ -22,7 +22,10 @@ function lineBreakEnds(text) {
 }
 
 // Maps offsets in the LF-normalised text back to offsets in the original.
+// Without a CR the two are the same text: no map (one entry per character
+// of a long note) is needed.
 function offsetMap(original) {
+  if (!original.includes('\r')) return null
   const map = []
   for (let i = 0; i < original.length; i += 1) {
     map.push(i)
@@ -65,7 +68,7 @@ export function splitBlocks(source, lex) {
     spans.push({ start: at, end: at + body.length, text: body, type: token.type })
     cursor = at + body.length
   }
-  const orig = (from, to) => source.slice(map[from], map[to])
+  const orig = map ? (from, to) => source.slice(map[from], map[to]) : (from, to) => source.slice(from, to)
   const blocks = spans.map(s => ({ raw: orig(s.start, s.end), text: s.text, type: s.type }))
   const seps = []
   for (let i = 0; i + 1 < spans.length; i += 1) seps.push(orig(spans[i].end, spans[i + 1].start))
