@@ -3,8 +3,12 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QToolTip>
 
 #include <algorithm>
@@ -40,7 +44,7 @@ QPalette darkPalette()
     pal.setColor(QPalette::HighlightedText, Qt::white);
     pal.setColor(QPalette::Link, QColor(64, 156, 255));
     pal.setColor(QPalette::LinkVisited, QColor(176, 128, 255));
-    pal.setColor(QPalette::ToolTipBase, QColor(44, 44, 48));
+    pal.setColor(QPalette::ToolTipBase, QColor(38, 38, 42));
     pal.setColor(QPalette::ToolTipText, text);
     pal.setColor(QPalette::Light, QColor(70, 70, 76));
     pal.setColor(QPalette::Midlight, QColor(60, 60, 66));
@@ -55,6 +59,60 @@ QPalette darkPalette()
     return pal;
 }
 
+// Tooltips as small dark cards with rounded corners, like the app's menus,
+// instead of Fusion's square box outlined in the text colour. The corners
+// are cut with a window mask, so they are round with or without a
+// compositor.
+class TooltipStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    static constexpr qreal kRadius = 7;
+
+    static QPainterPath cardPath(const QRect &rect)
+    {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect), kRadius, kRadius);
+        return path;
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element != PE_PanelTipLabel) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillRect(option->rect, option->palette.toolTipBase());
+        painter->setPen(QPen(whiteAt(0.14), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(cardPath(option->rect.adjusted(0, 0, -1, -1)).translated(0.5, 0.5));
+        painter->restore();
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_ToolTipLabelFrameWidth)
+            return 5;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ToolTip_Mask && option) {
+            if (auto *mask = qstyleoption_cast<QStyleHintReturnMask *>(returnData)) {
+                mask->region = QRegion(cardPath(option->rect).toFillPolygon().toPolygon());
+                return 1;
+            }
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 void applyDarkAppearance(QApplication &app)
@@ -63,7 +121,7 @@ void applyDarkAppearance(QApplication &app)
     // ignores the desktop's colour scheme, which is what we want. No style
     // sheet: it would wrap every custom-painted widget in the sheet style.
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
+        app.setStyle(new TooltipStyle(fusion));
     const QPalette pal = darkPalette();
     app.setPalette(pal);
     QToolTip::setPalette(pal);

@@ -139,6 +139,35 @@ void applyUnderlines(QString &text, QList<QTextLayout::FormatRange> &formats)
     }
 }
 
+// Emoji in the planes where text fonts such as DejaVu Sans carry black-and-
+// white smileys: the page asks its colour emoji face first for exactly these
+// (editor.css), so they are given it here too.
+bool isColourEmoji(char32_t c)
+{
+    return (c >= 0x1F300 && c <= 0x1F64F) || (c >= 0x1F680 && c <= 0x1F6FF) || (c >= 0x1F900 && c <= 0x1F9FF)
+           || (c >= 0x1FA70 && c <= 0x1FAFF);
+}
+
+void applyColourEmoji(const QString &text, QList<QTextLayout::FormatRange> &formats)
+{
+    static const QStringList families{QStringLiteral("Noto Color Emoji"), QStringLiteral("Apple Color Emoji"),
+                                      QStringLiteral("Segoe UI Emoji")};
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                               : text.at(i).unicode();
+        const qsizetype width = c > 0xFFFF ? 2 : 1;
+        if (isColourEmoji(c)) {
+            QTextLayout::FormatRange range;
+            range.start = int(i);
+            range.length = int(width);
+            range.format.setFontFamilies(families);
+            formats.append(range);
+        }
+        i += width;
+    }
+}
+
 // Layouts are made for a 96 dpi device: one point is then 4/3 CSS pixels.
 const QPaintDevice *layoutDevice()
 {
@@ -628,6 +657,7 @@ void readInlines(const std::vector<NativeNoteText::Node *> &blocks)
             block->formats.append(range);
         }
         applyUnderlines(block->text, block->formats);
+        applyColourEmoji(block->text, block->formats);
     }
 }
 
@@ -821,6 +851,8 @@ void NativeNoteText::layout() const
                 out.format.setFontPointSize(mono.pointSizeF());
                 out.format.setFontFixedPitch(true);
                 placed.codeSpans.append({r.start, r.start + r.length});
+            } else if (in.hasProperty(QTextFormat::FontFamilies)) {
+                out.format.setFontFamilies(in.fontFamilies().toStringList()); // colour emoji
             }
             if (in.fontWeight() > QFont::Normal || font.weight() > QFont::Normal)
                 out.format.setFontWeight(std::max(in.fontWeight(), int(font.weight())));
@@ -836,7 +868,7 @@ void NativeNoteText::layout() const
             }
             formats.append(out);
         }
-        if (ctx.checked && node.formats.isEmpty() && !tl.text().isEmpty()) {
+        if (ctx.checked && !tl.text().isEmpty()) {
             QTextLayout::FormatRange all;
             all.start = 0;
             all.length = int(tl.text().size());

@@ -5,6 +5,7 @@
 
 #include "views/NativeNoteText.h"
 
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -180,6 +181,42 @@ private slots:
             }
         }
         QVERIFY(inside > 0);
+    }
+
+    // Text fonts carry black-and-white smileys; a note shows them in colour,
+    // as its editor page does, when a colour emoji font is installed (each row
+    // uses a smiley that DejaVu Sans has too).
+    void emojiInColour_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::newRow("paragraph") << QStringLiteral("\U0001F600");
+        QTest::newRow("bold, after text") << QStringLiteral("Party **\U0001F603**");
+        QTest::newRow("done task") << QStringLiteral("- [x] \U0001F63A launch");
+    }
+
+    void emojiInColour()
+    {
+        if (!QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")))
+            QSKIP("no colour emoji font installed");
+        QFETCH(QString, markdown);
+        NativeNoteText text;
+        text.setWidth(200);
+        text.setAccent(QColor(200, 200, 200)); // a grey accent, so only emoji bring colour
+        text.setMarkdown(markdown);
+        QImage image(220, text.height() + 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        text.paint(&p, QPointF(10, 10));
+        p.end();
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.saturation() > 120 && c.value() > 80)
+                    ++coloured;
+            }
+        }
+        QVERIFY2(coloured > 20, qPrintable(QStringLiteral("%1 coloured pixels").arg(coloured)));
     }
 
     void accentFromThePagesValue_data()
