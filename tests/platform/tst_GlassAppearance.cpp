@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QRegion>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 
 namespace {
@@ -153,7 +155,19 @@ void TestGlassAppearance::darkAppearanceWhateverTheDesktopSays()
     QApplication::setPalette(light);
 
     applyDarkAppearance(*app);
-    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    // Fusion underneath, whatever the desktop's style; tooltips are cut round.
+    QStyle *style = QApplication::style();
+    if (auto *proxy = qobject_cast<QProxyStyle *>(style))
+        style = proxy->baseStyle();
+    QCOMPARE(style->name().toLower(), QStringLiteral("fusion"));
+    QStyleOption tip;
+    tip.rect = QRect(0, 0, 80, 24);
+    QStyleHintReturnMask mask;
+    QVERIFY(QApplication::style()->styleHint(QStyle::SH_ToolTip_Mask, &tip, nullptr, &mask));
+    QVERIFY(mask.region.contains(QPoint(40, 12)));
+    QVERIFY(mask.region.contains(QPoint(40, 0)));
+    QVERIFY(!mask.region.contains(QPoint(0, 0)));
+    QVERIFY(!mask.region.contains(QPoint(79, 23)));
     const QPalette pal = QApplication::palette();
     for (auto [bg, fg] :
          {std::pair{QPalette::Window, QPalette::WindowText}, std::pair{QPalette::Base, QPalette::Text},
