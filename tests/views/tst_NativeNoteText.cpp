@@ -196,8 +196,10 @@ private slots:
 
     void emojiInColour()
     {
-        if (!QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")))
-            QSKIP("no colour emoji font installed");
+        // scripts/install-deps.sh installs it; a machine without one shows
+        // emoji in black and white, which is what this checks against.
+        QVERIFY2(QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")),
+                 "no colour emoji font installed (fonts-noto-color-emoji)");
         QFETCH(QString, markdown);
         NativeNoteText text;
         text.setWidth(200);
