@@ -798,6 +798,13 @@ const std::vector<NativeNoteText::BlockBox> &NativeNoteText::blocks() const
     return m_boxes;
 }
 
+QList<QTextLayout::FormatRange> NativeNoteText::colourEmojiFormats(const QString &text)
+{
+    QList<QTextLayout::FormatRange> formats;
+    applyColourEmoji(text, formats);
+    return formats;
+}
+
 QColor NativeNoteText::accentColor(const QString &editorAccent)
 {
     static const QRegularExpression rgb(QStringLiteral(R"(^rgba?\((\d+),\s*(\d+),\s*(\d+))"));

@@ -54,6 +54,9 @@ public:
 
     // The accent for a note colour, as the editor page resolves it.
     static QColor accentColor(const QString &editorAccent);
+    // Formats that give a text's emoji the colour emoji face (text fonts
+    // such as DejaVu Sans have black-and-white smileys that would win).
+    static QList<QTextLayout::FormatRange> colourEmojiFormats(const QString &text);
 
     struct Node;
 

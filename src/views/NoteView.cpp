@@ -13,6 +13,7 @@
 #include "views/AnimatedValue.h"
 #include "views/CharacterCountLabel.h"
 #include "views/ClickAwayLayer.h"
+#include "views/NativeNoteText.h"
 #include "views/NoteColorPicker.h"
 #include "views/NoteToolbar.h"
 #include "views/PageCursor.h"
@@ -24,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QUrl>
 #include <QVariantAnimation>
 
@@ -477,7 +479,21 @@ void NoteView::paintEvent(QPaintEvent *)
         p.setFont(d->titleFont);
         p.setPen(ui::secondaryLabelColor());
         const QString first = d->title.section(QLatin1Char('\n'), 0, 0);
-        p.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter, fm.elidedText(first, Qt::ElideRight, line.width()));
+        const QString shown = fm.elidedText(first, Qt::ElideRight, line.width());
+        // Laid out rather than drawn as a string, so that emoji come in colour
+        // as they do in the note's text.
+        QTextLayout layout(shown, d->titleFont, this);
+        layout.setFormats(NativeNoteText::colourEmojiFormats(shown));
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        if (textLine.isValid())
+            textLine.setLineWidth(line.width() * 2);
+        layout.endLayout();
+        if (textLine.isValid()) {
+            const QPointF at(line.center().x() - textLine.naturalTextWidth() / 2,
+                             line.center().y() - textLine.height() / 2);
+            layout.draw(&p, at);
+        }
     }
 }
 
