@@ -865,7 +865,7 @@ void NativeNoteText::layout() const
                 out.format.setFontWeight(std::max(in.fontWeight(), int(font.weight())));
             if (in.fontItalic())
                 out.format.setFontItalic(true);
-            if (in.fontStrikeOut() || ctx.checked)
+            if (in.fontStrikeOut()) // a done task strikes its whole line below
                 out.format.setFontStrikeOut(true);
             if (in.fontUnderline())
                 out.format.setFontUnderline(true);
