@@ -42,18 +42,27 @@ SingleInstance::SingleInstance(const QString &key, const QString &runtimeDir, QO
 
 SingleInstance::~SingleInstance()
 {
+    release();
+}
+
+void SingleInstance::release()
+{
     for (const QPointer<QLocalSocket> &client : std::as_const(m_clients))
         delete client.data();
+    m_clients.clear();
     delete m_notifier;
+    m_notifier = nullptr;
     releaseReserve();
-    if (m_listenFd < 0)
-        return;
-    ::close(m_listenFd);
-    // Remove the socket file only while it is still the one we made.
-    const QByteArray path = QFile::encodeName(m_serverName);
-    struct stat st = {};
-    if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && quint64(st.st_ino) == m_socketInode)
-        ::unlink(path.constData());
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        // Remove the socket file only while it is still the one we made.
+        const QByteArray path = QFile::encodeName(m_serverName);
+        struct stat st = {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && quint64(st.st_ino) == m_socketInode)
+            ::unlink(path.constData());
+    }
+    m_lock.reset();
 }
 
 QString SingleInstance::defaultRuntimeDir()
@@ -147,7 +156,10 @@ void SingleInstance::pause()
 {
     // Rather than spin on a socket that stays readable, wait, then go on.
     m_notifier->setEnabled(false);
-    QTimer::singleShot(250, this, [this] { m_notifier->setEnabled(true); });
+    QTimer::singleShot(250, this, [this] {
+        if (m_notifier)
+            m_notifier->setEnabled(true);
+    });
 }
 
 bool SingleInstance::takeReserve()

@@ -43,6 +43,9 @@ public:
 
     // True when this process became the primary instance (and now listens).
     bool claim();
+    // Stops listening and gives the instance up (socket and lock), as the
+    // destructor does; for a process that ends without tearing down.
+    void release();
     // Sends a request to the primary instance; true when it acknowledged.
     bool sendToPrimary(const QString &request, int timeoutMs = 5000);
 

@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -121,10 +122,27 @@ int main(int argc, char *argv[])
         &app, &QGuiApplication::commitDataRequest, &windowStates,
         [&windowStates](QSessionManager &) { windowStates.flush(); }, Qt::DirectConnection);
 
+    // At quit the note windows stay up until the process ends: taking each
+    // down costs a round trip to the X server, and the server drops them all
+    // at once when the process goes. Lent editor pages go back, so the web
+    // engine is still released in order.
+    WindowManager &windows = WindowManager::shared();
+    QObject::disconnect(&app, &QCoreApplication::aboutToQuit, &windows, &WindowManager::closeAll);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &windows, &WindowManager::returnLentPages);
+
     AppDelegate delegate;
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate, &AppDelegate::handleRequest);
     delegate.applicationDidFinishLaunching();
     if (!request.isEmpty())
         delegate.handleRequest(request);
-    return QApplication::exec();
+    const int code = QApplication::exec();
+
+    // Everything is on disk by now (aboutToQuit wrote the notes and the
+    // window places); written again in case something changed since, then
+    // the process ends without taking every window and widget down.
+    store.saveBeforeQuit();
+    windowStates.flush();
+    instance.release();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -74,6 +75,26 @@ double Spring::settleTime() const
 {
     if (isInstant(*this))
         return 0;
+    // Found by stepping through the motion, thousands of steps: the few
+    // springs the app uses are each worked out once (every note window makes
+    // several animations with them).
+    struct Known
+    {
+        double response, dampingFraction, time;
+    };
+    thread_local std::vector<Known> known;
+    for (const Known &k : known) {
+        if (k.response == response && k.dampingFraction == dampingFraction)
+            return k.time;
+    }
+    const double time = computeSettleTime();
+    if (known.size() < 64)
+        known.push_back({response, dampingFraction, time});
+    return time;
+}
+
+double Spring::computeSettleTime() const
+{
     const double w0 = omega(*this);
     const double z = zeta(*this);
     const double dt = std::min(0.001, response / 200);

@@ -21,6 +21,9 @@ struct Spring
     // below 0.001. Finite for any input (capped for springs without damping);
     // 0 for a spring with no response time (it jumps).
     double settleTime() const;
+
+private:
+    double computeSettleTime() const;
 };
 
 // A QVariantAnimation whose duration is the spring's settle time and whose

@@ -14,6 +14,10 @@
 // fallbacks (fallback/), which report nothing and change nothing.
 namespace windowsystem {
 
+// Whether what lies behind a translucent window shows through it: on X11
+// only while a compositing manager runs (without one, the X server fills a
+// window's transparent pixels with black). True where it cannot be told.
+bool translucentWindowsShown();
 // Whether the window manager blurs what lies behind a window that asks.
 bool blurBehindOffered();
 // Asks for the blur behind the native window id in region: rectangles as

@@ -247,10 +247,15 @@ void NoteWindowController::pollHover()
     }
 }
 
+FormatPanel *NoteWindowController::formatPanel()
+{
+    if (!m_formatPanel && m_window && !m_closed)
+        m_formatPanel = new FormatPanel(m_bridge, m_window);
+    return m_formatPanel;
+}
+
 void NoteWindowController::setupFormatPanel()
 {
-    m_formatPanel = new FormatPanel(m_bridge, m_window);
-
     m_hoverConnection = connect(&HoverPoll::shared(), &HoverPoll::tick, this, &NoteWindowController::pollHover);
 
     // Every state, starting with the current one, is handled on the event
@@ -276,17 +281,19 @@ void NoteWindowController::setupFormatPanel()
 
 void NoteWindowController::updateFormatPanel(const FormatState &state)
 {
-    if (!m_formatPanel || !m_window)
+    if (!m_window || m_closed)
         return;
     m_lastState = state;
     if (!state.visible) {
-        m_formatPanel->hide();
+        if (m_formatPanel)
+            m_formatPanel->hide();
         return;
     }
+    FormatPanel *panel = formatPanel();
     const geo::Rect frame = placement::formatPanelFrame(m_window->frame(), state.selectionRect);
-    screens::setFrame(m_formatPanel, frame);
-    if (!m_formatPanel->isVisible())
-        m_formatPanel->show();
+    screens::setFrame(panel, frame);
+    if (!panel->isVisible())
+        panel->show();
 }
 
 void NoteWindowController::applicationDidResignActive()

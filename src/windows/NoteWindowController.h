@@ -45,7 +45,9 @@ public:
     EditorBridge *bridge() const { return m_bridge; }
     VeltropNoteWindow *window() const { return m_window; }
     NoteView *noteView() const { return m_view; }
-    FormatPanel *formatPanel() const { return m_formatPanel; }
+    // Made the first time it is needed (a note shows its format bar only
+    // while text is selected in its live editor).
+    FormatPanel *formatPanel();
 
     void showWindow();
     // Gives the editor the window's focus and the page's caret (in its text

@@ -3,6 +3,7 @@
 
 #include "platform/Easing.h"
 #include "platform/Icons.h"
+#include "platform/WindowSystem.h"
 #include "windows/Placement.h"
 #include "windows/Screens.h"
 
@@ -14,6 +15,7 @@
 #include <QVariantAnimation>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -174,8 +176,15 @@ void TrafficLightButton::leaveEvent(QEvent *)
 
 VeltropNoteWindow::VeltropNoteWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    , m_translucent(translucentByDefault())
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    if (m_translucent) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        // Opaque: the card covers all that the mask shows but its corner
+        // pixels, painted here; no background fill of the whole window first.
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
     setMinimumSize(int(placement::kNoteWidth), int(placement::kNoteHeight));
     resize(int(placement::kNoteWidth), int(placement::kNoteHeight));
 
@@ -197,6 +206,66 @@ VeltropNoteWindow::VeltropNoteWindow(QWidget *parent)
 }
 
 VeltropNoteWindow::~VeltropNoteWindow() = default;
+
+namespace {
+
+std::optional<bool> &translucentOverride()
+{
+    static std::optional<bool> value;
+    return value;
+}
+
+} // namespace
+
+bool VeltropNoteWindow::translucentByDefault()
+{
+    if (translucentOverride())
+        return *translucentOverride();
+    static const bool shown = windowsystem::translucentWindowsShown();
+    return shown;
+}
+
+void VeltropNoteWindow::setTranslucentByDefault(std::optional<bool> translucent)
+{
+    translucentOverride() = translucent;
+}
+
+QRegion VeltropNoteWindow::cornerMask(QSize size, double radius)
+{
+    const int w = size.width();
+    const int h = size.height();
+    if (w <= 0 || h <= 0)
+        return {};
+    const double r = std::clamp(radius, 0.0, std::min(w, h) / 2.0);
+    const int rows = int(std::ceil(r));
+    QRegion mask(0, rows, w, h - 2 * rows);
+    // Each corner row keeps the pixels whose centre lies inside the arc.
+    for (int y = 0; y < rows; ++y) {
+        const double dy = r - (y + 0.5);
+        const double dx = dy > 0 ? std::sqrt(std::max(0.0, r * r - dy * dy)) : r;
+        const int inset = std::max(0, int(std::ceil(r - dx - 0.5)));
+        if (w - 2 * inset <= 0)
+            continue;
+        mask += QRect(inset, y, w - 2 * inset, 1);
+        mask += QRect(inset, h - 1 - y, w - 2 * inset, 1);
+    }
+    return mask;
+}
+
+void VeltropNoteWindow::paintEvent(QPaintEvent *)
+{
+    if (m_translucent)
+        return;
+    // The corners' pixels inside the mask, under the card's anti-aliased
+    // edge: without a background of their own they would show stale memory.
+    QPainter p(this);
+    const int c = int(std::ceil(kCornerRadius));
+    const QColor under(0, 0, 0);
+    p.fillRect(0, 0, c, c, under);
+    p.fillRect(width() - c, 0, c, c, under);
+    p.fillRect(0, height() - c, c, c, under);
+    p.fillRect(width() - c, height() - c, c, c, under);
+}
 
 void VeltropNoteWindow::setContent(QWidget *content)
 {
@@ -426,6 +495,8 @@ void VeltropNoteWindow::closeEvent(QCloseEvent *event)
 
 void VeltropNoteWindow::resizeEvent(QResizeEvent *event)
 {
+    if (!m_translucent && event->size() != event->oldSize())
+        setMask(cornerMask(event->size()));
     layoutChrome();
     // The size a window is first shown at comes without an old size; only
     // real changes count.

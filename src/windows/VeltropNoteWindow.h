@@ -6,10 +6,12 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QVariantAnimation;
 class VeltropNoteWindow;
@@ -67,6 +69,11 @@ private:
 };
 
 // The window of every note: frameless, translucent, without a taskbar entry.
+// Where nothing would show through it (an X11 desktop without a compositing
+// manager, where the server paints transparent pixels black) it is opaque
+// instead, its corners cut by a window mask: the server then keeps no copy of
+// its own of the window and composes nothing, which with hundreds of notes is
+// most of its memory and a good part of its work.
 // It keeps its own three window buttons (hidden until the pointer is over the
 // note, then revealed with a fade and an unblur), never gets smaller than the
 // note minimum, and is moved and resized with the platform's own interactive
@@ -83,8 +90,20 @@ public:
     static constexpr int kHideDurationMs = 150;
     static constexpr int kActiveStateDurationMs = 200;
 
+    // The card's corners, which the mask of an opaque window follows.
+    static constexpr double kCornerRadius = 24;
+
     explicit VeltropNoteWindow(QWidget *parent = nullptr);
     ~VeltropNoteWindow() override;
+
+    // Whether windows made from now on are translucent: where the window
+    // system shows it (asked once), unless set (tests; nullopt: ask again).
+    static bool translucentByDefault();
+    static void setTranslucentByDefault(std::optional<bool> translucent);
+    bool isTranslucent() const { return m_translucent; }
+    // The part of an opaque window of this size that is shown: the rounded
+    // card, pixels whose centre lies inside it.
+    static QRegion cornerMask(QSize size, double radius = kCornerRadius);
 
     // The widget that fills the window, under the buttons.
     void setContent(QWidget *content);
@@ -129,6 +148,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -139,6 +159,7 @@ private:
     void applyPresentation();
     void setGlyphsShown(bool shown);
 
+    bool m_translucent = true;
     QPointer<QWidget> m_content;
     std::array<TrafficLightButton *, 3> m_buttons{};
     std::array<QWidget *, 8> m_grips{};

@@ -169,7 +169,7 @@ void WindowManager::maybeStartLiveEditors()
 
 void WindowManager::startLiveEditors()
 {
-    if (m_liveEditorsStarted || m_pageFactory || !m_pool)
+    if (m_liveEditorsStarted || m_pageFactory || !m_pool || m_lendingStopped)
         return;
     m_liveEditorsStarted = true;
     if (m_liveEditorsFallback)
@@ -194,7 +194,7 @@ void WindowManager::noteFocused(std::optional<QUuid> id)
     if (id == m_focusedNote)
         return;
     m_focusedNote = id;
-    if (m_liveEditorsStarted && m_pool)
+    if (m_liveEditorsStarted && m_pool && !m_lendingStopped)
         m_pool->setFocused(id);
 }
 
@@ -206,14 +206,14 @@ void WindowManager::noteHovered(const QUuid &id, bool hovered)
         m_hoveredNote.reset();
     else
         return;
-    if (m_liveEditorsStarted && m_pool)
+    if (m_liveEditorsStarted && m_pool && !m_lendingStopped)
         m_pool->setHovered(m_hoveredNote);
 }
 
 void WindowManager::noteWantsEditor(const QUuid &id)
 {
     m_focusedNote = id;
-    if (m_liveEditorsStarted && m_pool)
+    if (m_liveEditorsStarted && m_pool && !m_lendingStopped)
         m_pool->setFocused(id);
 }
 
@@ -643,10 +643,7 @@ void WindowManager::closeAll()
     m_openNext = 0;
     QList<NoteWindowController *> controllers = m_controllers.values();
     // Lent pages go back first, whole.
-    if (m_pool) {
-        for (const QUuid &id : m_controllers.keys())
-            m_pool->removeNote(id);
-    }
+    returnLentPages();
     m_controllers.clear();
     // The focused window goes last: taking it away first would hand the
     // focus to the next window, and the next, each hand-over visiting every
@@ -656,6 +653,16 @@ void WindowManager::closeAll()
     // Deleted, not closed: no close steps run, so nothing reaches back into
     // the registry while it is taken down. The notes are not touched.
     qDeleteAll(controllers);
+}
+
+void WindowManager::returnLentPages()
+{
+    // None is lent again: the pages are on their way out.
+    m_lendingStopped = true;
+    if (!m_pool)
+        return;
+    for (auto it = m_controllers.cbegin(); it != m_controllers.cend(); ++it)
+        m_pool->removeNote(it.key());
 }
 
 QString WindowManager::welcomeText()

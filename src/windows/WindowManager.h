@@ -107,6 +107,9 @@ public:
     // Closes every window and the panel without touching the notes (at quit,
     // so the web views go before the web profile).
     void closeAll();
+    // Every lent editor page goes back to the pool; the windows stay (at
+    // quit, when the process ends without taking them down).
+    void returnLentPages();
 
     // Remember each note's window (frame, pin, open or closed) in `states`
     // (not owned; null: nothing is remembered, as in tests). At quit the
@@ -151,6 +154,7 @@ private:
     bool m_liveEditorsStarted = false;
     bool m_liveEditorsWanted = false;
     bool m_liveEditorsQueued = false;
+    bool m_lendingStopped = false;
     int m_idleMs = 100;
     QTimer *m_liveEditorsFallback = nullptr;
     QSet<QUuid> m_awaitingText; // open notes whose text is not on screen yet

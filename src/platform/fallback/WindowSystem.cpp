@@ -11,6 +11,12 @@ bool blurBehindOffered()
 
 void setBlurBehind(WId, const std::vector<std::uint32_t> &) {}
 
+// Other systems compose their windows.
+bool translucentWindowsShown()
+{
+    return true;
+}
+
 // Without the system's order, our windows stack in the order they were
 // shown and activated.
 std::optional<QList<quintptr>> stackingOrder()

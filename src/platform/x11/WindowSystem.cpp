@@ -20,7 +20,22 @@ xcb_atom_t stackingAtom(xcb_connection_t *connection)
     return atom;
 }
 
+bool compositorRuns(xcb_connection_t *c)
+{
+    // A compositing manager owns this selection while it runs.
+    const xcb_atom_t cm = x11::internAtom(c, "_NET_WM_CM_S0", false);
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, cm), nullptr), &std::free);
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
 } // namespace
+
+bool translucentWindowsShown()
+{
+    xcb_connection_t *c = x11::connection();
+    return !c || compositorRuns(c);
+}
 
 bool blurBehindOffered()
 {
@@ -36,10 +51,7 @@ bool blurBehindOffered()
     const xcb_window_t root = screens.data->root;
 
     // No compositor, no blur, whatever a property says.
-    const xcb_atom_t cm = x11::internAtom(c, "_NET_WM_CM_S0", false);
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, cm), nullptr), &std::free);
-    if (!owner || owner->owner == XCB_WINDOW_NONE)
+    if (!compositorRuns(c))
         return false;
 
     std::unique_ptr<xcb_list_properties_reply_t, decltype(&std::free)> props(
