@@ -178,13 +178,10 @@ VeltropNoteWindow::VeltropNoteWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
     , m_translucent(translucentByDefault())
 {
-    if (m_translucent) {
+    // Opaque, it has the palette's background under the card, which shows
+    // only at the card's anti-aliased corners (the mask cuts the rest).
+    if (m_translucent)
         setAttribute(Qt::WA_TranslucentBackground);
-    } else {
-        // Opaque: the card covers all that the mask shows but its corner
-        // pixels, painted here; no background fill of the whole window first.
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
     setMinimumSize(int(placement::kNoteWidth), int(placement::kNoteHeight));
     resize(int(placement::kNoteWidth), int(placement::kNoteHeight));
 
@@ -250,21 +247,6 @@ QRegion VeltropNoteWindow::cornerMask(QSize size, double radius)
         mask += QRect(inset, h - 1 - y, w - 2 * inset, 1);
     }
     return mask;
-}
-
-void VeltropNoteWindow::paintEvent(QPaintEvent *)
-{
-    if (m_translucent)
-        return;
-    // The corners' pixels inside the mask, under the card's anti-aliased
-    // edge: without a background of their own they would show stale memory.
-    QPainter p(this);
-    const int c = int(std::ceil(kCornerRadius));
-    const QColor under(0, 0, 0);
-    p.fillRect(0, 0, c, c, under);
-    p.fillRect(width() - c, 0, c, c, under);
-    p.fillRect(0, height() - c, c, c, under);
-    p.fillRect(width() - c, height() - c, c, c, under);
 }
 
 void VeltropNoteWindow::setContent(QWidget *content)

@@ -398,6 +398,29 @@ private slots:
         QCOMPARE(delegate.statusItem()->toolTip(), QStringLiteral("Veltrop"));
     }
 
+    // An instance that ends without tearing down (at quit) gives up its
+    // socket and lock first: nothing is left behind, and the next launch
+    // becomes the instance at once.
+    void releasedInstanceLeavesNothingBehind()
+    {
+        QTemporaryDir runtime;
+        SingleInstance first(QStringLiteral("/data/a"), runtime.path());
+        QVERIFY(first.claim());
+        QVERIFY(QFile::exists(first.serverName()));
+        QVERIFY(QFile::exists(first.lockPath()));
+        SingleInstance blocked(QStringLiteral("/data/a"), runtime.path());
+        QVERIFY(!blocked.claim());
+
+        first.release();
+        QVERIFY(!QFile::exists(first.serverName()));
+        QVERIFY(!QFile::exists(first.lockPath()));
+        first.release(); // again, and the destructor after it: nothing more happens
+
+        SingleInstance next(QStringLiteral("/data/a"), runtime.path());
+        QVERIFY(next.claim());
+        QVERIFY(QFile::exists(next.serverName()));
+    }
+
     // An instance killed without cleaning up leaves its lock and socket; the
     // next launch must take over instead of handing off to nobody.
     void crashedInstanceIsRecovered()

@@ -209,6 +209,35 @@ private slots:
         QVERIFY(!view || !view->editor());
     }
 
+    // At quit the windows stay up until the process ends: every lent page
+    // goes back first, whole, and no note gets one again, whatever the
+    // pointer and the focus do meanwhile.
+    void pagesGoBackAtQuitAndAreNotLentAgain()
+    {
+        PoolFixture f;
+        NoteWindowController *a = f.open(QStringLiteral("Alpha"));
+        NoteWindowController *b = f.open(QStringLiteral("Beta"));
+        f.manager.startLiveEditors();
+        f.manager.noteFocused(a->noteID());
+        f.manager.noteHovered(b->noteID(), true);
+        QVERIFY(PoolFixture::isLive(a));
+        QVERIFY(PoolFixture::isLive(b));
+
+        f.manager.returnLentPages();
+        QVERIFY(!PoolFixture::isLive(a));
+        QVERIFY(!PoolFixture::isLive(b));
+        QVERIFY(a->noteView()->isNativeShown());
+        QVERIFY(!f.manager.editorPool()->pageFor(a->noteID()));
+        QVERIFY(f.manager.controller(a->noteID()));
+        QVERIFY(a->window()->isVisible());
+
+        f.manager.noteFocused(b->noteID());
+        f.manager.noteHovered(a->noteID(), true);
+        f.manager.noteWantsEditor(a->noteID());
+        QVERIFY(!PoolFixture::isLive(a));
+        QVERIFY(!PoolFixture::isLive(b));
+    }
+
 private:
     static bool isLiveEither(NoteWindowController *a, NoteWindowController *b)
     {

@@ -71,10 +71,16 @@ private slots:
     void onlyCloseButtonActs();
     void activationObservers();
 
+    void formatPanelMadeWhenFirstNeeded();
     void formatPanelPlacedOnStateAndShownOnce();
     void formatPanelHiddenWhenNotVisible();
     void formatPanelFollowsWindow();
     void formatPanelNeverTakesFocus();
+
+    void cornerMask_data();
+    void cornerMask();
+    void opaqueWhereNothingShowsThrough_data();
+    void opaqueWhereNothingShowsThrough();
 
     void newNoteGoesBesideThisOne();
     void toolbarRequests();
@@ -630,6 +636,31 @@ void NoteWindowTest::activationObservers()
     QCOMPARE(w->button(Kind::Close)->modelOpacity(), 1.0);
 }
 
+// Most notes never show their format bar: its window is made for the first
+// selection, once, and goes with the note.
+void NoteWindowTest::formatPanelMadeWhenFirstNeeded()
+{
+    NoteWindowController *c = f->openNew();
+    VeltropNoteWindow *w = c->window();
+    QVERIFY(w->findChildren<FormatPanel *>().isEmpty());
+    c->bridge()->setState(selection(QRectF(100, 40, 60, 18), false));
+    QCoreApplication::processEvents();
+    QVERIFY(w->findChildren<FormatPanel *>().isEmpty());
+
+    c->bridge()->setState(selection(QRectF(100, 40, 60, 18)));
+    QTRY_COMPARE(w->findChildren<FormatPanel *>().size(), 1);
+    QPointer<FormatPanel> panel = w->findChildren<FormatPanel *>().first();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(c->formatPanel(), panel.data());
+    c->bridge()->setState(selection(QRectF(100, 40, 60, 18), false));
+    c->bridge()->setState(selection(QRectF(10, 60, 30, 18)));
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(w->findChildren<FormatPanel *>().size(), 1);
+
+    w->close();
+    QVERIFY(!panel);
+}
+
 void NoteWindowTest::formatPanelPlacedOnStateAndShownOnce()
 {
     NoteWindowController *c = f->openNew();
@@ -697,6 +728,74 @@ void NoteWindowTest::formatPanelNeverTakesFocus()
     QCOMPARE(panel->windowType(), Qt::Tool);
     QVERIFY(panel->windowHandle());
     QCOMPARE(panel->windowHandle()->transientParent(), c->window()->windowHandle());
+}
+
+void NoteWindowTest::cornerMask_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("note") << QSize(320, 180) << 24.0;
+    QTest::newRow("tall note") << QSize(320, 611) << 24.0;
+    QTest::newRow("radius of half the height") << QSize(320, 48) << 24.0;
+    QTest::newRow("radius larger than the window") << QSize(30, 20) << 24.0;
+    QTest::newRow("fractional radius") << QSize(100, 100) << 7.5;
+    QTest::newRow("no radius") << QSize(50, 40) << 0.0;
+}
+
+// The mask holds exactly the pixels whose centre lies inside the rounded
+// card (radius no more than half the shorter side).
+void NoteWindowTest::cornerMask()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, radius);
+    const QRegion mask = VeltropNoteWindow::cornerMask(size, radius);
+    const double r = std::min({radius, size.width() / 2.0, size.height() / 2.0});
+    const auto inside = [&](int x, int y) {
+        const double px = x + 0.5;
+        const double py = y + 0.5;
+        const double cx = std::clamp(px, r, size.width() - r);
+        const double cy = std::clamp(py, r, size.height() - r);
+        return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r;
+    };
+    int wrong = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (mask.contains(QPoint(x, y)) != inside(x, y) && ++wrong <= 3)
+                qWarning("pixel %d,%d: in mask %d, inside %d", x, y, mask.contains(QPoint(x, y)), inside(x, y));
+        }
+    }
+    QCOMPARE(wrong, 0);
+    QCOMPARE(mask.boundingRect(), QRect(QPoint(0, 0), size));
+    QCOMPARE(mask.contains(QPoint(0, 0)), r < 0.5);
+}
+
+void NoteWindowTest::opaqueWhereNothingShowsThrough_data()
+{
+    QTest::addColumn<bool>("translucent");
+    QTest::newRow("a compositor shows translucency") << true;
+    QTest::newRow("nothing shows through") << false;
+}
+
+// Without anything showing through, a note window is opaque with its corners
+// masked off, also after it changes size; with it, translucent and unmasked.
+void NoteWindowTest::opaqueWhereNothingShowsThrough()
+{
+    QFETCH(bool, translucent);
+    VeltropNoteWindow::setTranslucentByDefault(translucent);
+    VeltropNoteWindow w;
+    VeltropNoteWindow::setTranslucentByDefault(std::nullopt);
+    QCOMPARE(w.isTranslucent(), translucent);
+    QCOMPARE(w.testAttribute(Qt::WA_TranslucentBackground), translucent);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const auto expected = [&] { return translucent ? QRegion() : VeltropNoteWindow::cornerMask(w.size()); };
+    QCOMPARE(w.mask(), expected());
+    w.resize(w.width(), w.height() + 77);
+    QCOMPARE(w.mask(), expected());
+    if (!translucent) {
+        QVERIFY(!w.mask().contains(QPoint(0, 0)));
+        QVERIFY(w.mask().contains(QPoint(w.width() / 2, w.height() - 1)));
+    }
 }
 
 void NoteWindowTest::newNoteGoesBesideThisOne()
