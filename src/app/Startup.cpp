@@ -14,16 +14,6 @@ void preferXcbUnderWayland()
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-void drawWindowsWithoutSharedMemory()
-{
-    // Each window's pixels would otherwise sit in a shared memory segment of
-    // its own, which the X server attaches as well: with hundreds of note
-    // windows, making and dropping those segments costs more than sending
-    // the pixels a note changes. A value set by the user wins.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
-}
-
 QString requestFromArguments(const QStringList &arguments)
 {
     for (const QString &arg : arguments.mid(1)) {

@@ -9,9 +9,6 @@ namespace startup {
 // Under Wayland a program may neither place its windows nor keep them above
 // others; run through XWayland unless the user chose a platform.
 void preferXcbUnderWayland();
-// Window contents go to the X server in requests rather than through a shared
-// memory segment per window (QT_XCB_NO_MITSHM), unless the user chose.
-void drawWindowsWithoutSharedMemory();
 
 // What a launch asks for: "" (open / reopen), "new-note", "search",
 // "all-notes" or "quit".

@@ -52,7 +52,6 @@ int main(int argc, char *argv[])
         }
     }
     startup::preferXcbUnderWayland();
-    startup::drawWindowsWithoutSharedMemory();
     WebEngineEditorPage::prepareEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrop"));
@@ -123,8 +122,9 @@ int main(int argc, char *argv[])
         [&windowStates](QSessionManager &) { windowStates.flush(); }, Qt::DirectConnection);
 
     // At quit the note windows stay up until the process ends: taking each
-    // down costs a round trip to the X server, and the server drops them all
-    // at once when the process goes. Lent editor pages go back, so the web
+    // down costs a round trip to the X server (and the shared memory its
+    // pixels go through), and the server drops them all at once when the
+    // process goes. Lent editor pages go back, so the web
     // engine is still released in order.
     WindowManager &windows = WindowManager::shared();
     QObject::disconnect(&app, &QCoreApplication::aboutToQuit, &windows, &WindowManager::closeAll);

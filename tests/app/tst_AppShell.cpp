@@ -250,37 +250,6 @@ private slots:
         QCOMPARE(got, expected);
     }
 
-    void windowsDrawnWithoutSharedMemory_data()
-    {
-        QTest::addColumn<bool>("set");
-        QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("unset") << false << QByteArray() << QByteArray("1");
-        QTest::newRow("user's choice kept") << true << QByteArray("0") << QByteArray("0");
-        QTest::newRow("set empty kept") << true << QByteArray() << QByteArray();
-    }
-    void windowsDrawnWithoutSharedMemory()
-    {
-        QFETCH(bool, set);
-        QFETCH(QByteArray, value);
-        QFETCH(QByteArray, expected);
-        const bool wasSet = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
-        const QByteArray saved = qgetenv("QT_XCB_NO_MITSHM");
-        if (set)
-            qputenv("QT_XCB_NO_MITSHM", value);
-        else
-            qunsetenv("QT_XCB_NO_MITSHM");
-        startup::drawWindowsWithoutSharedMemory();
-        const bool nowSet = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
-        const QByteArray got = qgetenv("QT_XCB_NO_MITSHM");
-        if (wasSet)
-            qputenv("QT_XCB_NO_MITSHM", saved);
-        else
-            qunsetenv("QT_XCB_NO_MITSHM");
-        QVERIFY(nowSet);
-        QCOMPARE(got, expected);
-    }
-
     void secondInstanceHandsOver()
     {
         QTemporaryDir runtime;
