@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleHints>
 #include <QStyleOption>
 #include <QToolTip>
 
@@ -129,6 +130,12 @@ void applyDarkAppearance(QApplication &app)
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setStyleHint(QFont::SansSerif);
     app.setFont(font);
+
+    // A steady caret. A note may keep the keyboard all day, and every blink
+    // of the caret is a frame of the web engine that draws its text: about
+    // 1.5 % of a core, for a note nobody is typing in. The web engine reads
+    // this when it makes each page.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
 }
 
 namespace ui {

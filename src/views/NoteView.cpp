@@ -20,15 +20,19 @@
 #include "views/PageCursor.h"
 #include "views/Painting.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QVariantAnimation>
 
@@ -36,6 +40,34 @@
 #include <cmath>
 
 namespace {
+
+// Keeps the help text under the pointer on screen while a page comes into
+// a note or goes: Qt closes it at any change of focus or window in the app,
+// and the page of the note being typed in often arrives while the user rests
+// on a button of another note.
+class KeepHelpShown
+{
+public:
+    KeepHelpShown()
+        : m_shown(QToolTip::isVisible())
+    {
+    }
+    ~KeepHelpShown()
+    {
+        if (!m_shown || QToolTip::isVisible())
+            return;
+        const QPoint at = QCursor::pos();
+        if (QWidget *under = QApplication::widgetAt(at)) {
+            QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(at), at);
+            QCoreApplication::sendEvent(under, &help);
+        }
+    }
+    KeepHelpShown(const KeepHelpShown &) = delete;
+    KeepHelpShown &operator=(const KeepHelpShown &) = delete;
+
+private:
+    bool m_shown;
+};
 
 const Spring kHoverSpring{0.32, 0.82};
 const Spring kPickerSpring{0.28, 0.75};
@@ -82,6 +114,9 @@ public:
     bool focusAtEndWanted = false;
     double lastTextWidth = -1;
     QTimer *frameTimer = nullptr;
+    // Help for a control that appeared under a resting pointer.
+    QTimer *helpTimer = nullptr;
+    QPoint helpPoint;
 
     QString content;
     bool didLoadContent = false;
@@ -130,6 +165,9 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     d->frameTimer->setSingleShot(true);
     d->frameTimer->setInterval(kFrameWaitMs);
     connect(d->frameTimer, &QTimer::timeout, this, [this] { showNative(false); });
+    d->helpTimer = new QTimer(this);
+    d->helpTimer->setSingleShot(true);
+    connect(d->helpTimer, &QTimer::timeout, this, &NoteView::offerHelpAtRest);
 
     // Children stack in the order they are made, back to front: the editor,
     // the toolbar, the click-away layer, the footer. (The web view composes
@@ -282,6 +320,7 @@ void NoteView::attachPage(EditorPage *page, bool ready)
 {
     if (!page || d->page)
         return;
+    const KeepHelpShown help;
     const bool hadFocus = hasFocus();
     d->page = page;
     d->ownsPage = false;
@@ -315,6 +354,7 @@ void NoteView::detachPage()
 {
     if (!d->page || d->ownsPage)
         return;
+    const KeepHelpShown help;
     EditorPage *page = d->page;
     QWidget *w = d->webWidget;
     const bool hadFocus = hasFocus();
@@ -604,10 +644,33 @@ void NoteView::hoverChanged(bool hovered)
     d->hovered = hovered;
     d->toolbarTransition->setShown(hovered);
     d->pickerTransition->setShown(hovered);
+    d->helpTimer->stop();
+    if (hovered) {
+        d->helpPoint = QCursor::pos();
+        d->helpTimer->start(style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay));
+    }
     d->titleOpacity->springTo(!hovered && !d->formatBarVisible ? 1 : 0, kHoverSpring);
     // Reaction: the pointer left; the grid must not outlive the picker.
     if (!hovered)
         setColorPickerOpen(false);
+}
+
+void NoteView::offerHelpAtRest()
+{
+    // The controls fade in under a pointer that may not move again, and Qt
+    // gives help only after a move: a hand at rest on a button that just
+    // appeared gets its help as if it had moved there. A moving pointer gets
+    // Qt's own.
+    if (!d->hovered || QToolTip::isVisible())
+        return;
+    const QPoint at = QCursor::pos();
+    if (at != d->helpPoint)
+        return;
+    QWidget *under = QApplication::widgetAt(at);
+    if (!under || under->window() != window())
+        return;
+    QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(at), at);
+    QCoreApplication::sendEvent(under, &help);
 }
 
 void NoteView::formatBarChanged(const FormatState &state)

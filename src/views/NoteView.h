@@ -147,6 +147,7 @@ private:
     void storedNoteChanged(const QUuid &id);
     void showColor(NoteColor color);
     void hoverChanged(bool hovered);
+    void offerHelpAtRest();
     void formatBarChanged(const FormatState &state);
     void showCharCount(int count);
     void togglePicker(bool open);

@@ -824,6 +824,36 @@ private slots:
         QCOMPARE(*typed, text + QLatin1Char('x'));
     }
 
+    // The focus calls the host makes before it hands over keys typed early
+    // take the editor and the caret within the call itself: a key sent right
+    // after them must not depend on a frame coming first.
+    void focusCallsTakeTheCaretAtOnce_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("caret"); // node text | offset, right after the call
+        QTest::newRow("caret at the end") << "focusEnd"
+                                          << "two|3";
+        QTest::newRow("caret where the editor had it") << "focus"
+                                                       << "one|0";
+    }
+    void focusCallsTakeTheCaretAtOnce()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, caret);
+        PageFixture f;
+        QVERIFY(f.load());
+        QVERIFY(f.init(QStringLiteral("one\n\ntwo")));
+        QVERIFY(
+            f.eval(QStringLiteral("document.activeElement.blur(); document.activeElement === document.body")).toBool());
+        const QString got =
+            f.eval(QStringLiteral("(function(){window.editorAPI.%1();var s=window.getSelection();"
+                                  "return document.activeElement.classList.contains('ProseMirror') + '|' +"
+                                  " s.focusNode.textContent + '|' + s.focusOffset;})()")
+                       .arg(call))
+                .toString();
+        QCOMPARE(got, QStringLiteral("true|") + caret);
+    }
+
     // A press in the page but outside the text (below the last line, in the
     // margin beside a line) puts the caret at the nearest place in the text
     // and keeps the editor focused.

@@ -6,6 +6,7 @@
 #include "views/NoteColorPicker.h"
 #include "views/NoteToolbar.h"
 
+#include <QToolTip>
 #include <QtTest>
 
 #include <algorithm>
@@ -51,6 +52,7 @@ private slots:
     void heightReports_data();
     void heightReports();
     void hoverShowsControlsAndHidesTitle();
+    void helpShowsForAButtonThatAppearsUnderARestingPointer();
     void formatBarHidesTitle();
     void pointerLeavingClosesPicker();
     void clickAwayClosesPickerAndEatsTheClick();
@@ -364,6 +366,28 @@ void NoteViewReactionsTest::hoverShowsControlsAndHidesTitle()
     // The title follows the note.
     f.store->update(f.id, QStringLiteral("Renamed\nbody"));
     QCOMPARE(view.titleText(), QStringLiteral("Renamed"));
+}
+
+// The toolbar fades in under a pointer that has stopped where its "New note"
+// button appears: no further move comes, yet the button's help shows.
+void NoteViewReactionsTest::helpShowsForAButtonThatAppearsUnderARestingPointer()
+{
+    ViewFixture f(QStringLiteral("Shopping"));
+    NoteView &view = f.makeView();
+    QWidget *button = toolbarOf(view)->newNoteButton();
+    // The pointer is already where the button will be when the note maps
+    // under it: the window system reports no move.
+    view.move(200, 200);
+    QCursor::setPos(view.mapToGlobal(button->geometry().center() + toolbarOf(view)->pos()));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(!button->isVisible());
+    QVERIFY(!QToolTip::isVisible());
+
+    f.bridge.setWindowHovered(true);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), button->toolTip());
+    QToolTip::hideText();
 }
 
 void NoteViewReactionsTest::formatBarHidesTitle()

@@ -6,9 +6,12 @@
 #include "editor/PageScripts.h"
 #include "editor/TiptapEditor.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -151,6 +154,50 @@ private slots:
         QVERIFY2(page.scripts.contains(expected), qPrintable(page.scripts.join(QLatin1Char('\n'))));
         QCOMPARE(focusAsked.count(), 0);
         view.detachPage();
+    }
+
+    // The keyboard moving between a note and its page as the page comes or
+    // goes leaves the help text the user is reading (here on another window)
+    // on screen; Qt would close it at any change of focus.
+    void focusHandOverKeepsTheHelpShown_data()
+    {
+        QTest::addColumn<bool>("attach"); // else: detach
+        QTest::newRow("page comes in") << true;
+        QTest::newRow("page goes back") << false;
+    }
+    void focusHandOverKeepsTheHelpShown()
+    {
+        QFETCH(bool, attach);
+        ViewFixture f(QStringLiteral("Hello"));
+        NoteView &view = nativeView(f);
+        WidgetPage page;
+        page.widget()->setFocusPolicy(Qt::StrongFocus);
+        if (!attach)
+            view.attachPage(&page, true);
+        QWidget other;
+        other.setToolTip(QStringLiteral("Pin above all windows"));
+        other.setGeometry(600, 100, 40, 40);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        view.activateWindow();
+        view.setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QCursor::setPos(other.mapToGlobal(QPoint(20, 20)));
+        QHelpEvent help(QEvent::ToolTip, QPoint(20, 20), other.mapToGlobal(QPoint(20, 20)));
+        QCoreApplication::sendEvent(&other, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+
+        QWidget *before = QApplication::focusWidget();
+        if (attach)
+            view.attachPage(&page, true);
+        else
+            view.detachPage();
+        QVERIFY(QApplication::focusWidget() != before); // the keyboard did move
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Pin above all windows"));
+        if (attach)
+            view.detachPage();
+        QToolTip::hideText();
     }
 
     // A note that gives its page back is drawn natively with the text the

@@ -409,10 +409,15 @@ window.editorAPI = {
   toggleCodeBlock: () => run(c => c.toggleCodeBlock()),
   toggleBlockquote: () => run(c => c.toggleBlockquote()),
   // At once, not on the next frame as the editor's own focus command does:
-  // keys typed before the page was ready are sent as soon as this has run.
+  // keys typed before the page was ready are sent as soon as this has run,
+  // and would land nowhere before a frame that may come late under load.
   focus: () => editor.view.focus(),
   // The caret at the end of the text: a press below the page, in the host.
-  focusEnd: () => editor.commands.focus('end'),
+  focusEnd: () => {
+    const { state } = editor
+    editor.view.dispatch(state.tr.setSelection(TextSelection.atEnd(state.doc)).scrollIntoView())
+    editor.view.focus()
+  },
 }
 
 // Everything is in place: the host may send the text now.
