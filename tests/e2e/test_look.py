@@ -95,10 +95,22 @@ class LookTest(AppTestCase):
 
         # Hover the second note's "New note" button (the toolbar's last one).
         sx, sy, sw, sh = app.geometry(second)
-        self.glide(sx + sw - 8 - 18, sy + 8 + 16)
-        tip = wait_for(self.tooltips, what="a help text on the unfocused note")[0]
+        bx, by = sx + sw - 8 - 18, sy + 8 + 16
+        self.glide(bx, by)
+
+        # The help closes when the keyboard moves inside the other note as its
+        # editor arrives; a resting hand that moves a pixel brings it back.
+        def help_shown():
+            found = self.tooltips()
+            if not found:
+                self.nudge = not getattr(self, "nudge", False)
+                app.move(bx + (1 if self.nudge else 0), by)
+            return found
+
+        wait_for(help_shown, interval=1.0, what="a help text on the unfocused note")
         self.assertEqual(app.active_window(), first, "hovering took no focus")
-        tx, ty, tw, th = app.geometry(tip)
+        # (A help shown again is a new window: read whichever is up.)
+        tx, ty, tw, th = wait_for(lambda: app.geometry(self.tooltips()[0]), what="the help text's place")
         # Dark like the rest of the app: the tip's inside is mostly dark.
         w, h, rows = grab_pixels(self.display, tx + 2, ty + 2, max(1, tw - 4), max(1, th - 4))
         pixels = [p for row in rows for p in row]
