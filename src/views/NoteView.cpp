@@ -41,6 +41,13 @@
 
 namespace {
 
+// Asks the widget under the pointer for its help, as Qt does after a move.
+void askForHelpAt(QWidget *under, QPoint at)
+{
+    QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(at), at);
+    QCoreApplication::sendEvent(under, &help);
+}
+
 // Keeps the help text under the pointer on screen while a page comes into
 // a note or goes: Qt closes it at any change of focus or window in the app,
 // and the page of the note being typed in often arrives while the user rests
@@ -57,10 +64,8 @@ public:
         if (!m_shown || QToolTip::isVisible())
             return;
         const QPoint at = QCursor::pos();
-        if (QWidget *under = QApplication::widgetAt(at)) {
-            QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(at), at);
-            QCoreApplication::sendEvent(under, &help);
-        }
+        if (QWidget *under = QApplication::widgetAt(at))
+            askForHelpAt(under, at);
     }
     KeepHelpShown(const KeepHelpShown &) = delete;
     KeepHelpShown &operator=(const KeepHelpShown &) = delete;
@@ -667,10 +672,8 @@ void NoteView::offerHelpAtRest()
     if (at != d->helpPoint)
         return;
     QWidget *under = QApplication::widgetAt(at);
-    if (!under || under->window() != window())
-        return;
-    QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(at), at);
-    QCoreApplication::sendEvent(under, &help);
+    if (under && under->window() == window())
+        askForHelpAt(under, at);
 }
 
 void NoteView::formatBarChanged(const FormatState &state)
