@@ -8,6 +8,7 @@
 #include "models/NotesFileWatcher.h"
 #include "models/SaveOnExit.h"
 #include "platform/Appearance.h"
+#include "views/HelpKeeper.h"
 #include "windows/WindowManager.h"
 #include "windows/WindowStates.h"
 
@@ -106,6 +107,8 @@ int main(int argc, char *argv[])
     }
 
     applyDarkAppearance(app);
+    // Help texts stay up when an editor page takes the keyboard on its own.
+    HelpKeeper::install();
     NoteStore &store = NoteStore::shared();
     SaveOnExit saveOnExit(&store);
     NotesFileWatcher watcher(&store);

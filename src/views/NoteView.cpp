@@ -14,6 +14,7 @@
 #include "views/AnimatedValue.h"
 #include "views/CharacterCountLabel.h"
 #include "views/ClickAwayLayer.h"
+#include "views/HelpKeeper.h"
 #include "views/NativeNoteText.h"
 #include "views/NoteColorPicker.h"
 #include "views/NoteToolbar.h"
@@ -25,7 +26,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,39 +40,6 @@
 #include <cmath>
 
 namespace {
-
-// Asks the widget under the pointer for its help, as Qt does after a move.
-void askForHelpAt(QWidget *under, QPoint at)
-{
-    QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(at), at);
-    QCoreApplication::sendEvent(under, &help);
-}
-
-// Keeps the help text under the pointer on screen while a page comes into
-// a note or goes: Qt closes it at any change of focus or window in the app,
-// and the page of the note being typed in often arrives while the user rests
-// on a button of another note.
-class KeepHelpShown
-{
-public:
-    KeepHelpShown()
-        : m_shown(QToolTip::isVisible())
-    {
-    }
-    ~KeepHelpShown()
-    {
-        if (!m_shown || QToolTip::isVisible())
-            return;
-        const QPoint at = QCursor::pos();
-        if (QWidget *under = QApplication::widgetAt(at))
-            askForHelpAt(under, at);
-    }
-    KeepHelpShown(const KeepHelpShown &) = delete;
-    KeepHelpShown &operator=(const KeepHelpShown &) = delete;
-
-private:
-    bool m_shown;
-};
 
 const Spring kHoverSpring{0.32, 0.82};
 const Spring kPickerSpring{0.28, 0.75};
@@ -325,7 +292,6 @@ void NoteView::attachPage(EditorPage *page, bool ready)
 {
     if (!page || d->page)
         return;
-    const KeepHelpShown help;
     const bool hadFocus = hasFocus();
     d->page = page;
     d->ownsPage = false;
@@ -359,7 +325,6 @@ void NoteView::detachPage()
 {
     if (!d->page || d->ownsPage)
         return;
-    const KeepHelpShown help;
     EditorPage *page = d->page;
     QWidget *w = d->webWidget;
     const bool hadFocus = hasFocus();
@@ -673,7 +638,7 @@ void NoteView::offerHelpAtRest()
         return;
     QWidget *under = QApplication::widgetAt(at);
     if (under && under->window() == window())
-        askForHelpAt(under, at);
+        HelpKeeper::askForHelpAt(under, at);
 }
 
 void NoteView::formatBarChanged(const FormatState &state)

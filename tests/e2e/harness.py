@@ -154,6 +154,15 @@ class App:
         return {line.split()[2].upper() for line in self.log_text().splitlines()
                 if line.startswith("veltrop: ready ")}
 
+    def live_notes(self):
+        """Ids of the notes whose live editor shows their text now."""
+        state = {}
+        for line in self.log_text().splitlines():
+            parts = line.split()
+            if len(parts) == 4 and parts[0] == "veltrop:" and parts[1] in ("live", "native"):
+                state[parts[2].upper()] = parts[1]
+        return {uid for uid, s in state.items() if s == "live"}
+
     def ready_this_run(self):
         """Like ready_notes, for the latest start only."""
         self.log.flush()

@@ -98,16 +98,11 @@ class LookTest(AppTestCase):
         bx, by = sx + sw - 8 - 18, sy + 8 + 16
         self.glide(bx, by)
 
-        # The help closes when the keyboard moves inside the other note as its
-        # editor arrives; a resting hand that moves a pixel brings it back.
-        def help_shown():
-            found = self.tooltips()
-            if not found:
-                self.nudge = not getattr(self, "nudge", False)
-                app.move(bx + (1 if self.nudge else 0), by)
-            return found
-
-        wait_for(help_shown, interval=1.0, what="a help text on the unfocused note")
+        # The help stays up under the resting pointer, also when the keyboard
+        # moves inside the other note as its editor arrives.
+        wait_for(self.tooltips, what="a help text on the unfocused note")
+        wait_for(lambda: len(app.live_notes()) >= 2, what="both notes' editors live")
+        wait_for(self.tooltips, timeout=3, what="the help still shown once the editors are in")
         self.assertEqual(app.active_window(), first, "hovering took no focus")
         # (A help shown again is a new window: read whichever is up.)
         tx, ty, tw, th = wait_for(lambda: app.geometry(self.tooltips()[0]), what="the help text's place")

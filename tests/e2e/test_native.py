@@ -21,13 +21,7 @@ class NativeApp(EditingApp):
 
     def is_live(self, uid):
         """Whether the note's live editor shows its text now."""
-        state = None
-        for line in self.log_text().splitlines():
-            parts = line.split()
-            if len(parts) == 4 and parts[0] == "veltrop:" and parts[2].upper() == uid:
-                if parts[1] in ("live", "native"):
-                    state = parts[1]
-        return state == "live"
+        return uid in self.live_notes()
 
     def engine_started(self):
         return any(line.startswith("veltrop: engine ") for line in self.log_text().splitlines())

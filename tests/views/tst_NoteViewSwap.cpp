@@ -5,6 +5,7 @@
 
 #include "editor/PageScripts.h"
 #include "editor/TiptapEditor.h"
+#include "views/HelpKeeper.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -58,6 +59,9 @@ private:
     }
 
 private slots:
+    // As the app does at start: help stays up across focus moves it makes itself.
+    void initTestCase() { HelpKeeper::install(); }
+
     // The native drawing's height fits the window before it maps, and stays
     // the note's height until the lent page has shown the text and drawn it;
     // then the page's own height counts.
@@ -174,7 +178,8 @@ private slots:
         page.widget()->setFocusPolicy(Qt::StrongFocus);
         if (!attach)
             view.attachPage(&page, true);
-        QWidget other;
+        QWidget other; // another note's button: help while that note is not active
+        other.setAttribute(Qt::WA_AlwaysShowToolTips);
         other.setToolTip(QStringLiteral("Pin above all windows"));
         other.setGeometry(600, 100, 40, 40);
         other.show();
@@ -193,7 +198,7 @@ private slots:
         else
             view.detachPage();
         QVERIFY(QApplication::focusWidget() != before); // the keyboard did move
-        QVERIFY(QToolTip::isVisible());
+        QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), QStringLiteral("Pin above all windows"));
         if (attach)
             view.detachPage();

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+class QWidget;
+
+// Qt closes a shown help text at every change of keyboard focus or active
+// window anywhere in the app, and stops waiting to show one. Editor pages
+// come into notes and take the keyboard on their own, often while the user
+// rests on a button of another note, so the help would vanish, or never
+// come, under a still hand. After such a change the keeper asks for the help
+// again (or when it was due), as long as the user has not pressed, typed or
+// scrolled since and the pointer is still where it was.
+class HelpKeeper : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Watches the application from now on; later calls do nothing.
+    static void install();
+    // Asks the widget under the pointer for its help, as Qt does after a move.
+    static void askForHelpAt(QWidget *under, QPoint at);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit HelpKeeper(QObject *parent);
+    void focusMoved();
+    void showAgain();
+
+    bool m_userActed = true;
+    bool m_pending = false;
+    bool m_justClosed = false;
+    bool m_restoreShown = false; // else: one that was still to come
+    QPointer<QWidget> m_helpFor; // under the pointer when the help showed
+    QPoint m_movedTo;
+    QElapsedTimer m_sinceMove;
+};

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/HelpKeeper.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTest>
+#include <QToolTip>
+
+// Help shown on a button stays up, and help about to show still comes, when
+// the app itself moves the keyboard or activates a window; both go as usual
+// once the user acts.
+class HelpKeeperTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { HelpKeeper::install(); }
+    void cleanup() { QToolTip::hideText(); }
+
+    void helpOutlivesFocusMovesTheUserDidNotMake_data()
+    {
+        QTest::addColumn<bool>("shownFirst"); // else: the pointer just came to rest, the help still to come
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("userFirst"); // what the user did before the change
+        QTest::addColumn<bool>("helpShown");
+        QTest::newRow("shown, keyboard moved by the app") << true << "focus"
+                                                          << "" << true;
+        QTest::newRow("shown, window activated by the app") << true << "activate"
+                                                            << "" << true;
+        QTest::newRow("shown, focus moved twice in a row") << true << "focus twice"
+                                                           << "" << true;
+        QTest::newRow("shown, user typed, then focus moved") << true << "focus"
+                                                             << "key" << false;
+        QTest::newRow("shown, user scrolled, then window activated") << true << "activate"
+                                                                     << "wheel" << false;
+        QTest::newRow("shown, pointer left the button, then focus moved") << true << "focus"
+                                                                          << "away" << false;
+        QTest::newRow("coming, keyboard moved by the app") << false << "focus"
+                                                           << "" << true;
+        QTest::newRow("coming, window activated by the app") << false << "activate"
+                                                             << "" << true;
+        QTest::newRow("coming, user typed, then focus moved") << false << "focus"
+                                                              << "key" << false;
+    }
+    void helpOutlivesFocusMovesTheUserDidNotMake()
+    {
+        QFETCH(bool, shownFirst);
+        QFETCH(QString, change);
+        QFETCH(QString, userFirst);
+        QFETCH(bool, helpShown);
+
+        QWidget panel;
+        panel.setAttribute(Qt::WA_AlwaysShowToolTips); // as notes do: help while another window is active
+        panel.setGeometry(100, 100, 200, 100);
+        auto *first = new QLineEdit(&panel);
+        first->setGeometry(10, 10, 80, 24);
+        auto *second = new QLineEdit(&panel);
+        second->setGeometry(10, 50, 80, 24);
+        auto *button = new QWidget(&panel);
+        button->setGeometry(120, 10, 40, 40);
+        button->setToolTip(QStringLiteral("Pin above all windows"));
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QWidget other;
+        other.setGeometry(400, 100, 100, 100);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        panel.activateWindow();
+        first->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+
+        const QPoint onButton = button->mapToGlobal(QPoint(20, 20));
+        QCursor::setPos(onButton);
+        if (shownFirst) {
+            HelpKeeper::askForHelpAt(button, onButton);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), QStringLiteral("Pin above all windows"));
+        } else {
+            // Through the window, so the moves arrive as ones from the system
+            // do (Qt drops a move to where the pointer already is).
+            QTest::mouseMove(panel.windowHandle(), button->mapTo(&panel, QPoint(10, 20)));
+            QTest::mouseMove(panel.windowHandle(), button->mapTo(&panel, QPoint(20, 20)));
+            QVERIFY(!QToolTip::isVisible());
+        }
+
+        if (userFirst == QLatin1String("key")) {
+            QTest::keyClick(first, Qt::Key_A);
+        } else if (userFirst == QLatin1String("wheel")) {
+            QWheelEvent wheel(QPointF(5, 5), first->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(first, &wheel);
+        } else if (userFirst == QLatin1String("away")) {
+            QCursor::setPos(panel.mapToGlobal(QPoint(190, 90)));
+        }
+
+        if (change == QLatin1String("activate")) {
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        } else {
+            second->setFocus();
+            QCOMPARE(QApplication::focusWidget(), second);
+            if (change == QLatin1String("focus twice"))
+                first->setFocus();
+        }
+
+        if (helpShown) {
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), QStringLiteral("Pin above all windows"));
+        } else {
+            // Longer than Qt's wait before help, so a help still to come would be up.
+            QTest::qWait(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay) + 300);
+            QVERIFY(!QToolTip::isVisible());
+        }
+    }
+};
+
+QTEST_MAIN(HelpKeeperTest)
+#include "tst_HelpKeeper.moc"
