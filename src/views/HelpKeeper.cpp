@@ -45,6 +45,9 @@ bool HelpKeeper::eventFilter(QObject *watched, QEvent *event)
         if (isHelpWindow(watched)) {
             m_userActed = false;
             m_helpFor = QApplication::widgetAt(QCursor::pos());
+            // A help shown by Qt, not again by us, starts a new count.
+            if (!m_showingAgain)
+                m_shownAgain = 0;
         }
         break;
     case QEvent::Hide:
@@ -59,6 +62,7 @@ bool HelpKeeper::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
         if (event->spontaneous() && static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton) {
             m_userActed = false;
+            m_shownAgain = 0;
             m_movedTo = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
             m_sinceMove.start();
         }
@@ -114,6 +118,13 @@ void HelpKeeper::showAgain()
     // Where Qt would give help at all: the active window, or one that asks
     // for help while inactive.
     const QWidget *window = under->window();
-    if (window->testAttribute(Qt::WA_AlwaysShowToolTips) || window->isActiveWindow())
-        askForHelpAt(under, at);
+    if (!window->testAttribute(Qt::WA_AlwaysShowToolTips) && !window->isActiveWindow())
+        return;
+    // Should showing the help itself ever move the focus somewhere, the
+    // help would flicker on and off for as long as the pointer rests.
+    if (++m_shownAgain > kMostShownAgain)
+        return;
+    m_showingAgain = true;
+    askForHelpAt(under, at);
+    m_showingAgain = false;
 }

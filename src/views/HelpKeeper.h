@@ -33,6 +33,8 @@ private:
     void focusMoved();
     void showAgain();
 
+    static constexpr int kMostShownAgain = 8; // per help shown by Qt, or per move
+
     bool m_userActed = true;
     bool m_pending = false;
     bool m_justClosed = false;
@@ -40,4 +42,6 @@ private:
     QPointer<QWidget> m_helpFor; // under the pointer when the help showed
     QPoint m_movedTo;
     QElapsedTimer m_sinceMove;
+    int m_shownAgain = 0;
+    bool m_showingAgain = false;
 };

@@ -2,10 +2,13 @@
 #include "views/HelpKeeper.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTest>
 #include <QToolTip>
+
+#include <array>
 
 // Help shown on a button stays up, and help about to show still comes, when
 // the app itself moves the keyboard or activates a window; both go as usual
@@ -113,6 +116,61 @@ private slots:
             QVERIFY(!QToolTip::isVisible());
         }
     }
+
+    // A widget whose help takes the keyboard somewhere else would have its
+    // help closed and shown again for as long as the pointer rests.
+    void helpThatMovesTheFocusDoesNotFlickerOnAndOff()
+    {
+        QWidget panel;
+        panel.setAttribute(Qt::WA_AlwaysShowToolTips);
+        panel.setGeometry(100, 100, 200, 100);
+        auto *first = new QLineEdit(&panel);
+        first->setGeometry(10, 10, 80, 24);
+        auto *second = new QLineEdit(&panel);
+        second->setGeometry(10, 50, 80, 24);
+        auto *button = new HelpThatMovesFocus({first, second}, &panel);
+        button->setGeometry(120, 10, 40, 40);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+
+        const QPoint onButton = button->mapToGlobal(QPoint(20, 20));
+        QCursor::setPos(onButton);
+        HelpKeeper::askForHelpAt(button, onButton);
+        QTRY_VERIFY(button->asked >= 2); // shown again after the first focus move
+        QTest::qWait(500);
+        const int settled = button->asked;
+        QVERIFY2(settled <= 12, qPrintable(QStringLiteral("help asked for %1 times").arg(settled)));
+        QTest::qWait(300);
+        QCOMPARE(button->asked, settled);
+    }
+
+private:
+    class HelpThatMovesFocus : public QWidget
+    {
+    public:
+        HelpThatMovesFocus(std::array<QWidget *, 2> targets, QWidget *parent)
+            : QWidget(parent)
+            , m_targets(targets)
+        {
+        }
+        int asked = 0;
+
+    protected:
+        bool event(QEvent *e) override
+        {
+            if (e->type() != QEvent::ToolTip)
+                return QWidget::event(e);
+            ++asked;
+            QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), QStringLiteral("Copy"), this);
+            m_targets[asked % 2]->setFocus();
+            return true;
+        }
+
+    private:
+        std::array<QWidget *, 2> m_targets;
+    };
 };
 
 QTEST_MAIN(HelpKeeperTest)
