@@ -10,6 +10,48 @@
 
 #include <array>
 
+namespace {
+
+// A window that shows help while another window is active, as notes do, with
+// two fields to move the keyboard between and a button with help.
+struct Panel : QWidget
+{
+    explicit Panel(QWidget *helpButton)
+        : button(helpButton)
+    {
+        setAttribute(Qt::WA_AlwaysShowToolTips);
+        setGeometry(100, 100, 200, 100);
+        first->setGeometry(10, 10, 80, 24);
+        second->setGeometry(10, 50, 80, 24);
+        button->setParent(this);
+        button->setGeometry(120, 10, 40, 40);
+    }
+    QLineEdit *first = new QLineEdit(this);
+    QLineEdit *second = new QLineEdit(this);
+    QWidget *button;
+};
+
+// A button whose help, each time it shows, takes the keyboard to the other field.
+class HelpThatMovesFocus : public QWidget
+{
+public:
+    int asked = 0;
+    std::array<QWidget *, 2> targets{};
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::ToolTip)
+            return QWidget::event(e);
+        ++asked;
+        QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), QStringLiteral("Copy"), this);
+        targets[asked % 2]->setFocus();
+        return true;
+    }
+};
+
+} // namespace
+
 // Help shown on a button stays up, and help about to show still comes, when
 // the app itself moves the keyboard or activates a window; both go as usual
 // once the user acts.
@@ -53,16 +95,11 @@ private slots:
         QFETCH(QString, userFirst);
         QFETCH(bool, helpShown);
 
-        QWidget panel;
-        panel.setAttribute(Qt::WA_AlwaysShowToolTips); // as notes do: help while another window is active
-        panel.setGeometry(100, 100, 200, 100);
-        auto *first = new QLineEdit(&panel);
-        first->setGeometry(10, 10, 80, 24);
-        auto *second = new QLineEdit(&panel);
-        second->setGeometry(10, 50, 80, 24);
-        auto *button = new QWidget(&panel);
-        button->setGeometry(120, 10, 40, 40);
+        auto *button = new QWidget;
         button->setToolTip(QStringLiteral("Pin above all windows"));
+        Panel panel(button);
+        QLineEdit *first = panel.first;
+        QLineEdit *second = panel.second;
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         QWidget other;
@@ -121,15 +158,9 @@ private slots:
     // help closed and shown again for as long as the pointer rests.
     void helpThatMovesTheFocusDoesNotFlickerOnAndOff()
     {
-        QWidget panel;
-        panel.setAttribute(Qt::WA_AlwaysShowToolTips);
-        panel.setGeometry(100, 100, 200, 100);
-        auto *first = new QLineEdit(&panel);
-        first->setGeometry(10, 10, 80, 24);
-        auto *second = new QLineEdit(&panel);
-        second->setGeometry(10, 50, 80, 24);
-        auto *button = new HelpThatMovesFocus({first, second}, &panel);
-        button->setGeometry(120, 10, 40, 40);
+        auto *button = new HelpThatMovesFocus;
+        Panel panel(button);
+        button->targets = {panel.first, panel.second};
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         panel.activateWindow();
@@ -145,32 +176,6 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(button->asked, settled);
     }
-
-private:
-    class HelpThatMovesFocus : public QWidget
-    {
-    public:
-        HelpThatMovesFocus(std::array<QWidget *, 2> targets, QWidget *parent)
-            : QWidget(parent)
-            , m_targets(targets)
-        {
-        }
-        int asked = 0;
-
-    protected:
-        bool event(QEvent *e) override
-        {
-            if (e->type() != QEvent::ToolTip)
-                return QWidget::event(e);
-            ++asked;
-            QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), QStringLiteral("Copy"), this);
-            m_targets[asked % 2]->setFocus();
-            return true;
-        }
-
-    private:
-        std::array<QWidget *, 2> m_targets;
-    };
 };
 
 QTEST_MAIN(HelpKeeperTest)
