@@ -104,20 +104,40 @@ QColor white(qreal alpha)
 
 void Glass::paint(QPainter &p, const QPainterPath &shape, Style style)
 {
+    paint(p, shape, style, {});
+}
+
+void Glass::paint(QPainter &p, const QPainterPath &shape, Style style, std::initializer_list<QColor> veils)
+{
     if (shape.isEmpty())
         return;
     const GlassLook look = lookOf(style);
     const QRectF bounds = shape.boundingRect();
 
+    // Fill, sheen and veils are all "over" layers, and "over" is associative:
+    // folded into one gradient they cost one pass over the card instead of
+    // one each, with the same result. That pass is most of a note window's
+    // drawing when hundreds of notes open at once.
+    QColor top = over(white(look.highlight), look.fill);
+    QColor below = look.fill;
+    // The hairline is drawn after the veils here, before them in the layer
+    // order; seenThrough gives the colour that comes out the same.
+    QColor hairline = white(look.hairline);
+    for (const QColor &veil : veils) {
+        top = over(veil, top);
+        below = over(veil, below);
+        hairline = seenThrough(hairline, veil);
+    }
+
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
-    p.fillPath(shape, look.fill);
-
     // Light falling on the top: fades out over the upper 40 %.
     QLinearGradient sheen(bounds.topLeft(), QPointF(bounds.left(), bounds.top() + bounds.height() * 0.4));
-    sheen.setColorAt(0, white(look.highlight));
-    sheen.setColorAt(1, white(0));
+    // Interpolated premultiplied, as the separate layers would blend.
+    sheen.setInterpolationMode(QGradient::ComponentInterpolation);
+    sheen.setColorAt(0, top);
+    sheen.setColorAt(1, below);
     p.fillPath(shape, sheen);
 
     // The hairline sits wholly inside the shape, so straight edges cut by the
@@ -126,8 +146,34 @@ void Glass::paint(QPainter &p, const QPainterPath &shape, Style style)
     stroker.setWidth(2);
     stroker.setJoinStyle(Qt::RoundJoin);
     const QPainterPath ring = stroker.createStroke(shape).intersected(shape);
-    p.fillPath(ring, white(look.hairline));
+    p.fillPath(ring, hairline);
     p.restore();
+}
+
+QColor Glass::over(const QColor &top, const QColor &bottom)
+{
+    // Premultiplied: out = top + (1 - top alpha) * bottom.
+    const float ta = top.alphaF();
+    const float ba = bottom.alphaF();
+    const float a = ta + (1 - ta) * ba;
+    if (a <= 0)
+        return QColor(0, 0, 0, 0);
+    auto mix = [&](float t, float b) { return (t * ta + (1 - ta) * b * ba) / a; };
+    return QColor::fromRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()),
+                            mix(top.blueF(), bottom.blueF()), a);
+}
+
+QColor Glass::seenThrough(const QColor &layer, const QColor &veil)
+{
+    // layer under veil == (result) over veil, for whatever lies beneath:
+    // same alpha as layer, premultiplied colour layer_a * veil + (1 - veil_a) * layer.
+    const float la = layer.alphaF();
+    if (la <= 0)
+        return QColor(0, 0, 0, 0);
+    const float va = veil.alphaF();
+    auto mix = [&](float l, float v) { return (la * v * va + (1 - va) * l * la) / la; };
+    return QColor::fromRgbF(mix(layer.redF(), veil.redF()), mix(layer.greenF(), veil.greenF()),
+                            mix(layer.blueF(), veil.blueF()), la);
 }
 
 void Glass::paintCapsule(QPainter &p, const QRectF &rect, Style style)

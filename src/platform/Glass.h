@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -30,10 +31,17 @@ public:
     // Fills shape with the glass: translucent dark fill, a soft highlight over
     // its top part and a faint white hairline along the inside of its edge.
     static void paint(QPainter &p, const QPainterPath &shape, Style style = Regular);
+    // The same with uniform veils laid over it, bottom first, in one pass.
+    static void paint(QPainter &p, const QPainterPath &shape, Style style, std::initializer_list<QColor> veils);
     // A capsule (fully rounded ends) filling rect.
     static void paintCapsule(QPainter &p, const QRectF &rect, Style style = Regular);
     // A circle inscribed in rect.
     static void paintCircle(QPainter &p, const QRectF &rect, Style style = Regular);
+
+    // Source-over of two colours.
+    static QColor over(const QColor &top, const QColor &bottom);
+    // The colour that, drawn over veil, gives what layer drawn under it gives.
+    static QColor seenThrough(const QColor &layer, const QColor &veil);
 
     static QPainterPath capsulePath(const QRectF &rect);
     static QPainterPath roundedRectPath(const QRectF &rect, qreal radius);

@@ -740,14 +740,21 @@ void NoteView::paintCard(QPainter &p, QSizeF size, const std::optional<QColor> &
 {
     const QRectF r(QPointF(0, 0), size);
     const QPainterPath card = Glass::roundedRectPath(r, kCornerRadius);
-    Glass::paint(p, card);
-    p.fillPath(card, QColor::fromRgbF(0, 0, 0, 0.08f));
+    const QColor shade = QColor::fromRgbF(0, 0, 0, 0.08f);
+    QColor border = QColor::fromRgbF(0, 0, 0, 0.35f);
+    // The wash lies over everything, the border too; laid in the same pass
+    // as the glass, the border takes the colour it has under the wash.
+    if (wash) {
+        const QColor veil = views::withOpacity(*wash, kWashOpacity);
+        Glass::paint(p, card, Glass::Regular, {shade, veil});
+        border = Glass::seenThrough(border, veil);
+    } else {
+        Glass::paint(p, card, Glass::Regular, {shade});
+    }
     // Stroked along the inside of the edge.
-    QPen border(QColor::fromRgbF(0, 0, 0, 0.35f), 1);
-    border.setMiterLimit(10);
-    p.strokePath(Glass::roundedRectPath(r.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5), border);
-    if (wash)
-        p.fillPath(card, views::withOpacity(*wash, kWashOpacity));
+    QPen pen(border, 1);
+    pen.setMiterLimit(10);
+    p.strokePath(Glass::roundedRectPath(r.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5), pen);
 }
 
 QWidget *NoteView::editorWidget() const

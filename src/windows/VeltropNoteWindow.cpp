@@ -182,6 +182,11 @@ VeltropNoteWindow::VeltropNoteWindow(QWidget *parent)
     // only at the card's anti-aliased corners (the mask cuts the rest).
     if (m_translucent)
         setAttribute(Qt::WA_TranslucentBackground);
+    else
+        // The content paints the card over all of it; only the corners need
+        // the background (paintEvent), and filling the whole window first
+        // was a fifth of the drawing of a newly opened note.
+        setAttribute(Qt::WA_NoSystemBackground);
     setMinimumSize(int(placement::kNoteWidth), int(placement::kNoteHeight));
     resize(int(placement::kNoteWidth), int(placement::kNoteHeight));
 
@@ -473,6 +478,19 @@ void VeltropNoteWindow::closeEvent(QCloseEvent *event)
 {
     emit willClose();
     event->accept();
+}
+
+void VeltropNoteWindow::paintEvent(QPaintEvent *)
+{
+    if (m_translucent)
+        return;
+    QPainter p(this);
+    const QBrush background = palette().window();
+    const int r = int(std::ceil(std::min(kCornerRadius, std::min(width(), height()) / 2.0)));
+    const int w = width();
+    const int h = height();
+    for (const QRect &corner : {QRect(0, 0, r, r), QRect(w - r, 0, r, r), QRect(0, h - r, r, r), QRect(w - r, h - r, r, r)})
+        p.fillRect(corner, background);
 }
 
 void VeltropNoteWindow::resizeEvent(QResizeEvent *event)
