@@ -470,6 +470,31 @@ def run_xpad_once(count, seed, args):
 
 
 # --------------------------------------------------------------------------
+# A bare Qt program, the floor
+
+BARE = os.environ.get("VELTROP_BARE_BIN",
+                      os.path.join(os.path.dirname(harness.VELTROP), "bench", "app", "bench_bare_windows"))
+
+
+def run_bare_once(count, args):
+    """bench_bare_windows on its own Xvfb + openbox: the least a Qt program
+    spends to show `count` note-like windows there."""
+    display = Display()
+    try:
+        env = dict(os.environ, DISPLAY=display.name)
+        env.pop("WAYLAND_DISPLAY", None)
+        start = time.monotonic()
+        out = subprocess.run([BARE, "--count", str(count), "--mask"], env=env, capture_output=True, text=True,
+                             timeout=args.timeout, check=True).stdout
+        wall = (time.monotonic() - start) * 1000.0
+        # "<n> windows painted in <ms> ms, CPU <s> s"
+        words = out.split()
+        return {"ready_ms": wall, "cpu_s": float(words[words.index("CPU") + 1])}
+    finally:
+        display.close()
+
+
+# --------------------------------------------------------------------------
 # Report
 
 def summary(values):
@@ -503,6 +528,9 @@ def main():
     p.add_argument("--seed", type=int, default=2001)
     p.add_argument("--quit-timeout", type=float, default=60.0, help="seconds to wait for the app to quit")
     p.add_argument("--no-xpad", dest="xpad", action="store_false", help="leave out the xpad yardstick")
+    p.add_argument("--bare", action="store_true",
+                   help="after each run, show as many plain note-like windows from a bare Qt program "
+                        "(bench_bare_windows): the floor on this display")
     p.add_argument("--keep-for-inspection", action="store_true",
                    help="after the CPU windows, keep the app running until Enter is pressed")
     args = p.parse_args()
@@ -521,12 +549,17 @@ def main():
         log(XPAD_HINT)
         args.xpad = False
 
+    if args.bare and not os.access(BARE, os.X_OK):
+        sys.exit(f"no bench_bare_windows at {BARE} (build it, or set VELTROP_BARE_BIN)")
+
     load_start = f"{os.getloadavg()[0]:.2f}"
     results = {}
     xpad_results = {}
+    bare_results = {}
     for count in counts:
         results[count] = []
         xpad_results[count] = []
+        bare_results[count] = []
         for run in range(args.runs):
             if args.xpad:
                 x = run_xpad_once(count, args.seed + run, args)
@@ -545,6 +578,11 @@ def main():
                 f"PSS before engine {pre}, PSS {r['pss_mb']:.1f} MB (USS {r['uss_mb']:.1f} MB) "
                 f"in {r['procs']} processes, pointer rest to live [{hover}] ms{extra}"
                 + (f"; {r['others']} other veltrop/QtWebEngineProcess processes running" if r["others"] else ""))
+            if args.bare:
+                b = run_bare_once(count, args)
+                bare_results[count].append(b)
+                log(f"  {count:>2} notes, run {run + 1}/{args.runs}, bare Qt windows: shown {b['ready_ms']:.0f} ms, "
+                    f"its CPU {b['cpu_s']:.2f} s")
 
     print()
     print(f"Veltrop app benchmark: medians of {args.runs} run(s) (min, max)")
@@ -582,6 +620,19 @@ def main():
             ours = summary([r["ready_ms"] for r in results[count]])
             ratio = f"{ours[0] / ready[0]:.2f}x" if ours and ready and ready[0] > 0 else "n/a"
             print(f"{count:>5}  {fmt(ready, 'ms', 0):<36}  {fmt(pss, 'MB'):<36}  {ratio:<34}")
+    if args.bare:
+        print()
+        print("Floor: a bare Qt program showing as many plain note-like windows, in the same run")
+        head = f"{'notes':>5}  {'bare windows shown':<36}  {'its CPU':<36}  {'Veltrop / bare (medians)':<26}"
+        print(head)
+        print("-" * len(head))
+        for count in counts:
+            bs = bare_results[count]
+            ready = summary([b["ready_ms"] for b in bs])
+            cpu = summary([b["cpu_s"] for b in bs])
+            ours = summary([r["ready_ms"] for r in results[count]])
+            ratio = f"{ours[0] / ready[0]:.2f}x" if ours and ready and ready[0] > 0 else "n/a"
+            print(f"{count:>5}  {fmt(ready, 'ms', 0):<36}  {fmt(cpu, 's', 2):<36}  {ratio:<26}")
     print()
     cpu_rows = results.get(args.cpu_notes, [])
     idle = summary([r["cpu_idle"] for r in cpu_rows if "cpu_idle" in r])
