@@ -78,8 +78,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("count"), QStringLiteral("windows to show"), QStringLiteral("n"),
-                      QStringLiteral("500")});
+    parser.addOption(
+        {QStringLiteral("count"), QStringLiteral("windows to show"), QStringLiteral("n"), QStringLiteral("500")});
     parser.addOption({QStringLiteral("mask"), QStringLiteral("give each window a shape, as opaque notes have")});
     parser.process(app);
     g_count = std::max(1, parser.value(QStringLiteral("count")).toInt());

@@ -489,7 +489,8 @@ void VeltropNoteWindow::paintEvent(QPaintEvent *)
     const int r = int(std::ceil(std::min(kCornerRadius, std::min(width(), height()) / 2.0)));
     const int w = width();
     const int h = height();
-    for (const QRect &corner : {QRect(0, 0, r, r), QRect(w - r, 0, r, r), QRect(0, h - r, r, r), QRect(w - r, h - r, r, r)})
+    for (const QRect &corner :
+         {QRect(0, 0, r, r), QRect(w - r, 0, r, r), QRect(0, h - r, r, r), QRect(w - r, h - r, r, r)})
         p.fillRect(corner, background);
 }
 

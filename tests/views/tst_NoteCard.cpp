@@ -74,10 +74,10 @@ void NoteCardTest::onePassLooksLikeTheLayers_data()
     QTest::addColumn<QSize>("size");
     const std::optional<QColor> none;
     QTest::newRow("plain window, no wash") << QColor(40, 40, 44) << false << none << QSize(320, 402);
-    QTest::newRow("plain window, red wash") << QColor(40, 40, 44) << false << std::optional(QColor(255, 59, 48))
-                                            << QSize(320, 402);
-    QTest::newRow("over black, blue wash, short") << QColor(Qt::black) << false << std::optional(QColor(0, 122, 255))
-                                                  << QSize(300, 120);
+    QTest::newRow("plain window, red wash")
+        << QColor(40, 40, 44) << false << std::optional(QColor(255, 59, 48)) << QSize(320, 402);
+    QTest::newRow("over black, blue wash, short")
+        << QColor(Qt::black) << false << std::optional(QColor(0, 122, 255)) << QSize(300, 120);
     QTest::newRow("compositor, blurred, green wash")
         << QColor(Qt::transparent) << true << std::optional(QColor(52, 199, 89)) << QSize(320, 560);
     QTest::newRow("compositor, blurred, no wash") << QColor(Qt::transparent) << true << none << QSize(320, 402);
@@ -107,8 +107,8 @@ void NoteCardTest::onePassLooksLikeTheLayers()
     // Inside the card every pixel matches up to rounding. On the
     // anti-aliased rim, where each layer covers part of a pixel, a few levels
     // apart (up to 9 over nothing); a lost hairline or border would be 18+.
-    const QRect inside = QRect(QPoint(0, 0), size).adjusted(3, int(NoteView::kCornerRadius),
-                                                             -3, -int(NoteView::kCornerRadius));
+    const QRect inside =
+        QRect(QPoint(0, 0), size).adjusted(3, int(NoteView::kCornerRadius), -3, -int(NoteView::kCornerRadius));
     int worstInside = 0;
     int worstRim = 0;
     QPoint worstAt;
@@ -124,10 +124,8 @@ void NoteCardTest::onePassLooksLikeTheLayers()
             }
         }
     }
-    QVERIFY2(worstInside <= 2, qPrintable(QStringLiteral("inside: %1 at %2,%3")
-                                              .arg(worstInside)
-                                              .arg(worstAt.x())
-                                              .arg(worstAt.y())));
+    QVERIFY2(worstInside <= 2,
+             qPrintable(QStringLiteral("inside: %1 at %2,%3").arg(worstInside).arg(worstAt.x()).arg(worstAt.y())));
     QVERIFY2(worstRim <= 12, qPrintable(QStringLiteral("rim: %1").arg(worstRim)));
     // And it is a card, not nothing: the top is lighter than the middle.
     QVERIFY(qGray(actual.pixel(size.width() / 2, 4)) > qGray(actual.pixel(size.width() / 2, size.height() / 2)));
