@@ -5,6 +5,9 @@
 //   bench_editor [--runs R] [--hosts 1,10,30] [--keys K]
 //   bench_editor --long [--runs R] [--open-kb 1024] [--key-kb 100] [--type 6000] [--pages a=dir,b=dir]
 //
+// With --long, VELTROP_BENCH_FLAGS adds engine switches to the app's own
+// (for example --num-raster-threads=1), to try them.
+//
 // For each process model and each N, the bench runs itself R times as a child
 // process (a fresh QtWebEngine each time) and prints medians of:
 //   ready   time from creating the hosts to every page having its text and
@@ -557,7 +560,8 @@ int runLong(const QString &pagesOption, int runs, int openKb, int keyKb, int key
                            QRegularExpression(QStringLiteral("--js-flags=(\\S+)")),
                            QStringLiteral("--js-flags=\"--expose-gc \\1\""))
                            // exact figures from performance.memory, not rounded to buckets
-                           + QStringLiteral(" --enable-precise-memory-info"));
+                           + QStringLiteral(" --enable-precise-memory-info ")
+                           + qEnvironmentVariable("VELTROP_BENCH_FLAGS"));
             p.setProcessEnvironment(env);
             p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p.start(QCoreApplication::applicationFilePath(),
