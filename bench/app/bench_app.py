@@ -607,32 +607,27 @@ def main():
         unquit = sum(1 for r in rs if r.get("quit_ms") is None)
         print(f"{count:>5}  {fmt(ready, 'ms', 0):<36}  {fmt(pss, 'MB'):<36}  {fmt(uss, 'MB'):<36}  {procs[0]:>9.0f}  "
               f"{fmt(quits, 'ms', 0)}" + (f" ({unquit} run(s) did not quit)" if unquit else ""))
+    def yardstick(title, name, other, other_key, other_unit, other_digits, theirs):
+        """A table of another program's start-up beside ours, per note count."""
+        print()
+        print(title)
+        head = f"{'notes':>5}  {name + ' shown':<36}  {other:<36}  {'Veltrop / ' + name + ' (start-up medians)':<34}"
+        print(head)
+        print("-" * len(head))
+        for count in counts:
+            rows = theirs[count]
+            ready = summary([x["ready_ms"] for x in rows])
+            second = summary([x[other_key] for x in rows])
+            ours = summary([r["ready_ms"] for r in results[count]])
+            ratio = f"{ours[0] / ready[0]:.2f}x" if ours and ready and ready[0] > 0 else "n/a"
+            print(f"{count:>5}  {fmt(ready, 'ms', 0):<36}  {fmt(second, other_unit, other_digits):<36}  {ratio:<34}")
+
     if args.xpad:
-        print()
-        print("Yardstick: xpad with the same notes, in the same run (all pads mapped; PSS of its processes)")
-        head = f"{'notes':>5}  {'xpad shown':<36}  {'xpad PSS':<36}  {'Veltrop / xpad (start-up medians)':<34}"
-        print(head)
-        print("-" * len(head))
-        for count in counts:
-            xs = xpad_results[count]
-            ready = summary([x["ready_ms"] for x in xs])
-            pss = summary([x["pss_mb"] for x in xs])
-            ours = summary([r["ready_ms"] for r in results[count]])
-            ratio = f"{ours[0] / ready[0]:.2f}x" if ours and ready and ready[0] > 0 else "n/a"
-            print(f"{count:>5}  {fmt(ready, 'ms', 0):<36}  {fmt(pss, 'MB'):<36}  {ratio:<34}")
+        yardstick("Yardstick: xpad with the same notes, in the same run (all pads mapped; PSS of its processes)",
+                  "xpad", "xpad PSS", "pss_mb", "MB", 1, xpad_results)
     if args.bare:
-        print()
-        print("Floor: a bare Qt program showing as many plain note-like windows, in the same run")
-        head = f"{'notes':>5}  {'bare windows shown':<36}  {'its CPU':<36}  {'Veltrop / bare (medians)':<26}"
-        print(head)
-        print("-" * len(head))
-        for count in counts:
-            bs = bare_results[count]
-            ready = summary([b["ready_ms"] for b in bs])
-            cpu = summary([b["cpu_s"] for b in bs])
-            ours = summary([r["ready_ms"] for r in results[count]])
-            ratio = f"{ours[0] / ready[0]:.2f}x" if ours and ready and ready[0] > 0 else "n/a"
-            print(f"{count:>5}  {fmt(ready, 'ms', 0):<36}  {fmt(cpu, 's', 2):<36}  {ratio:<26}")
+        yardstick("Floor: a bare Qt program showing as many plain note-like windows, in the same run",
+                  "bare", "its CPU", "cpu_s", "s", 2, bare_results)
     print()
     cpu_rows = results.get(args.cpu_notes, [])
     idle = summary([r["cpu_idle"] for r in cpu_rows if "cpu_idle" in r])
