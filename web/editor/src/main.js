@@ -11,10 +11,12 @@ import { EditorState, TextSelection } from '@tiptap/pm/state'
 import { Lexer } from 'marked'
 
 import {
-  FrontTaskList, PlainLink, SafeCodeBlock, escapeModes, installMarkdownRules, keepWritingStyle, setEscapeMode,
+  FrontTaskList, PlainLink, SafeCodeBlock, installMarkdownRules, writeBlockLightly,
 } from './markdownRules.js'
 import { buildItems, dominantLineEnding, writeBack } from './sourceModel.js'
 import { installHostChannel } from './hostChannel.js'
+import { cleanPastedHtml, markdownOf, markdownSlice, topLevelContent } from './clipboard.js'
+import { FlankingBold, FlankingItalic, FlankingStrike, KeepTab, TextDirection } from './typing.js'
 import { LightTaskItem, listenToTaskCheckboxes } from './taskItem.js'
 
 installHostChannel()
@@ -38,17 +40,32 @@ const editor = new Editor({
   element: root,
   injectCSS: false, // our stylesheet carries the editor's rules; no inline <style>
   extensions: [
-    StarterKit.configure({ codeBlock: false, link: false, paragraph: false }),
+    StarterKit.configure({ codeBlock: false, link: false, paragraph: false, bold: false, italic: false, strike: false }),
+    FlankingBold,
+    FlankingItalic,
+    FlankingStrike,
+    KeepTab,
+    TextDirection,
     // A line break inside a paragraph is part of the user's text: keep it when
     // the editor reads an edited paragraph back from the page.
     Paragraph.extend({ whitespace: 'pre' }),
     SafeCodeBlock,
-    PlainLink.configure({ openOnClick: false, autolink: true, linkOnPaste: true }),
+    PlainLink.configure({ openOnClick: false, autolink: true, linkOnPaste: true, markdownLinks: true }),
     FrontTaskList,
     LightTaskItem.configure({ nested: true }),
     Markdown,
   ],
   content: '',
+  editorProps: {
+    clipboardTextParser: text => markdownSlice(text, src => manager.parse(src).content || [], schema),
+    clipboardTextSerializer: (slice, view) =>
+      markdownOf(topLevelContent(slice.content, view.state.selection.$from, schema), node => serializeBlock(node)),
+    transformPastedHTML: html => cleanPastedHtml(html),
+    handleScrollToSelection: () => {
+      keepCaretInView()
+      return true
+    },
+  },
 })
 
 listenToTaskCheckboxes(editor, root)
@@ -61,41 +78,8 @@ function parseBlock(text) {
   return manager.parse(text).content || []
 }
 
-// Writes one changed top-level node, escaping no more than it must: the
-// lightest form that reads back as the same node wins. Where the block
-// replaced one the user wrote, its way of writing markers is kept when that
-// reads back the same too.
-function readsBackAs(text, node) {
-  try {
-    const back = manager.parse(text).content || []
-    return back.length === 1 && schema.nodeFromJSON(back[0]).eq(node)
-  } catch (e) {
-    return false
-  }
-}
-
-function serializeBlock(node, original) {
-  const json = { type: 'doc', content: [node.toJSON()] }
-  let fallback = ''
-  try {
-    for (const mode of escapeModes) {
-      setEscapeMode(mode)
-      let text
-      try {
-        text = manager.serialize(json)
-      } catch (e) {
-        continue
-      }
-      fallback = text
-      const styled = original ? keepWritingStyle(text, original, node) : text
-      if (styled !== text && readsBackAs(styled, node)) return styled
-      if (readsBackAs(text, node)) return text
-    }
-  } finally {
-    setEscapeMode('safe')
-  }
-  return fallback
-}
+// Writes one changed top-level node, escaping no more than it must.
+const serializeBlock = (node, original) => writeBlockLightly(manager, node, original)
 
 // The source as last loaded, cut into blocks with their editor nodes.
 let model = { lead: '', items: [], trail: '', eol: '\n' }
@@ -370,6 +354,59 @@ document.addEventListener('mousedown', event => {
   if (event.button !== 0 || editor.view.dom.contains(event.target)) return
   event.preventDefault()
   placeCaretNear(event.clientX, event.clientY, event.shiftKey)
+})
+
+// A middle-click pastes the primary selection where the pointer is, as
+// everywhere on X11: the caret goes there first.
+document.addEventListener('mousedown', event => {
+  if (event.button !== 1 || opensLink(event)) return
+  const { state } = editor
+  editor.view.dispatch(state.tr.setSelection(caretPositionNear(event.clientX, event.clientY)))
+}, true)
+
+// Ctrl+wheel would zoom the page alone, past what the note's size allows.
+window.addEventListener('wheel', event => {
+  if (event.ctrlKey) event.preventDefault()
+}, { passive: false })
+
+// Tab never moves the keyboard out of the text (onto a checkbox, or out of
+// the page, where every later key would be lost): what the editor did not
+// take, nothing takes.
+document.addEventListener('keydown', event => {
+  if (event.key === 'Tab' && !event.defaultPrevented) event.preventDefault()
+})
+
+// The caret stays clear of the edge fades, where a line is hard to read,
+// unless the text is scrolled to that end (and the fade is gone). The
+// body is the scroller, which the editor's own scrolling does not reach.
+const FADE_HEIGHT = 52
+function keepCaretInView() {
+  const body = document.body
+  const view = body.clientHeight
+  if (body.scrollHeight <= view) return
+  let caret
+  try {
+    caret = editor.view.coordsAtPos(editor.state.selection.head)
+  } catch (e) {
+    return
+  }
+  const margin = Math.max(0, Math.min(FADE_HEIGHT, (view - (caret.bottom - caret.top)) / 2))
+  let top = body.scrollTop
+  if (caret.bottom > view - margin) top += caret.bottom - (view - margin)
+  else if (caret.top < margin) top -= margin - caret.top
+  top = Math.max(0, Math.min(Math.ceil(top), body.scrollHeight - view))
+  if (top !== body.scrollTop) body.scrollTop = top
+}
+// Keys the engine moves the caret with itself scroll only until the caret
+// touches the edge: after them, once laid out, the caret is moved clear.
+const caretKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home', 'End'])
+let caretCheck = 0
+root.addEventListener('keydown', event => {
+  if (!caretKeys.has(event.key) || caretCheck) return
+  caretCheck = requestAnimationFrame(() => {
+    caretCheck = 0
+    if (editor.view.hasFocus()) keepCaretInView()
+  })
 })
 
 // nothing may be dropped or submitted into navigation either

@@ -210,3 +210,39 @@ export function keepWritingStyle(text, original, node) {
   }
   return out
 }
+
+function readsBackAs(manager, text, node) {
+  try {
+    const back = manager.parse(text).content || []
+    return back.length === 1 && node.type.schema.nodeFromJSON(back[0]).eq(node)
+  } catch (e) {
+    return false
+  }
+}
+
+// Writes one top-level node, escaping no more than it must: the lightest
+// form that reads back as the same node wins. Where the block replaced one
+// the user wrote (`original`), its way of writing markers is kept when that
+// reads back the same too.
+export function writeBlockLightly(manager, node, original) {
+  const json = { type: 'doc', content: [node.toJSON()] }
+  let fallback = ''
+  try {
+    for (const mode of escapeModes) {
+      setEscapeMode(mode)
+      let text
+      try {
+        text = manager.serialize(json)
+      } catch (e) {
+        continue
+      }
+      fallback = text
+      const styled = original ? keepWritingStyle(text, original, node) : text
+      if (styled !== text && readsBackAs(manager, styled, node)) return styled
+      if (readsBackAs(manager, text, node)) return text
+    }
+  } finally {
+    setEscapeMode('safe')
+  }
+  return fallback
+}
