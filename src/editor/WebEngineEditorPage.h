@@ -46,6 +46,8 @@ public:
     static constexpr int kReadyTimeoutMs = 5000;
     void setReadyTimeout(int ms) { m_readyTimer.setInterval(ms); }
     bool isReady() const { return m_isReady; }
+    // Whether a loaded page's "ready" is still awaited (a reload may follow).
+    bool isAwaitingReady() const { return m_readyTimer.isActive(); }
 
     // The one script the page may load from outside its folder.
     static QUrl channelScriptUrl();

@@ -33,13 +33,25 @@ public:
         page->view()->show();
     }
 
-    // Loads the page and waits until it has loaded and said it is ready.
+    // Loads the page and waits until it has loaded, said it is ready and
+    // lays out at the view's size (a busy machine hands the size over late;
+    // until then the page measures itself in a window of another size).
     bool load()
     {
         const qsizetype readyBefore = readies.size();
         page->load();
         return loads.wait(kTimeout) && loads.last().at(0).toBool()
-               && QTest::qWaitFor([&] { return readies.size() > readyBefore; }, kTimeout);
+               && QTest::qWaitFor([&] { return readies.size() > readyBefore; }, kTimeout) && pageHasViewSize();
+    }
+
+    // Waits until the page's window is as large as the view.
+    bool pageHasViewSize()
+    {
+        const QSize size = page->view()->size();
+        const QString want = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        return QTest::qWaitFor(
+            [&] { return eval(QStringLiteral("window.innerWidth + 'x' + window.innerHeight")).toString() == want; },
+            kTimeout);
     }
 
     // Runs a script and waits for its result.

@@ -12,6 +12,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QTemporaryDir>
 #include <QWebEngineProfile>
@@ -492,11 +494,19 @@ private slots:
             paragraphs << QStringLiteral("Paragraph number %1").arg(i);
         const qsizetype from = f.messages.size();
         QVERIFY(f.init(paragraphs.join(QStringLiteral("\n\n"))));
-        const auto first = f.waitFor(QStringLiteral("scroll"), from);
-        QVERIFY(first);
-        const QVariantMap top = first->value(QStringLiteral("scroll")).toMap();
-        QCOMPARE(top.value(QStringLiteral("top")).toDouble(), 0.0);
-        QVERIFY(top.value(QStringLiteral("bottom")).toDouble() > 500);
+        // the latest report tells: an earlier one may predate the last layout
+        const auto latestScroll = [&f](qsizetype after) {
+            const QList<QVariantMap> reports = f.bodiesWith(QStringLiteral("scroll"), after);
+            return reports.isEmpty() ? QVariantMap() : reports.last().value(QStringLiteral("scroll")).toMap();
+        };
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const QVariantMap top = latestScroll(from);
+                         return top.contains(QStringLiteral("top")) && top.value(QStringLiteral("top")).toDouble() == 0.0
+                                && top.value(QStringLiteral("bottom")).toDouble() > 500;
+                     },
+                     webtest::kTimeout),
+                 QJsonDocument(QJsonObject::fromVariantMap(latestScroll(from))).toJson(QJsonDocument::Compact));
 
         const qsizetype beforeScroll = f.messages.size();
         f.page->runJavaScript(QStringLiteral("document.body.scrollTo(0, 1e6)"));
@@ -679,8 +689,8 @@ private slots:
             QCOMPARE(echo.value(QStringLiteral("content")).toString(), QStringLiteral("typed before"));
             QCOMPARE(echo.value(QStringLiteral("load")).toInt(), readyAtLoad);
         }
-        // several timeouts later nothing more has happened
-        QVERIFY(!QTest::qWaitFor([&] { return reloaded.size() > expectedReloads; }, 1500));
+        // once the last load's wait for "ready" is over, nothing more happens
+        QTRY_VERIFY_WITH_TIMEOUT(loads.size() == expectedReloads + 1 && !page->isAwaitingReady(), webtest::kTimeout);
         QCOMPARE(reloaded.size(), expectedReloads);
         QCOMPARE(loads.size(), expectedReloads + 1);
         QCOMPARE(readies.size(), readyAtLoad ? 1 : 0);
@@ -962,6 +972,103 @@ private slots:
         const auto back = latestToolbar(beforeBack, visible);
         QVERIFY2(back, "back in view, the bar shows again");
         QVERIFY(qAbs(y(*back) - y0) < 1.0);
+    }
+
+    // What a paste brings is kept as far as Markdown can hold it: plain text
+    // is read as Markdown, HTML keeps its tables, images (as text, never
+    // loaded), ticks and the weight its styles give.
+    void pasteKeepsWhatMarkdownCanHold_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("expected");
+        const QString plain = QStringLiteral("text/plain");
+        const QString html = QStringLiteral("text/html");
+        QTest::newRow("heading") << plain << "## Pasted heading"
+                                 << "## Pasted heading";
+        QTest::newRow("bullets") << plain << "- a\n- b"
+                                 << "- a\n- b";
+        QTest::newRow("numbered") << plain << "1. x"
+                                  << "1. x";
+        QTest::newRow("fenced code") << plain << "```js\nlet a = 1\n  b\n```"
+                                     << "```js\nlet a = 1\n  b\n```";
+        QTest::newRow("link") << plain << "[link](https://example.com/x)"
+                              << "[link](https://example.com/x)";
+        QTest::newRow("line break") << plain << "line one\nline two"
+                                    << "line one\nline two";
+        QTest::newRow("leading spaces") << plain << "  two spaces first"
+                                        << "  two spaces first";
+        QTest::newRow("html table") << html
+                                    << "<table><thead><tr><th>a</th><th>b</th></tr></thead>"
+                                       "<tbody><tr><td>1</td><td>2 | 3</td></tr></tbody></table>"
+                                    << "| a | b |\n| --- | --- |\n| 1 | 2 \\| 3 |";
+        QTest::newRow("html image") << html << "<p>see <img src=\"https://example.com/p.png\" alt=\"a cat\"> here</p>"
+                                    << "see ![a cat](https://example.com/p.png) here";
+        QTest::newRow("html task list")
+            << html
+            << "<ul class=\"contains-task-list\"><li class=\"task-list-item\"><input type=\"checkbox\" checked "
+               "disabled> done</li><li class=\"task-list-item\"><input type=\"checkbox\" disabled> open</li></ul>"
+            << "- [x] done\n- [ ] open";
+        QTest::newRow("office bold wrapper")
+            << html
+            << "<meta charset=\"utf-8\"><b style=\"font-weight:normal;\" id=\"docs-internal-guid-1\"><p dir=\"ltr\">"
+               "<span style=\"font-weight:400\">plain </span><span style=\"font-weight:700\">strong</span></p></b>"
+            << "plain **strong**";
+    }
+    void pasteKeepsWhatMarkdownCanHold()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, data);
+        QFETCH(QString, expected);
+        PageFixture f;
+        QVERIFY(f.load());
+        QVERIFY(f.init(QString()));
+        QVERIFY(f.focusEditor());
+        const qsizetype from = f.messages.size();
+        f.page->runJavaScript(QStringLiteral("(function () { var dt = new DataTransfer(); dt.setData(%1, %2);"
+                                             "document.querySelector('.ProseMirror').dispatchEvent(new ClipboardEvent("
+                                             "'paste', {clipboardData: dt, bubbles: true, cancelable: true})); })()")
+                                  .arg(scriptLiteral(type), scriptLiteral(data)));
+        const auto pasted = f.waitForContentOtherThan(QString(), from);
+        QVERIFY(pasted);
+        QCOMPARE(*pasted, expected);
+        // nothing was fetched for the image: the page holds no <img> at all
+        QCOMPARE(f.eval(QStringLiteral("document.querySelectorAll('.ProseMirror img:not(.ProseMirror-separator)')"
+                                       ".length"))
+                     .toInt(),
+                 0);
+    }
+
+    // A copy puts the selection's Markdown on the clipboard as plain text.
+    void copyPutsMarkdownOnTheClipboard_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::newRow("bullets") << "- a\n- b";
+        QTest::newRow("tasks") << "- [x] done\n- [ ] open";
+        QTest::newRow("heading and styles") << "# Title\n\nsome **bold** and *slanted* text";
+        QTest::newRow("code") << "```\nx = 1\n```\n\nafter";
+    }
+    void copyPutsMarkdownOnTheClipboard()
+    {
+        QFETCH(QString, note);
+        PageFixture f;
+        QVERIFY(f.load());
+        QVERIFY(f.init(note));
+        QVERIFY(f.focusEditor());
+        QTest::keyClick(f.inputWidget(), Qt::Key_A, Qt::ControlModifier);
+        const QString copy = QStringLiteral(
+            "(function () { var dt = new DataTransfer();"
+            "document.querySelector('.ProseMirror').dispatchEvent(new ClipboardEvent('copy', {clipboardData: dt, "
+            "bubbles: true, cancelable: true})); return [dt.getData('text/plain'), dt.getData('text/html')]; })()");
+        QStringList copied;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         copied = f.eval(copy).toStringList();
+                         return copied.size() == 2 && copied.at(0) == note;
+                     },
+                     webtest::kTimeout),
+                 qPrintable(copied.join(QStringLiteral(" | "))));
+        QVERIFY(!copied.at(1).isEmpty());
     }
 
     // Bodies posted before the page's channel is up wait for it and then

@@ -72,7 +72,7 @@ function indentCode(editor, outdent) {
 // takes the key, which would otherwise move the keyboard out of the text.
 export const KeepTab = Extension.create({
   name: 'keepTab',
-  priority: 0,
+  priority: 1, // the lowest there is: 0 counts as the default
   addKeyboardShortcuts() {
     return {
       Tab: ({ editor }) => {
