@@ -2,6 +2,8 @@
 #include "app/AppDelegate.h"
 
 #include "app/Autostart.h"
+#include "app/FinalEdits.h"
+#include "app/RescueNotice.h"
 #include "models/NoteStore.h"
 #include "platform/Icons.h"
 #include "windows/NewNoteTyping.h"
@@ -11,8 +13,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -49,22 +55,73 @@ void AppDelegate::applicationDidFinishLaunching()
     // Notes are drawn natively first; the web engine comes once they show.
     WindowManager::shared().startLiveEditorsWhenIdle();
     warnWhenNoTray();
+    NoteStore &store = NoteStore::shared();
+    QStringList folders{NoteStore::rescueFolder()};
+    if (!store.saveFilePath().isEmpty())
+        folders.prepend(QFileInfo(store.saveFilePath()).absolutePath());
+    announceRescueFiles(folders, rescuenotice::defaultRecordPath());
+}
+
+QWidget *AppDelegate::announceRescueFiles(const QStringList &folders, const QString &recordPath)
+{
+    const QStringList files = rescuenotice::unannounced(rescuenotice::findRescueFiles(folders), recordPath);
+    if (files.isEmpty())
+        return nullptr;
+    // Once: marked as soon as it shows, whatever the user then does.
+    if (!rescuenotice::markAnnounced(files, recordPath))
+        std::fprintf(stderr, "Veltrop: could not note in %s that the rescue files were shown.\n",
+                     qUtf8Printable(recordPath));
+    for (const QString &file : files)
+        std::fprintf(stderr, "Veltrop: notes from an earlier run were kept in %s.\n", qUtf8Printable(file));
+    std::fflush(stderr);
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Veltrop"), rescuenotice::message(files),
+                                QMessageBox::NoButton);
+    QPushButton *bring = box->addButton(tr("Bring Back as Notes"), QMessageBox::AcceptRole);
+    QPushButton *open = box->addButton(tr("Open Folder"), QMessageBox::ActionRole);
+    box->addButton(QMessageBox::Close);
+    box->setDefaultButton(bring);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    connect(box, &QMessageBox::buttonClicked, this, [this, box, bring, open, files](QAbstractButton *button) {
+        if (button == bring) {
+            QStringList unreadable;
+            NoteStore &store = NoteStore::shared();
+            const int before = int(store.notes().size());
+            rescuenotice::bringBack(files, store, &unreadable);
+            WindowManager &windows = WindowManager::shared();
+            for (int i = before; i < store.notes().size(); ++i)
+                windows.open(store.notes().at(i), std::nullopt);
+            if (!unreadable.isEmpty())
+                announce(tr("These files could not be read:\n\n%1").arg(unreadable.join(QLatin1Char('\n'))));
+        } else if (button == open) {
+            const QString folder = QFileInfo(files.constFirst()).absolutePath();
+            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+                announce(tr("No file manager could open the folder. It is:\n\n%1").arg(folder));
+        }
+    });
+    box->show();
+    box->activateWindow();
+    return box;
 }
 
 QString AppDelegate::noTrayMessage()
 {
     return QStringLiteral("Veltrop: no system tray is available, so its menu can't be shown. "
-                          "Use `veltrop --new-note`, `--search`, `--all-notes` or `--quit`, "
+                          "Start Veltrop again to open your newest note, "
+                          "or use `veltrop --new-note`, `--search`, `--all-notes` or `--quit`, "
                           "or the actions of Veltrop in the desktop's application menu.");
 }
 
 void AppDelegate::warnWhenNoTray()
 {
     // A tray may come up a little after us at login: look again after a while.
-    QTimer::singleShot(std::chrono::seconds(4), this, [] {
+    QTimer::singleShot(std::chrono::seconds(4), this, [this] {
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
             std::fprintf(stderr, "%s\n", qPrintable(noTrayMessage()));
             std::fflush(stderr);
+            // With every note closed nothing at all would show: say it on screen.
+            if (!WindowManager::shared().hasVisibleWindow())
+                announce(noTrayMessage());
         }
     });
 }
@@ -151,9 +208,18 @@ void AppDelegate::newNote()
     WindowManager::shared().openNewNote(note);
 }
 
+QString AppDelegate::autostartCommand(const QString &program, const QString &path)
+{
+    const QString installed = QStandardPaths::findExecutable(QStringLiteral("veltrop"), path.split(QLatin1Char(':')));
+    if (!installed.isEmpty() && QFileInfo(installed).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
+        return QStringLiteral("veltrop");
+    return program;
+}
+
 void AppDelegate::setStartAtLogin(bool enabled)
 {
-    if (!autostart::setEnabled(enabled, QCoreApplication::applicationFilePath()))
+    const QString command = autostartCommand(QCoreApplication::applicationFilePath(), qEnvironmentVariable("PATH"));
+    if (!autostart::setEnabled(enabled, command))
         std::fprintf(stderr, "Veltrop: the login entry %s could not be %s.\n", qUtf8Printable(autostart::entryPath()),
                      enabled ? "written" : "removed");
     if (m_startAtLogin)
@@ -245,7 +311,23 @@ void AppDelegate::announce(const QString &message)
 void AppDelegate::quit()
 {
     NoteStore &store = NoteStore::shared();
+    finaledits::collect(WindowManager::shared().editorPool(), store);
     const QString rescue = store.saveBeforeQuit();
+    if (rescue.isEmpty() && store.hasUnsavedChanges()) {
+        // Nowhere to put them: quitting now would lose them, so ask.
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Veltrop"),
+                        tr("Your latest changes could not be saved to %1, nor to a rescue file in %2.\n\n%3\n\n"
+                           "Keep Veltrop open to copy them elsewhere, or quit and lose them.")
+                            .arg(store.saveFilePath(), NoteStore::rescueFolder(), store.saveFailure()),
+                        QMessageBox::NoButton);
+        QPushButton *keep = box.addButton(tr("Keep Veltrop Open"), QMessageBox::RejectRole);
+        box.addButton(tr("Quit Anyway"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(keep);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+        if (box.clickedButton() == keep)
+            return;
+    }
     WindowManager::shared().prepareToQuit();
     if (!rescue.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Veltrop"),
@@ -278,7 +360,14 @@ QUrl AppDelegate::feedbackUrl(const QString &address)
 
 void AppDelegate::sendFeedback()
 {
-    const QUrl url = feedbackUrl(feedbackAddress());
-    if (url.isValid())
-        QDesktopServices::openUrl(url);
+    const QString address = feedbackAddress();
+    const QUrl url = feedbackUrl(address);
+    if (url.isValid() && QDesktopServices::openUrl(url))
+        return;
+    announce(noMailMessage(address));
+}
+
+QString AppDelegate::noMailMessage(const QString &address)
+{
+    return tr("No mail program is set up to send the feedback. Please write to:\n\n%1").arg(address);
 }

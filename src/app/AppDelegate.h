@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QAction;
+class QWidget;
 class NoteStore;
 class QMenu;
 class QSystemTrayIcon;
@@ -57,6 +59,16 @@ public:
 
     // Said once on stderr when no tray shows the menu: the other ways in.
     static QString noTrayMessage();
+
+    // Tells, once, of rescue files a failed final save left (see
+    // rescuenotice), offering to open their folder or bring their notes back.
+    // Returns the box shown, or nullptr when there was nothing to tell.
+    QWidget *announceRescueFiles(const QStringList &folders, const QString &recordPath);
+    // What "Send Feedback…" says when no mail program takes the link.
+    static QString noMailMessage(const QString &address);
+    // The command the login entry runs: `veltrop` when that name on the PATH
+    // is this very program (an installed copy), else the program's own path.
+    static QString autostartCommand(const QString &program, const QString &path);
 
 private:
     void setupKeyboardShortcuts();

@@ -52,9 +52,12 @@ bool NotesFolderGuard::hold(const QString &folder)
     }
     m_fds.append(fd);
     if (m_key.isEmpty()) {
+        m_key = QStringLiteral("folder:") + folder;
         struct stat st = {};
-        if (::fstat(fd, &st) == 0)
-            m_key = QStringLiteral("folder:%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+        if (::fstat(fd, &st) == 0) {
+            m_device = quint64(st.st_dev);
+            m_inode = quint64(st.st_ino);
+        }
     }
     int result;
     do
@@ -71,4 +74,28 @@ bool NotesFolderGuard::hold(const QString &folder)
     if (m_state == State::Held)
         m_state = State::Unguarded;
     return true;
+}
+
+void NotesFolderGuard::follow()
+{
+    if (m_state != State::Held || m_folder.isEmpty())
+        return;
+    struct stat st = {};
+    if (::stat(QFile::encodeName(m_folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return; // gone for now: the next save makes it again
+    if (quint64(st.st_dev) == m_device && quint64(st.st_ino) == m_inode)
+        return;
+    const int fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened = {};
+    if (::fstat(fd, &opened) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Another copy took the new folder first; the instance lock still
+        // hands later launches to us.
+        ::close(fd);
+        return;
+    }
+    m_fds.append(fd);
+    m_device = quint64(opened.st_dev);
+    m_inode = quint64(opened.st_ino);
 }

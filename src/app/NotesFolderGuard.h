@@ -29,9 +29,14 @@ public:
     State state() const { return m_state; }
     // The notes folder as it really is (symbolic links resolved).
     QString folder() const { return m_folder; }
-    // Names the notes folder the same however its path is written (device and
-    // inode); empty when there is no folder.
+    // Names the notes folder the same however its path is written (its real
+    // path, which stays when the folder is deleted and made again); empty
+    // when there is no folder.
     QString key() const { return m_key; }
+    // The folder was deleted and made again (or replaced) while held: holds
+    // the one now at its path too, so that a copy started meanwhile from
+    // another session finds it taken. Cheap when nothing changed.
+    void follow();
 
 private:
     bool hold(const QString &folder);
@@ -40,4 +45,7 @@ private:
     QString m_folder;
     QString m_key;
     QList<int> m_fds;
+    // Device and inode of the folder held last.
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
 };

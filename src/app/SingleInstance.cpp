@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SingleInstance.h"
 
+#include "app/PrivateFolder.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,15 +30,75 @@ QString instanceId(const QString &key)
     return QStringLiteral("veltrop-") + QString::fromLatin1(hash);
 }
 
+// The user on the other end of a connected local socket.
+bool peerIs(int fd, uid_t uid)
+{
+    struct ucred cred = {};
+    socklen_t size = sizeof cred;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && size == sizeof cred && cred.uid == uid;
+}
+
+// Waits for fd to be ready for `events`; false on timeout or error.
+bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        pollfd p = {fd, events, 0};
+        const int left = int(std::clamp<qint64>(deadline.remainingTime(), 0, 60000));
+        const int result = ::poll(&p, 1, left);
+        if (result > 0)
+            return true;
+        if (result == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+enum class Connect { Ok, Nobody, Foreign };
+
+// A connected socket to a listener of `uid` at path, in fd.
+Connect connectTo(const QString &serverName, uid_t uid, int *fd)
+{
+    *fd = -1;
+    const QByteArray path = QFile::encodeName(serverName);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(path.size()) >= sizeof address.sun_path)
+        return Connect::Nobody;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) != 0)
+        return Connect::Nobody;
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != uid)
+        return Connect::Foreign;
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return Connect::Nobody;
+    int result;
+    do
+        result = ::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        ::close(s);
+        return Connect::Nobody;
+    }
+    // The file may be ours while another user's process listens behind it.
+    if (!peerIs(s, uid)) {
+        ::close(s);
+        return Connect::Foreign;
+    }
+    *fd = s;
+    return Connect::Ok;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &key, const QString &runtimeDir, QObject *parent)
     : QObject(parent)
+    , m_owner(::getuid())
 {
     const QString id = instanceId(key);
-    QDir().mkpath(runtimeDir);
-    // A full path keeps the socket in the user's own runtime folder (mode 0700)
-    // rather than in /tmp, where another user could squat on the name.
+    // A full path keeps the socket in the user's own private folder (see
+    // tryLock()) rather than in /tmp, where another user could squat on the name.
+    m_runtimeDir = runtimeDir;
     m_serverName = QDir(runtimeDir).filePath(id + QStringLiteral(".sock"));
     m_lockPath = QDir(runtimeDir).filePath(id + QStringLiteral(".lock"));
 }
@@ -65,16 +128,25 @@ void SingleInstance::release()
     m_lock.reset();
 }
 
-QString SingleInstance::defaultRuntimeDir()
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir;
-}
-
 bool SingleInstance::claim()
 {
+    return tryLock() && listen();
+}
+
+bool SingleInstance::tryLock()
+{
+    m_refusal.clear();
+    if (QString why; !privatefolder::ensure(m_runtimeDir, m_owner, &why)) {
+        m_refusal = why;
+        return false;
+    }
+    // A lock file someone else put there is neither taken over nor obeyed.
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(m_lockPath).constData(), &st) == 0
+        && (!S_ISREG(st.st_mode) || st.st_uid != m_owner)) {
+        m_refusal = QStringLiteral("%1 is not a lock file of this user").arg(m_lockPath);
+        return false;
+    }
     m_lock = std::make_unique<QLockFile>(m_lockPath);
     // A lock left by a crashed instance is stale (its process is gone) and is
     // taken over; a live one means another instance runs.
@@ -83,11 +155,23 @@ bool SingleInstance::claim()
         m_lock.reset();
         return false;
     }
-    return listen();
+    return true;
+}
+
+qint64 SingleInstance::lockHolder() const
+{
+    if (m_lock || !m_refusal.isEmpty())
+        return 0;
+    QLockFile lock(m_lockPath);
+    qint64 pid = 0;
+    QString host, app;
+    return lock.getLockInfo(&pid, &host, &app) ? pid : 0;
 }
 
 bool SingleInstance::listen()
 {
+    if (!m_lock)
+        return false;
     const QByteArray path = QFile::encodeName(m_serverName);
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
@@ -136,7 +220,11 @@ void SingleInstance::acceptPending()
         const int fd = ::accept(m_listenFd, nullptr, nullptr);
         if (fd >= 0) {
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-            serve(fd);
+            // Requests come from this user's launches only.
+            if (peerIs(fd, m_owner))
+                serve(fd);
+            else
+                ::close(fd);
             continue;
         }
         if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
@@ -217,21 +305,56 @@ void SingleInstance::serve(int fd)
     });
 }
 
-bool SingleInstance::sendToPrimary(const QString &request, int timeoutMs)
+SingleInstance::Delivery SingleInstance::send(const QString &request, int timeoutMs)
 {
     // The primary may still be starting: keep trying until the deadline.
+    // Plain sockets, so that a launch without a display can hand over too.
     QDeadlineTimer deadline(timeoutMs);
+    Delivery outcome = Delivery::Unreachable;
     while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(m_serverName);
-        if (socket.waitForConnected(250)) {
-            socket.write(request.toUtf8() + '\n');
-            socket.flush();
-            while (!socket.canReadLine() && socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-                ;
-            return socket.readLine().trimmed() == "ok";
+        int fd = -1;
+        const Connect connected = connectTo(m_serverName, m_owner, &fd);
+        if (connected == Connect::Foreign)
+            return Delivery::Refused;
+        if (connected == Connect::Nobody) {
+            QThread::msleep(50);
+            continue;
         }
-        QThread::msleep(50);
+        const QByteArray line = request.toUtf8() + '\n';
+        qsizetype written = 0;
+        while (written < line.size()) {
+            const ssize_t n = ::send(fd, line.constData() + written, std::size_t(line.size() - written), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        QByteArray answer;
+        while (written == line.size() && !answer.contains('\n') && waitFor(fd, POLLIN, deadline)) {
+            char buffer[16];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            answer.append(buffer, n);
+        }
+        ::close(fd);
+        if (answer.trimmed() == "ok")
+            return Delivery::Delivered;
+        // It took the connection and said nothing: running, but not answering.
+        outcome = Delivery::NoAnswer;
+        break;
     }
-    return false;
+    return outcome;
+}
+
+bool SingleInstance::primaryListening() const
+{
+    int fd = -1;
+    if (connectTo(m_serverName, m_owner, &fd) != Connect::Ok)
+        return false;
+    ::close(fd);
+    return true;
 }

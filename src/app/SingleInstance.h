@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include <sys/types.h>
+
 class QLocalSocket;
 class QSocketNotifier;
 
@@ -22,6 +24,9 @@ class QSocketNotifier;
 // back when accepting fails for want of descriptors: the rest of the app (the
 // web engine, the display connection) then still has a few to work with while
 // callers wait in the queue.
+//
+// Only the user's own instance counts: a lock file or a socket of another
+// user is refused, and both ends check the other's user id on the socket.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -41,30 +46,58 @@ public:
     SingleInstance(const QString &key, const QString &runtimeDir, QObject *parent = nullptr);
     ~SingleInstance() override;
 
+    // How a request to the primary went.
+    enum class Delivery {
+        Delivered,   // it acknowledged
+        NoAnswer,    // it took the connection but did not answer in time (stuck)
+        Unreachable, // nothing listens on the socket
+        Refused,     // the socket (or who answers on it) is another user's
+    };
+
     // True when this process became the primary instance (and now listens).
     bool claim();
+    // The first half of claim(): takes the lock only, so that a launch can
+    // tell whether it is the instance before it has an application object.
+    // False when another live process holds it, or the lock is another user's.
+    bool tryLock();
+    // The second half: listens for later launches (needs the application object).
+    bool listen();
+    // Why tryLock() refused a folder or lock that is not this user's alone;
+    // empty when it did not.
+    QString refusal() const { return m_refusal; }
+    // The process holding the lock, when tryLock() failed for that; 0 if unknown.
+    qint64 lockHolder() const;
     // Stops listening and gives the instance up (socket and lock), as the
     // destructor does; for a process that ends without tearing down.
     void release();
     // Sends a request to the primary instance; true when it acknowledged.
-    bool sendToPrimary(const QString &request, int timeoutMs = 5000);
+    // Needs no application object.
+    bool sendToPrimary(const QString &request, int timeoutMs = 5000)
+    {
+        return send(request, timeoutMs) == Delivery::Delivered;
+    }
+    Delivery send(const QString &request, int timeoutMs = 5000);
+    // Whether something of this user's still listens on the socket.
+    bool primaryListening() const;
+
+    // The user the lock, the socket and the peer must belong to (this
+    // process's by default; tests play another user through it).
+    void setOwner(uid_t uid) { m_owner = uid; }
 
     QString serverName() const { return m_serverName; }
     QString lockPath() const { return m_lockPath; }
-
-    static QString defaultRuntimeDir();
 
 signals:
     void requestReceived(const QString &request);
 
 private:
-    bool listen();
     void acceptPending();
     void serve(int fd);
     void pause();
     bool takeReserve();
     void releaseReserve();
 
+    QString m_runtimeDir;
     QString m_serverName;
     QString m_lockPath;
     std::unique_ptr<QLockFile> m_lock;
@@ -74,4 +107,6 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     QList<QPointer<QLocalSocket>> m_clients;
     QList<int> m_reserve;
+    uid_t m_owner;
+    QString m_refusal;
 };

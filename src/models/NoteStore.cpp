@@ -243,6 +243,7 @@ void NoteStore::scheduleSave()
 {
     m_unsaved = true;
     m_rescuePath.clear();
+    m_rescueFailed = false;
     const qint64 now = m_clock->monotonicMs();
     if (!m_unsavedSince)
         m_unsavedSince = now;
@@ -287,9 +288,11 @@ void NoteStore::saveFailed(const QString &reason)
 QString NoteStore::saveBeforeQuit()
 {
     flush();
-    if (!m_unsaved || !m_rescuePath.isEmpty())
+    // Tried once per change: the several ways the app ends each ask.
+    if (!m_unsaved || !m_rescuePath.isEmpty() || m_rescueFailed)
         return m_rescuePath;
     m_rescuePath = writeRescueFile();
+    m_rescueFailed = m_rescuePath.isEmpty();
     return m_rescuePath;
 }
 

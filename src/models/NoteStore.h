@@ -164,4 +164,5 @@ private:
     int m_failedAttempts = 0;
     // The rescue file written at quit, while it still holds every change.
     QString m_rescuePath;
+    bool m_rescueFailed = false;
 };

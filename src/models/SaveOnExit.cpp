@@ -114,6 +114,8 @@ void SaveOnExit::onSignalByte()
         sig = byte;
     if (sig == 0)
         return;
+    if (m_beforeSaving)
+        m_beforeSaving();
     if (m_store)
         m_store->saveBeforeQuit();
     // exit() only ends a running event loop. Outside one (events pumped during

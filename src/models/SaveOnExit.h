@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class NoteStore;
 class QSocketNotifier;
 
@@ -25,6 +27,9 @@ public:
     ~SaveOnExit() override;
 
     bool handlesSignals() const { return m_notifier != nullptr; }
+    // Runs when a quit signal came, before the save: what is still on its
+    // way to the store (e.g. in an editor page) may be taken in there.
+    void setBeforeSaving(std::function<void()> hook) { m_beforeSaving = std::move(hook); }
 
 private:
     void onSignalByte();
@@ -32,6 +37,7 @@ private:
     void restoreHandlers();
 
     QPointer<NoteStore> m_store;
+    std::function<void()> m_beforeSaving;
     QSocketNotifier *m_notifier = nullptr;
     int m_fds[2] = {-1, -1};
 };

@@ -412,8 +412,10 @@ void WindowManager::openAllExistingNotes()
             if (!remembered || remembered->open)
                 m_openQueue << n.id;
         }
+        // Every note closed: they stay so; the tray (or a second launch) opens them.
         if (m_openQueue.isEmpty()) {
-            reopenMostRecentNote();
+            maybeStartLiveEditors();
+            emit existingNotesOpened();
             return;
         }
         openNextBatch();
