@@ -113,7 +113,19 @@ int main(int argc, char *argv[])
     // the ten letters are in no note, so every note is read to the end.
     const Search searches[] = {{"1 letter  ", QStringLiteral("q")},
                                {"3 letters ", QStringLiteral("pla")},
-                               {"10 letters", QStringLiteral("zzyzxwvuts")}};
+                               {"10 letters", QStringLiteral("zzyzxwvuts")},
+                               {"2 words   ", QStringLiteral("cafe plan")}};
+    {
+        // The first search of a run reads every note into its searchable
+        // form; later ones reuse those until a note changes.
+        allnotes::SearchIndex::shared().clear();
+        QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
+        timer.start();
+        const int matches = int(allnotes::filterNotes(store.notes(), QStringLiteral("pla")).size());
+        std::printf("first search (every note folded): %.2f ms, CPU %.2f ms (%d matches)\n",
+                    double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpuStart, matches);
+    }
     for (const Search &search : searches) {
         std::vector<double> samples;
         std::vector<double> cpu;

@@ -2,6 +2,7 @@
 #include "allnotes/AllNotesModel.h"
 
 #include "allnotes/NoteSearch.h"
+#include "allnotes/NoteWindowRegistry.h"
 #include "models/NoteStore.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ void AllNotesModel::setSearchText(const QString &text)
     if (text == m_searchText)
         return;
     m_searchText = text;
+    m_search = allnotes::SearchText(text);
     refilter();
 }
 
@@ -52,9 +54,84 @@ QVariant AllNotesModel::data(const QModelIndex &index, int role) const
         return characterCount(storeIndex);
     case CharacterCountTextRole:
         return characterCountText(characterCount(storeIndex));
+    case WindowShownRole:
+    case WindowShownTextRole: {
+        const auto shown = m_registry ? m_registry->windowShown(note.id) : NoteWindowRegistry::WindowShown::Closed;
+        return role == WindowShownRole ? QVariant(int(shown)) : QVariant(windowShownText(int(shown)));
+    }
+    default:
+        return searchData(note, role, m_search);
+    }
+}
+
+QVariant AllNotesModel::searchData(const Note &note, int role, const allnotes::SearchText &search)
+{
+    switch (role) {
+    case UpdatedAtRole:
+        return fromReferenceTime(note.updatedAt);
+    case DateTextRole:
+        return dateText(fromReferenceTime(note.updatedAt), QDateTime::currentDateTime());
+    case TitleMatchesRole:
+        return rangesVariant(search.ranges(note.title()));
+    case SnippetRole:
+        return allnotes::matchSnippet(note, search);
+    case SnippetMatchesRole:
+        return rangesVariant(search.ranges(allnotes::matchSnippet(note, search)));
     default:
         return {};
     }
+}
+
+void AllNotesModel::setRegistry(const NoteWindowRegistry *registry)
+{
+    m_registry = registry;
+    windowsChanged();
+}
+
+void AllNotesModel::windowsChanged()
+{
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {WindowShownRole, WindowShownTextRole});
+}
+
+QDateTime AllNotesModel::fromReferenceTime(double seconds)
+{
+    // 2001-01-01 00:00:00 UTC in Unix time.
+    constexpr qint64 kReferenceEpoch = 978307200;
+    return QDateTime::fromMSecsSinceEpoch(kReferenceEpoch * 1000 + qint64(seconds * 1000));
+}
+
+QString AllNotesModel::dateText(const QDateTime &changed, const QDateTime &now)
+{
+    const QLocale locale;
+    const QDate day = changed.date();
+    if (day == now.date())
+        return locale.toString(changed.time(), QLocale::ShortFormat);
+    if (day.year() == now.date().year())
+        return locale.toString(day, QStringLiteral("d MMM"));
+    return locale.toString(day, QStringLiteral("d MMM yyyy"));
+}
+
+QString AllNotesModel::windowShownText(int shown)
+{
+    switch (NoteWindowRegistry::WindowShown(shown)) {
+    case NoteWindowRegistry::WindowShown::Open:
+        return tr("Open");
+    case NoteWindowRegistry::WindowShown::Pinned:
+        return tr("Pinned");
+    case NoteWindowRegistry::WindowShown::Closed:
+        break;
+    }
+    return tr("Closed");
+}
+
+QVariant AllNotesModel::rangesVariant(const QList<allnotes::SearchText::Range> &ranges)
+{
+    QList<QPoint> points;
+    points.reserve(ranges.size());
+    for (const auto &r : ranges)
+        points.append(QPoint(int(r.start), int(r.length)));
+    return QVariant::fromValue(points);
 }
 
 QHash<int, QByteArray> AllNotesModel::roleNames() const
@@ -186,9 +263,7 @@ void AllNotesModel::resyncIndexes()
 
 bool AllNotesModel::matches(int storeIndex) const
 {
-    if (m_searchText.isEmpty())
-        return true;
-    return allnotes::SearchText(m_searchText).matches(m_store->notes().at(storeIndex));
+    return m_search.matches(m_store->notes().at(storeIndex));
 }
 
 int AllNotesModel::characterCount(int storeIndex) const

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "allnotes/NoteSearch.h"
+
 #include <QAbstractListModel>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -9,6 +12,7 @@
 #include <QUuid>
 
 class NoteStore;
+class NoteWindowRegistry;
 
 // The notes the panel lists for the current search text, in store order.
 // Rows refer to the store's notes by index and follow the store's changes
@@ -23,9 +27,28 @@ public:
         IdRole = Qt::UserRole + 1,
         CharacterCountRole,
         CharacterCountTextRole,
+        // When the note last changed (QDateTime) and that date for the row.
+        UpdatedAtRole,
+        DateTextRole,
+        // Whether its window is open, closed or pinned (NoteWindowRegistry::WindowShown),
+        // and that in words.
+        WindowShownRole,
+        WindowShownTextRole,
+        // The search words' places in the title (QList<QPoint>: start, length).
+        TitleMatchesRole,
+        // A line of the text showing the search words when the title shows none,
+        // and their places in it.
+        SnippetRole,
+        SnippetMatchesRole,
     };
 
     explicit AllNotesModel(NoteStore *store, QObject *parent = nullptr);
+
+    // Where the open, closed or pinned state of each note's window comes from
+    // (none: every note reads as closed).
+    void setRegistry(const NoteWindowRegistry *registry);
+    // Windows opened, closed or were pinned: the rows are drawn again.
+    void windowsChanged();
 
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
@@ -41,6 +64,16 @@ public:
     int characterCountsComputed() const { return m_countsComputed; }
 
     static QString characterCountText(int count);
+    // A last-changed time for a row, seen at `now`: the time of day for today,
+    // day and month for this year, else day, month and year.
+    static QString dateText(const QDateTime &changed, const QDateTime &now);
+    // Seconds since 2001 (the notes' own timestamps) as a date and time.
+    static QDateTime fromReferenceTime(double seconds);
+    static QString windowShownText(int shown);
+    // The roles every list of notes gives alike (dates, search places).
+    static QVariant searchData(const Note &note, int role, const allnotes::SearchText &search);
+    // Search places as the roles give them.
+    static QVariant rangesVariant(const QList<allnotes::SearchText::Range> &ranges);
 
 signals:
     // The number of listed notes changed.
@@ -64,6 +97,8 @@ private:
 
     QPointer<NoteStore> m_store;
     QString m_searchText;
+    allnotes::SearchText m_search{QString()};
+    const NoteWindowRegistry *m_registry = nullptr;
     // Parallel lists: the store index and the id of every listed note, sorted by index.
     QList<int> m_rows;
     QList<QUuid> m_ids;

@@ -15,11 +15,14 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace {
 
@@ -78,10 +81,14 @@ public:
         setAccessibleName(text);
         setToolTip(text);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab; a click leaves the keyboard where it was.
+        setFocusPolicy(Qt::TabFocus);
         setFont(ui::systemFont(12, QFont::Medium));
         setAttribute(Qt::WA_Hover);
     }
+
+    // Drawn in the system's red, for answers that delete.
+    void setDestructive(bool destructive) { m_destructive = destructive; }
 
     QSize sizeHint() const override
     {
@@ -96,13 +103,20 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const bool lit = underMouse() || isChecked();
+        const bool lit = underMouse() || isChecked() || hasFocus();
         if (lit) {
             p.setPen(Qt::NoPen);
             p.setBrush(ui::primary(isChecked() ? 0.16 : 0.08));
             p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         }
-        const QColor tint = lit ? ui::labelColor() : ui::secondaryLabelColor();
+        if (hasFocus()) {
+            p.setPen(QPen(ui::primary(0.5), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        }
+        QColor tint = lit ? ui::labelColor() : ui::secondaryLabelColor();
+        if (m_destructive)
+            tint = QColor(255, 69, 58);
         if (!m_icon.isEmpty()) {
             const QPointF c = r.center();
             Icons::paint(p, m_icon, QRectF(c.x() - 7, c.y() - 7, 14, 14), tint);
@@ -115,6 +129,7 @@ protected:
 
 private:
     QString m_icon;
+    bool m_destructive = false;
 };
 
 } // namespace
@@ -152,6 +167,48 @@ AllNotesView::AllNotesView(NoteStore *store, NoteWindowRegistry *registry, const
     m_deletedButton = new BandButton(tr("Recently Deleted"), QStringLiteral("trash"), m_searchBand);
     m_deletedButton->setCheckable(true);
     bandLayout->addWidget(m_deletedButton);
+    m_emptyButton = new BandButton(tr("Empty"), QString(), m_searchBand);
+    m_emptyButton->setToolTip(tr("Empty Recently Deleted"));
+    m_emptyButton->setAccessibleName(tr("Empty Recently Deleted"));
+    m_emptyButton->hide();
+    bandLayout->addWidget(m_emptyButton);
+    m_closeButton = new BandButton(tr("Close"), QStringLiteral("xmark"), m_searchBand);
+    m_closeButton->setToolTip(tr("Close (Esc)"));
+    bandLayout->addWidget(m_closeButton);
+    connect(m_emptyButton, &QAbstractButton::clicked, this, &AllNotesView::askToEmptyDeleted);
+    connect(m_closeButton, &QAbstractButton::clicked, this, &AllNotesView::closeRequested);
+
+    // The question asked before anything is deleted for good.
+    m_confirm = new QWidget(this);
+    m_confirm->setFixedHeight(allnotes::kConfirmHeight);
+    auto *confirmLayout = new QHBoxLayout(m_confirm);
+    confirmLayout->setContentsMargins(kBandSideMargin, 0, kBandSideMargin / 2, 0);
+    confirmLayout->setSpacing(4);
+    m_confirmText = new QLabel(m_confirm);
+    m_confirmText->setFont(ui::systemFont(12));
+    m_confirmText->setWordWrap(true);
+    QPalette labelPalette = m_confirmText->palette();
+    labelPalette.setColor(QPalette::WindowText, ui::labelColor());
+    m_confirmText->setPalette(labelPalette);
+    confirmLayout->addWidget(m_confirmText, 1);
+    auto *confirmButton = new BandButton(tr("Delete"), QString(), m_confirm);
+    confirmButton->setDestructive(true);
+    m_confirmButton = confirmButton;
+    m_cancelButton = new BandButton(tr("Cancel"), QString(), m_confirm);
+    confirmLayout->addWidget(m_confirmButton);
+    confirmLayout->addWidget(m_cancelButton);
+    m_confirm->hide();
+    connect(m_confirmButton, &QAbstractButton::clicked, this, [this] { answerConfirmation(true); });
+    connect(m_cancelButton, &QAbstractButton::clicked, this, [this] { answerConfirmation(false); });
+
+    m_message = new QLabel(this);
+    m_message->setFixedHeight(allnotes::kMessageHeight);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setFont(ui::systemFont(13));
+    QPalette messagePalette = m_message->palette();
+    messagePalette.setColor(QPalette::WindowText, ui::secondaryLabelColor());
+    m_message->setPalette(messagePalette);
+    m_message->hide();
     m_undoTimer = new QTimer(this);
     m_undoTimer->setSingleShot(true);
     m_undoTimer->setInterval(kUndoShownMs);
@@ -164,21 +221,39 @@ AllNotesView::AllNotesView(NoteStore *store, NoteWindowRegistry *registry, const
     m_delegate = new NoteRowDelegate(m_list->rowHover(), m_list->trashHover(), m_list);
     m_list->setItemDelegate(m_delegate);
     m_list->setModel(m_model);
+    m_model->setRegistry(registry);
+    // Reached with Tab; then Up, Down, Return and Delete act on its rows.
+    m_list->setFocusPolicy(Qt::TabFocus);
+    m_list->installEventFilter(this);
+    for (QAbstractButton *button :
+         {m_undoButton, m_deletedButton, m_emptyButton, m_closeButton, m_confirmButton, m_cancelButton})
+        button->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(allnotes::kOuterMargin, allnotes::kOuterMargin, allnotes::kOuterMargin,
                                allnotes::kOuterMargin);
     layout->setSpacing(allnotes::kListGap);
     layout->addWidget(m_searchBand);
+    layout->addWidget(m_confirm);
+    layout->addWidget(m_message);
     layout->addWidget(m_list);
     layout->addStretch(1);
+    setTabOrder(m_search, m_list);
+    setTabOrder(m_list, m_undoButton);
+    setTabOrder(m_undoButton, m_deletedButton);
+    setTabOrder(m_deletedButton, m_emptyButton);
+    setTabOrder(m_emptyButton, m_closeButton);
+    setTabOrder(m_closeButton, m_confirmButton);
+    setTabOrder(m_confirmButton, m_cancelButton);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         // Ctrl+Z now belongs to the search text.
         m_lastDeleted.reset();
         m_model->setSearchText(text);
         m_deletedModel->setSearchText(text);
+        m_delegate->setSearch(text);
         setHighlightedRow(listedModel()->rowCount() > 0 ? 0 : -1, !text.isEmpty());
+        updateMessage();
     });
     for (QAbstractItemModel *model :
          {static_cast<QAbstractItemModel *>(m_model), static_cast<QAbstractItemModel *>(m_deletedModel)}) {
@@ -202,6 +277,7 @@ AllNotesView::AllNotesView(NoteStore *store, NoteWindowRegistry *registry, const
             onListedCountChanged(count);
     });
     connect(m_deletedModel, &DeletedNotesModel::listedCountChanged, this, [this](int count) {
+        updateEmptyButton();
         if (m_showingDeleted)
             onListedCountChanged(count);
     });
@@ -210,13 +286,21 @@ AllNotesView::AllNotesView(NoteStore *store, NoteWindowRegistry *registry, const
 
     layoutList(m_model->rowCount());
     setHighlightedRow(m_model->rowCount() > 0 ? 0 : -1, false);
+    updateMessage();
 }
 
 AllNotesView::~AllNotesView() = default;
 
 int AllNotesView::neededHeight() const
 {
-    return allnotes::panelHeight(listedModel()->rowCount());
+    const int count = listedModel()->rowCount();
+    int height = allnotes::panelHeight(count);
+    // Shown above the list, each after the layout's gap.
+    if (!m_confirm->isHidden())
+        height += allnotes::kListGap + allnotes::kConfirmHeight;
+    if (!m_message->isHidden())
+        height += allnotes::kListGap + allnotes::kMessageHeight;
+    return std::min(height, allnotes::kMaxPanelHeight);
 }
 
 QAbstractItemModel *AllNotesView::listedModel() const
@@ -247,15 +331,72 @@ void AllNotesView::deleteNote(const QUuid &noteIDRef)
     if (!m_store || noteID.isNull())
         return;
     if (m_showingDeleted) {
-        // Gone for good.
-        m_store->deletedNotes()->take(noteID);
+        const std::optional<DeletedNote> entry = m_store->deletedNotes()->entry(noteID);
+        const QString title = entry ? entry->note.title() : QString();
+        askToDeleteForGood({noteID},
+                           tr("Delete \u201c%1\u201d for good? This cannot be undone.")
+                               .arg(QFontMetrics(m_confirmText->font()).elidedText(title, Qt::ElideRight, 90)));
         return;
     }
     if (!m_registry)
         return;
-    const std::optional<geo::Rect> frame = allnotes::deleteListedNote(*m_store, *m_registry, noteID, m_sourceNoteID);
-    m_lastDeleted = LastDeleted{noteID, frame};
+    QUuid replacement;
+    const std::optional<geo::Rect> frame =
+        allnotes::deleteListedNote(*m_store, *m_registry, noteID, m_sourceNoteID, &replacement);
+    m_lastDeleted = LastDeleted{noteID, frame, replacement};
+    m_model->windowsChanged();
     showUndo(true);
+    // The fresh note that took the source's place opened behind the panel.
+    if (!replacement.isNull()) {
+        if (QWidget *panel = window(); panel && panel->isVisible()) {
+            panel->raise();
+            panel->activateWindow();
+        }
+    }
+}
+
+void AllNotesView::askToEmptyDeleted()
+{
+    if (!m_store)
+        return;
+    QList<QUuid> ids;
+    for (const DeletedNote &entry : m_store->deletedNotes()->entries())
+        ids.append(entry.note.id);
+    if (ids.isEmpty())
+        return;
+    askToDeleteForGood(
+        ids, ids.size() == 1
+                 ? tr("Delete the recently deleted note for good? This cannot be undone.")
+                 : tr("Delete all %1 recently deleted notes for good? This cannot be undone.").arg(ids.size()));
+}
+
+void AllNotesView::askToDeleteForGood(const QList<QUuid> &ids, const QString &question)
+{
+    m_pendingForGood = ids;
+    m_confirmText->setText(question);
+    m_confirm->show();
+    layoutList(listedModel()->rowCount());
+    // Return answers no unless Delete itself is chosen.
+    m_cancelButton->setFocus(Qt::OtherFocusReason);
+    if (m_shownOnce)
+        emit heightChanged(neededHeight());
+}
+
+void AllNotesView::answerConfirmation(bool yes)
+{
+    const QList<QUuid> ids = m_pendingForGood;
+    m_pendingForGood.clear();
+    m_confirm->hide();
+    layoutList(listedModel()->rowCount());
+    if (yes && m_store) {
+        // Only the notes the question named: any deleted since stay.
+        for (const QUuid &id : ids)
+            m_store->deletedNotes()->take(id);
+    }
+    m_search->setFocus(Qt::OtherFocusReason);
+    updateMessage();
+    if (m_shownOnce)
+        emit heightChanged(neededHeight());
 }
 
 bool AllNotesView::undoDelete()
@@ -268,12 +409,18 @@ bool AllNotesView::undoDelete()
     const std::optional<DeletedNote> entry = m_store->deletedNotes()->take(last.id);
     if (!entry || !m_store->restoreNote(*entry))
         return false;
+    // The fresh note that stood in for it goes, unless it was written in.
+    if (m_registry && !last.replacement.isNull())
+        allnotes::dropUntouchedReplacement(*m_store, *m_registry, last.replacement);
+    if (m_sourceNoteID == last.id)
+        m_model->windowsChanged();
     // Its window comes back where it was; the panel keeps the keyboard.
     if (m_registry && last.frame) {
         m_registry->openInBackground(entry->note, last.frame);
         if (QWidget *panel = window(); panel && panel->isVisible())
             panel->raise();
     }
+    m_model->windowsChanged();
     return true;
 }
 
@@ -286,7 +433,7 @@ void AllNotesView::restoreDeleted(const QUuid &noteIDRef)
     if (!entry || !m_store->restoreNote(*entry))
         return;
     if (m_registry)
-        m_registry->selectNote(noteID, m_sourceNoteID);
+        m_registry->openRestored(entry->note, m_sourceNoteID);
 }
 
 void AllNotesView::setShowingDeleted(bool showing)
@@ -298,7 +445,12 @@ void AllNotesView::setShowingDeleted(bool showing)
     if (showing)
         m_deletedModel->refresh();
     m_search->setPlaceholderText(showing ? tr("Search Recently Deleted") : tr("Search"));
+    m_delegate->setForGoodButton(showing);
+    if (!showing && isConfirming())
+        answerConfirmation(false);
     m_list->setModel(listedModel());
+    updateEmptyButton();
+    updateMessage();
     const int count = listedModel()->rowCount();
     onListedCountChanged(count);
     setHighlightedRow(count > 0 ? 0 : -1, m_highlightShown);
@@ -315,7 +467,7 @@ void AllNotesView::showUndo(bool shown)
 
 bool AllNotesView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_search && event->type() == QEvent::KeyPress)
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isAncestorOf(static_cast<QWidget *>(watched)))
         return handleKey(static_cast<QKeyEvent *>(event));
     return QWidget::eventFilter(watched, event);
 }
@@ -329,15 +481,36 @@ void AllNotesView::keyPressEvent(QKeyEvent *event)
 bool AllNotesView::handleKey(QKeyEvent *event)
 {
     const int rows = listedModel()->rowCount();
+    auto *focusedButton = qobject_cast<QAbstractButton *>(focusWidget());
+    if (isConfirming()) {
+        // The question is answered first: Escape says no, Return takes the focused answer.
+        switch (event->key()) {
+        case Qt::Key_Escape:
+            answerConfirmation(false);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            answerConfirmation(focusedButton == m_confirmButton);
+            return true;
+        case Qt::Key_Space:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return false;
+        default:
+            if (focusedButton == m_confirmButton || focusedButton == m_cancelButton)
+                return true;
+            break;
+        }
+    }
     if (event->matches(QKeySequence::Undo) && canUndoDelete()) {
         undoDelete();
         return true;
     }
+    const bool inList = m_list->hasFocus();
     switch (event->key()) {
     case Qt::Key_Delete:
-        // The highlighted row, unless the search field has text after the caret to delete.
-        if (m_highlightShown && m_highlightedRow >= 0 && m_highlightedRow < rows && !m_search->hasSelectedText()
-            && m_search->cursorPosition() == m_search->text().size()) {
+        // From the list only: in the search field Delete edits the text.
+        if (inList && m_highlightedRow >= 0 && m_highlightedRow < rows) {
             deleteNote(listedNoteID(m_highlightedRow));
             return true;
         }
@@ -346,21 +519,36 @@ bool AllNotesView::handleKey(QKeyEvent *event)
         emit closeRequested();
         return true;
     case Qt::Key_Down:
+        // The first Down shows the highlight where it is, on the first row.
         if (rows > 0)
-            setHighlightedRow(std::min(m_highlightedRow + 1, rows - 1), true);
+            setHighlightedRow(
+                m_highlightShown ? std::min(m_highlightedRow + 1, rows - 1) : std::max(m_highlightedRow, 0), true);
         return true;
     case Qt::Key_Up:
         if (rows > 0)
-            setHighlightedRow(std::max(m_highlightedRow - 1, 0), true);
+            setHighlightedRow(m_highlightShown ? std::max(m_highlightedRow - 1, 0) : std::max(m_highlightedRow, 0),
+                              true);
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (focusedButton) {
+            focusedButton->click();
+            return true;
+        }
         if (m_highlightedRow >= 0 && m_highlightedRow < rows)
             selectNote(listedNoteID(m_highlightedRow));
         return true;
     default:
-        return false;
+        break;
     }
+    // Typing in the list goes on in the search field.
+    if (inList && !event->text().isEmpty() && event->text().at(0).isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        m_search->setFocus(Qt::OtherFocusReason);
+        m_search->insert(event->text());
+        return true;
+    }
+    return false;
 }
 
 void AllNotesView::showEvent(QShowEvent *event)
@@ -390,13 +578,54 @@ void AllNotesView::paintEvent(QPaintEvent *)
     Glass::paint(p, Glass::roundedRectPath(QRectF(rect()), allnotes::kCornerRadius));
 }
 
+void AllNotesView::traceListed()
+{
+    // For end-to-end tests: which notes the list shows, once it settled.
+    static const bool trace = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
+    if (!trace)
+        return;
+    QAbstractItemModel *model = listedModel();
+    QStringList ids;
+    for (int row = 0; row < std::min(model->rowCount(), 100); ++row)
+        ids.append(listedNoteID(row).toString(QUuid::WithoutBraces));
+    const QString line = QStringLiteral("%1 %2 %3")
+                             .arg(m_showingDeleted ? QStringLiteral("deleted") : QStringLiteral("notes"))
+                             .arg(model->rowCount())
+                             .arg(ids.join(u','));
+    if (line == m_lastTrace)
+        return;
+    m_lastTrace = line;
+    std::fprintf(stderr, "veltrop: listed %s\n", qPrintable(line));
+}
+
+void AllNotesView::updateMessage()
+{
+    const bool none = listedModel()->rowCount() == 0;
+    QString text;
+    if (none && !m_search->text().trimmed().isEmpty())
+        text = tr("No matches");
+    else if (none && m_showingDeleted)
+        text = tr("No recently deleted notes");
+    else if (none)
+        text = tr("No notes");
+    m_message->setText(text);
+    m_message->setVisible(!text.isEmpty());
+    traceListed();
+}
+
+void AllNotesView::updateEmptyButton()
+{
+    m_emptyButton->setVisible(m_showingDeleted && m_deletedModel->totalCount() > 0);
+}
+
 void AllNotesView::onListedCountChanged(int count)
 {
+    updateMessage();
     layoutList(count);
     if (m_highlightedRow < 0 && count > 0)
         setHighlightedRow(0, m_highlightShown);
     if (m_shownOnce)
-        emit heightChanged(allnotes::panelHeight(count));
+        emit heightChanged(neededHeight());
 }
 
 void AllNotesView::setHighlightedRow(int row, bool shown)
@@ -411,6 +640,12 @@ void AllNotesView::setHighlightedRow(int row, bool shown)
 
 void AllNotesView::layoutList(int count)
 {
-    m_list->setFixedHeight(allnotes::listHeight(count));
+    // A list about to hide hands the keyboard to the search field, not to a button.
+    if (count <= 0 && m_list->hasFocus())
+        m_search->setFocus(Qt::OtherFocusReason);
+    // The question, when asked, takes its room from the list.
+    const int room = allnotes::kMaxPanelHeight - allnotes::kSearchAreaHeight - allnotes::kListGap
+                     - (m_confirm->isHidden() ? 0 : allnotes::kListGap + allnotes::kConfirmHeight);
+    m_list->setFixedHeight(std::min(allnotes::listHeight(count), room));
     m_list->setVisible(count > 0);
 }

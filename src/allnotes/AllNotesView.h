@@ -18,6 +18,7 @@ class NoteListView;
 class NoteRowDelegate;
 class NoteStore;
 class NoteWindowRegistry;
+class QLabel;
 class QLineEdit;
 
 // The content of the all-notes panel: a search band above the scrolling list
@@ -25,7 +26,10 @@ class QLineEdit;
 // a row's trash button (or Delete on the highlighted row) deletes its note,
 // which Ctrl+Z or the "Undo" button shown for a few seconds brings back. The
 // "Recently Deleted" button switches the list to the deleted notes, searched
-// the same way; choosing one restores it. It reports the height it needs when
+// the same way; choosing one restores it, and deleting one for good (its row
+// button, or "Empty" for all of them) is asked about first. Tab moves from the
+// search field to the list and the buttons; Delete deletes only from the
+// list. It reports the height it needs when
 // it comes on screen and whenever the number of listed notes changes.
 class AllNotesView : public QWidget
 {
@@ -43,6 +47,14 @@ public:
     DeletedNotesModel *deletedModel() const { return m_deletedModel; }
     QAbstractButton *undoButton() const { return m_undoButton; }
     QAbstractButton *recentlyDeletedButton() const { return m_deletedButton; }
+    QAbstractButton *emptyButton() const { return m_emptyButton; }
+    QAbstractButton *closeButton() const { return m_closeButton; }
+    // The question shown before deleting for good, and its two answers.
+    QWidget *confirmation() const { return m_confirm; }
+    QAbstractButton *confirmButton() const { return m_confirmButton; }
+    QAbstractButton *cancelButton() const { return m_cancelButton; }
+    // "No matches" and the like, shown when nothing is listed.
+    QLabel *messageLabel() const { return m_message; }
     QUuid sourceNoteID() const { return m_sourceNoteID; }
 
     // The height the view needs for what it lists now.
@@ -51,9 +63,15 @@ public:
     int highlightedRow() const { return m_highlightedRow; }
 
     // Row actions, also reached from the keyboard. In the recently deleted
-    // list, selecting restores the note and deleting removes it for good.
+    // list, selecting restores the note and deleting asks whether to remove
+    // it for good.
     void selectNote(const QUuid &noteID);
     void deleteNote(const QUuid &noteID);
+    // Asks before removing every recently deleted note for good.
+    void askToEmptyDeleted();
+    // The answer to the question shown: yes removes for good, no keeps.
+    void answerConfirmation(bool yes);
+    bool isConfirming() const { return !m_pendingForGood.isEmpty(); }
 
     // Brings back the note this panel deleted last; false when there is none.
     bool undoDelete();
@@ -84,6 +102,10 @@ private:
     void setHighlightedRow(int row, bool shown);
     void layoutList(int count);
     void showUndo(bool shown);
+    void askToDeleteForGood(const QList<QUuid> &ids, const QString &question);
+    void updateMessage();
+    void traceListed();
+    void updateEmptyButton();
 
     QPointer<NoteStore> m_store;
     NoteWindowRegistry *m_registry;
@@ -101,12 +123,24 @@ private:
     bool m_showingDeleted = false;
     QAbstractButton *m_undoButton;
     QAbstractButton *m_deletedButton;
+    QAbstractButton *m_emptyButton;
+    QAbstractButton *m_closeButton;
+    QWidget *m_confirm;
+    QLabel *m_confirmText;
+    QAbstractButton *m_confirmButton;
+    QAbstractButton *m_cancelButton;
+    QLabel *m_message;
+    // The notes the question on show would remove for good.
+    QList<QUuid> m_pendingForGood;
+    QString m_lastTrace;
     QTimer *m_undoTimer;
     struct LastDeleted
     {
         QUuid id;
         // Where its window was, when it had one.
         std::optional<geo::Rect> frame;
+        // The fresh note that took its window's place, when it was the source note.
+        QUuid replacement;
     };
     std::optional<LastDeleted> m_lastDeleted;
 };

@@ -86,7 +86,7 @@ void AllNotesWindowController::showWindow()
     // where it is; the panel takes the height of the full list.
     const int notes = d->store ? int(d->store->notes().size()) : 0;
     const QRect old = d->panel->geometry();
-    const int height = allnotes::panelHeight(notes);
+    const int height = d->view ? d->view->neededHeight() : allnotes::panelHeight(notes);
     d->panel->setGeometry(old.x(), old.y() + old.height() - height, allnotes::kPanelWidth, height);
     d->open = true;
     d->panel->show();

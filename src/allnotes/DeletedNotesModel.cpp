@@ -3,6 +3,7 @@
 
 #include "allnotes/AllNotesModel.h"
 #include "allnotes/NoteSearch.h"
+#include "allnotes/NoteWindowRegistry.h"
 
 DeletedNotesModel::DeletedNotesModel(DeletedNotes *deleted, QObject *parent)
     : QAbstractListModel(parent)
@@ -18,12 +19,12 @@ void DeletedNotesModel::setSearchText(const QString &text)
     if (text == m_searchText)
         return;
     m_searchText = text;
+    m_search = allnotes::SearchText(text);
     const qsizetype before = m_listed.size();
     beginResetModel();
-    const allnotes::SearchText search(m_searchText);
     m_listed.clear();
     for (const DeletedNote &e : std::as_const(m_all)) {
-        if (search.isEmpty() || search.matches(e.note))
+        if (m_search.matches(e.note))
             m_listed.append(e);
     }
     endResetModel();
@@ -35,7 +36,7 @@ void DeletedNotesModel::refresh()
 {
     m_all = m_deleted ? m_deleted->entries() : QList<DeletedNote>();
     const QString text = m_searchText;
-    m_searchText = QStringLiteral("\n"); // forces the filter to run again
+    m_searchText = QStringLiteral("\n\n"); // forces the filter to run again
     setSearchText(text);
 }
 
@@ -58,8 +59,14 @@ QVariant DeletedNotesModel::data(const QModelIndex &index, int role) const
         return allnotes::graphemeCount(note.content);
     case AllNotesModel::CharacterCountTextRole:
         return AllNotesModel::characterCountText(allnotes::graphemeCount(note.content));
+    case AllNotesModel::WindowShownRole:
+        return int(NoteWindowRegistry::WindowShown::Closed);
+    case AllNotesModel::WindowShownTextRole:
+        return tr("Deleted %1")
+            .arg(AllNotesModel::dateText(AllNotesModel::fromReferenceTime(m_listed.at(index.row()).deletedAt),
+                                         QDateTime::currentDateTime()));
     default:
-        return {};
+        return AllNotesModel::searchData(note, role, m_search);
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "allnotes/NoteSearch.h"
 #include "models/DeletedNotes.h"
 
 #include <QAbstractListModel>
@@ -26,6 +27,8 @@ public:
 
     QUuid noteID(int row) const;
     int rowOf(const QUuid &noteID) const;
+    // Every recently deleted note, listed or not.
+    int totalCount() const { return int(m_all.size()); }
 
 signals:
     void listedCountChanged(int count);
@@ -33,6 +36,7 @@ signals:
 private:
     QPointer<DeletedNotes> m_deleted;
     QString m_searchText;
+    allnotes::SearchText m_search{QString()};
     QList<DeletedNote> m_all;
     QList<DeletedNote> m_listed;
 };

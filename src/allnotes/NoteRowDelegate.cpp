@@ -21,6 +21,55 @@ constexpr qreal kIconSize = 14;
 constexpr int kTrashSize = 36;
 constexpr qreal kRowRadius = 16;
 
+// Draws text in one line from `left`, the given ranges of it in the
+// highlight font and colour; elided at the right edge. Returns nothing.
+void drawMarked(QPainter *painter, const QRectF &box, const QString &text, const QList<QPoint> &marks,
+                const QFont &font, const QColor &color)
+{
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, box.width());
+    if (marks.isEmpty()) {
+        painter->setFont(font);
+        painter->setPen(color);
+        painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        return;
+    }
+    // Pieces before, in and after each mark, drawn one after another; the
+    // elided text keeps the same start, so the marks fall where they were.
+    QFont bold = font;
+    bold.setWeight(QFont::Bold);
+    const QFontMetricsF boldMetrics(bold);
+    qreal x = box.left();
+    qsizetype at = 0;
+    const auto piece = [&](qsizetype from, qsizetype to, bool marked) {
+        from = std::min(from, shown.size());
+        to = std::min(to, shown.size());
+        if (to <= from)
+            return;
+        const QString part = shown.mid(from, to - from);
+        const QFontMetricsF &m = marked ? boldMetrics : metrics;
+        const qreal width = std::min(m.horizontalAdvance(part), box.right() - x);
+        if (width <= 0)
+            return;
+        const QRectF r(x, box.top(), width, box.height());
+        if (marked) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(255, 214, 10, 90));
+            painter->drawRoundedRect(r.adjusted(-1, 1, 1, -1), 3, 3);
+        }
+        painter->setFont(marked ? bold : font);
+        painter->setPen(marked ? ui::labelColor() : color);
+        painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, part);
+        x += width;
+    };
+    for (const QPoint &mark : marks) {
+        piece(at, mark.x(), false);
+        piece(mark.x(), mark.x() + mark.y(), true);
+        at = mark.x() + mark.y();
+    }
+    piece(at, shown.size(), false);
+}
+
 QColor mix(const QColor &a, const QColor &b, qreal t)
 {
     return QColor::fromRgbF(
@@ -50,6 +99,11 @@ QRect NoteRowDelegate::trashRect(const QRect &rowRect)
 {
     return {rowRect.right() + 1 - kSideMargin - kTrashSize, rowRect.top() + (rowRect.height() - kTrashSize) / 2,
             kTrashSize, kTrashSize};
+}
+
+QString NoteRowDelegate::buttonIcon() const
+{
+    return m_forGood ? QStringLiteral("trash.slash") : QStringLiteral("trash");
 }
 
 QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
@@ -92,19 +146,37 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const qreal stackHeight = titleMetrics.height() + 1 + countMetrics.height();
     const qreal top = row.top() + (row.height() - stackHeight) / 2;
 
-    const QString title =
-        titleMetrics.elidedText(index.data(AllNotesModel::TitleRole).toString(), Qt::ElideRight, textWidth);
-    painter->setFont(titleFont);
-    painter->setPen(ui::labelColor());
-    painter->drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
-    painter->setFont(countFont);
-    painter->setPen(ui::secondaryLabelColor());
-    painter->drawText(QRectF(textLeft, top + titleMetrics.height() + 1, textWidth, countMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, index.data(AllNotesModel::CharacterCountTextRole).toString());
+    // The date at the right of the title line; the title takes what is left.
+    const QString date = index.data(AllNotesModel::DateTextRole).toString();
+    const qreal dateWidth = date.isEmpty() ? 0 : countMetrics.horizontalAdvance(date) + kSpacing;
+    const QList<QPoint> noMarks;
+    drawMarked(painter, QRectF(textLeft, top, std::max<qreal>(0, textWidth - dateWidth), titleMetrics.height()),
+               index.data(AllNotesModel::TitleRole).toString(),
+               m_searching ? index.data(AllNotesModel::TitleMatchesRole).value<QList<QPoint>>() : noMarks, titleFont,
+               ui::labelColor());
+    if (!date.isEmpty()) {
+        painter->setFont(countFont);
+        painter->setPen(ui::secondaryLabelColor());
+        painter->drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignRight | Qt::AlignVCenter,
+                          date);
+    }
+    // Under it: where the search words are when the title shows none, else
+    // whether the window is open, closed or pinned, and the count.
+    const QRectF second(textLeft, top + titleMetrics.height() + 1, textWidth, countMetrics.height());
+    const QString snippet = m_searching ? index.data(AllNotesModel::SnippetRole).toString() : QString();
+    if (!snippet.isEmpty()) {
+        drawMarked(painter, second, snippet, index.data(AllNotesModel::SnippetMatchesRole).value<QList<QPoint>>(),
+                   countFont, ui::secondaryLabelColor());
+    } else {
+        const QString state = index.data(AllNotesModel::WindowShownTextRole).toString();
+        const QString count = index.data(AllNotesModel::CharacterCountTextRole).toString();
+        drawMarked(painter, second, state.isEmpty() ? count : state + QStringLiteral(" \u00b7 ") + count, noMarks,
+                   countFont, ui::secondaryLabelColor());
+    }
 
     const qreal red = m_trashHover ? m_trashHover->value(id) : 0;
     const QColor trashColor = mix(ui::secondaryLabelColor(), QColor(255, 69, 58), red);
     const QPointF c = QRectF(trash).center();
-    Icons::paint(*painter, QStringLiteral("trash"), QRectF(c.x() - 7, c.y() - 7, 14, 14), trashColor);
+    Icons::paint(*painter, buttonIcon(), QRectF(c.x() - 7, c.y() - 7, 14, 14), trashColor);
     painter->restore();
 }

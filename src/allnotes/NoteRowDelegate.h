@@ -19,6 +19,11 @@ public:
 
     // The row highlighted from the keyboard, -1 for none.
     void setHighlightedRow(int row) { m_highlightedRow = row; }
+    // The search whose words are marked in the rows.
+    void setSearch(const QString &text) { m_searching = !text.trimmed().isEmpty(); }
+    // Rows of recently deleted notes: their button deletes for good and looks it.
+    void setForGoodButton(bool forGood) { m_forGood = forGood; }
+    QString buttonIcon() const;
 
     // A row's tint: white fill and edge opacities, for a hover amount 0..1
     // and whether the row is the keyboard's selection.
@@ -36,4 +41,6 @@ private:
     const HoverFades *m_rowHover;
     const HoverFades *m_trashHover;
     int m_highlightedRow = -1;
+    bool m_searching = false;
+    bool m_forGood = false;
 };

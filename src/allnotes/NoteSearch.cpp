@@ -3,6 +3,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 #include <bit>
 
 #ifdef __SSE2__
@@ -20,80 +22,270 @@ const QString &fallbackTitle()
     return title;
 }
 
-// Text made only of code points below U+0300 is already in NFC: the first
-// combining marks, and every code point that NFC could change, come later.
-bool isSurelyNfc(QStringView text)
-{
-    const char16_t *units = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-#ifdef __SSE2__
-    // Eight units at a time: any above 0x2FF leaves something after an
-    // unsigned saturating subtract.
-    const __m128i below = _mm_set1_epi16(0x2FF);
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= n; i += 8) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(eight, below), zero)) != 0xFFFF)
-            return false;
-    }
-#endif
-    for (; i < n; ++i) {
-        if (units[i] >= 0x300)
-            return false;
-    }
-    return true;
-}
-
-QString toNfc(QStringView text)
-{
-    return text.toString().normalized(QString::NormalizationForm_C);
-}
-
-bool usesLocaleLowering(const QLocale &locale)
+bool usesTurkicCasing(const QLocale &locale)
 {
     const QLocale::Language language = locale.language();
     return language == QLocale::Turkish || language == QLocale::Azerbaijani;
 }
 
+constexpr char32_t kCombiningDotAbove = 0x307;
+constexpr char32_t kDotlessI = 0x131;
+
+// Appends a code point's searchable form; false when it is a word break.
+class Folder
+{
+public:
+    Folder(bool turkic, QString &out, QList<SearchText::Range> *origin)
+        : m_turkic(turkic)
+        , m_out(out)
+        , m_origin(origin)
+    {
+    }
+
+    void run(QStringView text)
+    {
+        const char16_t *units = text.utf16();
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const char16_t unit = units[i];
+            if (unit < 0x80) {
+                ascii(unit, i, units, n);
+                ++i;
+                continue;
+            }
+            char32_t cp = unit;
+            qsizetype length = 1;
+            if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+                cp = QChar::surrogateToUcs4(unit, units[i + 1]);
+                length = 2;
+            }
+            other(cp, {i, length});
+            i += length;
+        }
+    }
+
+private:
+    void ascii(char16_t unit, qsizetype at, const char16_t *units, qsizetype n)
+    {
+        if (unit >= u'a' && unit <= u'z') {
+            emitUnit(unit, {at, 1});
+        } else if (unit >= u'A' && unit <= u'Z') {
+            if (m_turkic && unit == u'I') {
+                // I with a combining dot above is the dotted capital.
+                const bool dotted = at + 1 < n && units[at + 1] == kCombiningDotAbove;
+                emitUnit(dotted ? u'i' : char16_t(kDotlessI), {at, dotted ? 2 : 1});
+                return;
+            }
+            emitUnit(unit | 0x20, {at, 1});
+        } else if (unit >= u'0' && unit <= u'9') {
+            emitUnit(unit, {at, 1});
+        } else if (unit <= u' ' || unit == 0x7f) {
+            space();
+        }
+        // Any other ASCII character is punctuation or a Markdown mark: dropped.
+    }
+
+    void other(char32_t cp, SearchText::Range from)
+    {
+        switch (QChar::category(cp)) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+            // A mark belongs with the letter before it.
+            if (m_origin && !m_origin->isEmpty() && !m_lastWasSpace) {
+                SearchText::Range &last = m_origin->last();
+                if (last.start + last.length == from.start)
+                    last.length += from.length;
+            }
+            return;
+        case QChar::Other_Format:
+        case QChar::Punctuation_Connector:
+        case QChar::Punctuation_Dash:
+        case QChar::Punctuation_Open:
+        case QChar::Punctuation_Close:
+        case QChar::Punctuation_InitialQuote:
+        case QChar::Punctuation_FinalQuote:
+        case QChar::Punctuation_Other:
+            return;
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Other_Control:
+            space();
+            return;
+        default:
+            break;
+        }
+        if (m_turkic && cp == 0x130) {
+            emitUnit(u'i', from);
+            return;
+        }
+        if (cp == 0xDF || cp == 0x1E9E) {
+            // Sharp s is written "ss" as often as not.
+            emitUnit(u's', from);
+            emitUnit(u's', from);
+            return;
+        }
+        if (QChar::decompositionTag(cp) != QChar::NoDecomposition) {
+            const QString parts = QChar::decomposition(cp);
+            // Every part stands for the whole character it came from.
+            Folder inner(m_turkic, m_scratch, nullptr);
+            m_scratch.clear();
+            inner.m_lastWasSpace = true;
+            inner.run(parts);
+            for (const QChar c : std::as_const(m_scratch)) {
+                if (c == u' ')
+                    space();
+                else
+                    emitUnit(c.unicode(), from);
+            }
+            return;
+        }
+        const char32_t folded = QChar::toCaseFolded(cp);
+        if (QChar::requiresSurrogates(folded)) {
+            emitUnit(QChar::highSurrogate(folded), from);
+            emitUnit(QChar::lowSurrogate(folded), from);
+        } else {
+            emitUnit(char16_t(folded), from);
+        }
+    }
+
+    void emitUnit(char16_t unit, SearchText::Range from)
+    {
+        m_out.append(QChar(unit));
+        if (m_origin)
+            m_origin->append(from);
+        m_lastWasSpace = false;
+    }
+
+    void space()
+    {
+        if (m_lastWasSpace)
+            return;
+        m_lastWasSpace = true;
+        m_out.append(u' ');
+        if (m_origin)
+            m_origin->append(SearchText::Range{});
+    }
+
+    bool m_turkic;
+    QString &m_out;
+    QList<SearchText::Range> *m_origin;
+    QString m_scratch;
+    bool m_lastWasSpace = true;
+};
+
 } // namespace
 
-SearchText::SearchText(const QString &text, const QLocale &locale)
-    : m_text(isSurelyNfc(text) ? text : toNfc(text))
-    , m_localeLowering(usesLocaleLowering(locale))
-    , m_locale(locale)
+QString foldForSearch(QStringView text, bool turkic, QList<SearchText::Range> *origin)
 {
-    if (m_localeLowering)
-        m_text = m_locale.toLower(m_text);
-    m_inFallbackTitle = isIn(fallbackTitle());
+    QString out;
+    out.reserve(text.size());
+    if (origin) {
+        origin->clear();
+        origin->reserve(text.size());
+    }
+    Folder(turkic, out, origin).run(text);
+    return out;
+}
+
+SearchText::SearchText(const QString &text, const QLocale &locale)
+    : m_turkic(usesTurkicCasing(locale))
+{
+    const QString folded = foldForSearch(text, m_turkic);
+    for (const QStringView word : QStringView(folded).split(u' ', Qt::SkipEmptyParts)) {
+        const QString w = word.toString();
+        if (!m_words.contains(w))
+            m_words.append(w);
+    }
+    m_blank = text.trimmed().isEmpty();
+}
+
+bool SearchText::isInFolded(QStringView folded) const
+{
+    if (m_blank)
+        return true;
+    if (m_words.isEmpty())
+        return false;
+    for (const QString &word : m_words) {
+        if (!folded.contains(word))
+            return false;
+    }
+    return true;
 }
 
 bool SearchText::isIn(QStringView haystack) const
 {
-    if (m_text.isEmpty())
+    if (m_blank)
         return true;
-    if (!isSurelyNfc(haystack))
-        return isInNfc(toNfc(haystack));
-    return isInNfc(haystack);
+    return isInFolded(foldForSearch(haystack, m_turkic));
 }
 
-bool SearchText::isIn(const QString &haystack) const
+bool SearchText::matches(const Note &note) const
 {
-    if (m_text.isEmpty())
+    if (m_blank)
         return true;
-    // Text already in NFC, as nearly all is, comes back shared: no copy.
-    if (!isSurelyNfc(haystack))
-        return isInNfc(haystack.normalized(QString::NormalizationForm_C));
-    return isInNfc(haystack);
+    return isInFolded(SearchIndex::shared().folded(note, m_turkic));
 }
 
-bool SearchText::isInNfc(QStringView haystack) const
+QList<SearchText::Range> SearchText::ranges(QStringView text) const
 {
-    if (m_localeLowering)
-        return m_locale.toLower(haystack.toString()).contains(m_text);
-    // Unicode simple case folding, code point by code point: what case
-    // insensitivity means in every other locale.
-    return containsIgnoringCase(haystack, m_text);
+    QList<Range> found;
+    if (m_words.isEmpty())
+        return found;
+    QList<Range> origin;
+    const QString folded = foldForSearch(text, m_turkic, &origin);
+    for (const QString &word : m_words) {
+        for (qsizetype at = folded.indexOf(word); at >= 0; at = folded.indexOf(word, at + 1)) {
+            const Range first = origin.at(at);
+            const Range last = origin.at(at + word.size() - 1);
+            found.append({first.start, last.start + last.length - first.start});
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Range &a, const Range &b) { return a.start < b.start; });
+    QList<Range> merged;
+    for (const Range &r : std::as_const(found)) {
+        if (!merged.isEmpty() && r.start <= merged.last().start + merged.last().length) {
+            Range &last = merged.last();
+            last.length = std::max(last.start + last.length, r.start + r.length) - last.start;
+        } else {
+            merged.append(r);
+        }
+    }
+    return merged;
+}
+
+SearchIndex &SearchIndex::shared()
+{
+    thread_local SearchIndex index;
+    return index;
+}
+
+QString SearchIndex::folded(const Note &note, bool turkic)
+{
+    const QString &text = note.content;
+    auto it = m_entries.find(note.id);
+    if (it != m_entries.end() && it->turkic == turkic && it->content.constData() == text.constData()
+        && it->content.size() == text.size())
+        return it->folded;
+    ++m_computed;
+    // Forms of notes long gone are dropped now and then.
+    if (it == m_entries.end() && m_entries.size() >= kMaxEntries)
+        m_entries.clear();
+    Entry entry{text, foldForSearch(text, turkic), turkic};
+    // A note without a word of text is listed under its fallback title: that is what is searched.
+    if (entry.folded.trimmed().isEmpty())
+        entry.folded = foldForSearch(fallbackTitle(), turkic);
+    const QString result = entry.folded;
+    m_entries.insert(note.id, std::move(entry));
+    return result;
+}
+
+void SearchIndex::clear()
+{
+    m_entries.clear();
+    m_computed = 0;
 }
 
 bool containsIgnoringCase(QStringView haystack, QStringView needle)
@@ -165,31 +357,53 @@ bool containsIgnoringCase(QStringView haystack, QStringView needle)
     return false;
 }
 
-bool SearchText::matches(const Note &note) const
-{
-    // A title is either a piece of one line of the content or the fallback
-    // title, so content is searched first: the title, which costs a string per
-    // note, is only worth building when the text could be in the fallback.
-    if (isIn(note.content))
-        return true;
-    return m_inFallbackTitle && isIn(note.title());
-}
-
 QList<int> filterNotes(const QList<Note> &notes, const QString &text, const QLocale &locale)
 {
     QList<int> rows;
-    if (text.isEmpty()) {
+    const SearchText search(text, locale);
+    if (search.isEmpty()) {
         rows.resize(notes.size());
         for (int i = 0; i < rows.size(); ++i)
             rows[i] = i;
         return rows;
     }
-    const SearchText search(text, locale);
+    if (search.words().isEmpty())
+        return rows;
+    SearchIndex &index = SearchIndex::shared();
     for (int i = 0; i < notes.size(); ++i) {
-        if (search.matches(notes.at(i)))
+        if (search.isInFolded(index.folded(notes.at(i), search.isTurkic())))
             rows.append(i);
     }
     return rows;
+}
+
+QString matchSnippet(const Note &note, const SearchText &search, int maxLength)
+{
+    if (search.words().isEmpty() || !search.ranges(note.title()).isEmpty())
+        return {};
+    const QStringView content(note.content);
+    for (QStringView line : content.split(u'\n')) {
+        const QList<SearchText::Range> found = search.ranges(line);
+        if (found.isEmpty())
+            continue;
+        // Leading Markdown marks (headings, quotes, list bullets, task boxes) are left out.
+        qsizetype start = 0;
+        while (start < found.first().start && QStringView(u" \t#>-*+").contains(line.at(start)))
+            ++start;
+        for (const QStringView box : {QStringView(u"[ ] "), QStringView(u"[x] "), QStringView(u"[X] ")}) {
+            if (start + box.size() <= found.first().start && line.sliced(start).startsWith(box))
+                start += box.size();
+        }
+        // A long line shows the part before the match that fits.
+        start = std::max(start, found.first().start - maxLength / 3);
+        line = line.sliced(start);
+        if (line.size() > maxLength)
+            line = line.first(maxLength);
+        const bool cut = start > 0 && start == found.first().start - maxLength / 3;
+        const QString snippet = line.toString().trimmed();
+        return cut ? QStringLiteral("\u2026") + snippet : snippet;
+    }
+    return {};
 }
 
 int graphemeCount(QStringView text)

@@ -3,47 +3,101 @@
 
 #include "models/Note.h"
 
+#include <QHash>
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+#include <QUuid>
 
 // Searching the notes list: which notes a search text lists, in store order.
 namespace allnotes {
 
-// A search text prepared once for many notes. Case is ignored the way the
-// locale ignores it; accents, umlauts and other marks are not ignored. Both the
-// text and the notes are compared in Unicode normal form C, so an accent typed
-// as a combining mark finds the precomposed letter and back; otherwise the text
-// is used exactly as typed (no trimming).
+// A search text prepared once for many notes. The text is split into words;
+// a note matches when every word occurs somewhere in its text, in any order.
+// Both sides are compared in their searchable form (see foldForSearch): case,
+// accents and other marks, and punctuation are ignored, so Markdown marks
+// neither match nor keep words apart. A text without any word (only spaces or
+// marks such as "**") lists every note when it is blank, and none otherwise.
 class SearchText
 {
 public:
     explicit SearchText(const QString &text, const QLocale &locale = QLocale());
 
-    bool isEmpty() const { return m_text.isEmpty(); }
-    // "é" typed as e and a combining accent is the same text as "é" typed as
-    // one character: both sides are compared in NFC.
+    bool isEmpty() const { return m_blank; }
+    // The words, in their searchable form.
+    const QStringList &words() const { return m_words; }
+    // Whether every word occurs in the searchable form of haystack.
     bool isIn(QStringView haystack) const;
-    bool isIn(const QString &haystack) const;
-    // Whether the note's title or, failing that, its content holds the text.
+    bool isIn(const QString &haystack) const { return isIn(QStringView(haystack)); }
+    // Whether every word occurs in the note's text (or its fallback title).
     bool matches(const Note &note) const;
+    // Whether every word occurs in an already folded text.
+    bool isInFolded(QStringView folded) const;
+    bool isTurkic() const { return m_turkic; }
+
+    // Where the words occur in text, as ranges of text's own units (a word
+    // found across dropped punctuation covers it), sorted and merged.
+    struct Range
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        friend bool operator==(const Range &, const Range &) = default;
+    };
+    QList<Range> ranges(QStringView text) const;
 
 private:
-    bool isInNfc(QStringView haystack) const;
-
-    QString m_text;
-    // Turkish and Azeri pair dotted and dotless i differently from everyone
-    // else; there both sides are lower-cased by the locale before comparing.
-    bool m_localeLowering = false;
-    QLocale m_locale;
-    // The text occurs in the title a note has when its content yields none.
-    bool m_inFallbackTitle = false;
+    QStringList m_words;
+    bool m_blank = true;
+    // Turkish and Azeri pair dotted and dotless i differently from everyone else.
+    bool m_turkic = false;
 };
 
-// The store indexes of the notes listed for `text`: all of them for an empty
+// The searchable form of text: letters case folded and stripped of accents
+// and other marks (compatibility forms such as ligatures and full-width
+// letters taken apart), numbers and other symbols kept, punctuation dropped
+// (so "Wi-Fi" reads "wifi" and "**bold**" reads "bold"), and each run of
+// spaces, line breaks and controls one space. With turkic set, I folds to
+// dotless ı and İ to i. origin, when given, receives for each unit of the
+// result the range of text it came from.
+QString foldForSearch(QStringView text, bool turkic = false, QList<SearchText::Range> *origin = nullptr);
+
+// The searchable form of each note, worked out once per text: notes keep
+// their form until their text changes. One per thread of the application.
+class SearchIndex
+{
+public:
+    static SearchIndex &shared();
+    // The searchable form of the note's text (of its fallback title when it
+    // has no word).
+    QString folded(const Note &note, bool turkic);
+    // Forms worked out so far (for tests and benchmarks).
+    int computed() const { return m_computed; }
+    void clear();
+
+private:
+    static constexpr qsizetype kMaxEntries = 200000;
+    struct Entry
+    {
+        // Kept to hold the buffer alive: a content whose data is this
+        // buffer is this very content, and an edit is a new buffer.
+        QString content;
+        QString folded;
+        bool turkic = false;
+    };
+    QHash<QUuid, Entry> m_entries;
+    int m_computed = 0;
+};
+
+// The store indexes of the notes listed for `text`: all of them for a blank
 // text, otherwise those that match, in store order; no ranking.
 QList<int> filterNotes(const QList<Note> &notes, const QString &text, const QLocale &locale = QLocale());
+
+// A line of the note's text around the first place the search finds, for
+// showing under its title; empty when the title already shows a word or the
+// search is blank.
+QString matchSnippet(const Note &note, const SearchText &search, int maxLength = 80);
 
 // Whether haystack holds needle, ignoring case by Unicode simple case folding
 // code point by code point; the same answer as QStringView::contains with

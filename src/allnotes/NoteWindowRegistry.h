@@ -19,4 +19,13 @@ public:
     // Opens a note's window without taking the keyboard from the panel.
     virtual void openInBackground(const Note &note, std::optional<geo::Rect> frame) { open(note, frame); }
     virtual void selectNote(const QUuid &chosen, const QUuid &source) = 0;
+
+    enum class WindowShown { Closed, Open, Pinned };
+    virtual WindowShown windowShown(const QUuid &noteID) const
+    {
+        return frameFor(noteID) ? WindowShown::Open : WindowShown::Closed;
+    }
+    // A note just put back from Recently Deleted: its window opens as it was
+    // when the note was deleted, where that is remembered.
+    virtual void openRestored(const Note &note, const QUuid &source) { selectNote(note.id, source); }
 };

@@ -41,7 +41,7 @@ geo::Rect replacementFrame(const geo::Rect &oldFrame)
 }
 
 std::optional<geo::Rect> deleteListedNote(NoteStore &store, NoteWindowRegistry &registry, const QUuid &noteIDRef,
-                                          const QUuid &sourceNoteID)
+                                          const QUuid &sourceNoteID, QUuid *replacement)
 {
     // A copy: the caller's id may live in the very list the store is about to change.
     const QUuid noteID = noteIDRef;
@@ -52,8 +52,24 @@ std::optional<geo::Rect> deleteListedNote(NoteStore &store, NoteWindowRegistry &
     if (!isSource)
         return oldFrame;
     const Note fresh = store.createNote();
-    registry.open(fresh, oldFrame ? std::optional(replacementFrame(*oldFrame)) : std::nullopt);
+    if (replacement)
+        *replacement = fresh.id;
+    // In the background: the panel keeps the keyboard for Ctrl+Z and stays in sight.
+    registry.openInBackground(fresh, oldFrame ? std::optional(replacementFrame(*oldFrame)) : std::nullopt);
     return oldFrame;
+}
+
+bool dropUntouchedReplacement(NoteStore &store, NoteWindowRegistry &registry, const QUuid &replacementRef)
+{
+    const QUuid replacement = replacementRef;
+    const std::optional<Note> note = store.note(replacement);
+    if (!note || !note->content.isEmpty())
+        return false;
+    registry.close(replacement);
+    store.deleteNote(replacement);
+    // Never written in: nothing to keep among the deleted notes.
+    store.deletedNotes()->take(replacement);
+    return true;
 }
 
 } // namespace allnotes

@@ -47,9 +47,20 @@ std::optional<QRect> heightAdjusted(const QRect &current, double requestedHeight
 geo::Rect replacementFrame(const geo::Rect &oldFrame);
 
 // Deletes a note from the list: its window closes; when it was the note the
-// panel was opened from, a fresh empty note takes that window's place.
+// panel was opened from, a fresh empty note takes that window's place, behind
+// the panel and without the keyboard (its id goes to `replacement`).
 // Returns the frame its window had (none when it had no window).
 std::optional<geo::Rect> deleteListedNote(NoteStore &store, NoteWindowRegistry &registry, const QUuid &noteID,
-                                          const QUuid &sourceNoteID);
+                                          const QUuid &sourceNoteID, QUuid *replacement = nullptr);
+
+// Takes back the fresh note that replaced a deleted one, when it is still
+// untouched: its window closes and it leaves no trace in Recently Deleted.
+// False when it was written in (it stays).
+bool dropUntouchedReplacement(NoteStore &store, NoteWindowRegistry &registry, const QUuid &replacement);
+
+// The height of the message shown when no note is listed, and of the
+// confirmation strip.
+inline constexpr int kMessageHeight = 32;
+inline constexpr int kConfirmHeight = 36;
 
 } // namespace allnotes

@@ -228,12 +228,15 @@ void AppDelegate::setStartAtLogin(bool enabled)
 
 void AppDelegate::showAllNotes()
 {
-    const auto &notes = NoteStore::shared().notes();
-    if (notes.isEmpty()) {
-        newNote();
+    // The all-notes panel, in the middle of the screen with its search
+    // field ready; already shown, it comes forward.
+    WindowManager &manager = WindowManager::shared();
+    if (AllNotesWindowController *panel = manager.allNotesController(); panel && panel->isVisible()) {
+        panel->window()->raise();
+        panel->window()->activateWindow();
         return;
     }
-    WindowManager::shared().open(notes.first(), std::nullopt);
+    manager.openAllNotesWithSearch(QUuid());
 }
 
 void AppDelegate::openAllNotesSearch()

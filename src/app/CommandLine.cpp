@@ -56,7 +56,7 @@ QString usage()
                             "Starts Veltrop, or hands the request to the Veltrop already running.\n"
                             "  --new-note   create a note and show it\n"
                             "  --search     open the all-notes panel with its search field\n"
-                            "  --all-notes  bring the newest note forward (the tray's \"All Notes\")\n"
+                            "  --all-notes  show the all-notes panel (the tray's \"All Notes\")\n"
                             "  --quit       save everything and quit the running Veltrop\n"
                             "  --version    print the version\n"
                             "  --help       show this text\n");

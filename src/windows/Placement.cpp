@@ -75,7 +75,10 @@ geo::Point allNotesOriginForToolbar(std::optional<geo::Rect> source, geo::Size p
     const double halfH = panel.height / 2;
     if (!source)
         return {visible.midX() - halfW, visible.midY() - halfH};
-    return {source->midX() - halfW, std::max(source->midY() - halfH, visible.minY())};
+    // On screen whole, like the search's panel: a note near the left edge
+    // would otherwise put the search field out of sight.
+    const double x = std::max(std::min(source->midX() - halfW, visible.maxX() - panel.width), visible.minX());
+    return {x, std::max(source->midY() - halfH, visible.minY())};
 }
 
 geo::Point allNotesOriginForSearch(std::optional<geo::Rect> source, geo::Size panel, const geo::Rect &visible)
@@ -84,7 +87,8 @@ geo::Point allNotesOriginForSearch(std::optional<geo::Rect> source, geo::Size pa
     const double halfH = panel.height / 2;
     if (!source)
         return {visible.midX() - halfW, visible.midY() - halfH};
-    return {std::max(source->midX() - halfW, visible.minX()), std::max(source->midY() - halfH, visible.minY())};
+    const double x = std::max(std::min(source->midX() - halfW, visible.maxX() - panel.width), visible.minX());
+    return {x, std::max(source->midY() - halfH, visible.minY())};
 }
 
 } // namespace placement

@@ -399,6 +399,25 @@ void WindowManager::selectNote(const QUuid &chosen, const QUuid &source)
     open(*note, placement::cascade(*sourceFrame, screens::mainVisibleFrame()));
 }
 
+NoteWindowRegistry::WindowShown WindowManager::windowShown(const QUuid &noteID) const
+{
+    const NoteWindowController *c = m_controllers.value(noteID);
+    if (!c || !c->window())
+        return WindowShown::Closed;
+    return c->isPinned() ? WindowShown::Pinned : WindowShown::Open;
+}
+
+void WindowManager::openRestored(const Note &note, const QUuid &source)
+{
+    if (m_controllers.contains(note.id) || !(m_states && m_states->state(note.id))) {
+        selectNote(note.id, source);
+        return;
+    }
+    if (m_allNotesController)
+        m_allNotesController->close();
+    open(note, std::nullopt);
+}
+
 void WindowManager::openAllExistingNotes()
 {
     const QList<Note> &notes = m_store->notes();

@@ -71,6 +71,9 @@ public:
     // The filter that carries those keys over; the application installs it.
     NewNoteTyping *newNoteTyping() const { return m_newNoteTyping; }
     void selectNote(const QUuid &chosen, const QUuid &source) override;
+    WindowShown windowShown(const QUuid &noteID) const override;
+    // Opens at its remembered frame and pin when they are known, else as a chosen note.
+    void openRestored(const Note &note, const QUuid &source) override;
     // Every stored note whose window was not closed last time; when that
     // leaves none open, the most recent note.
     // With a batch size set, they open that many at a time from the event

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -16,7 +17,7 @@ class FakeRegistry : public NoteWindowRegistry
 public:
     struct Call
     {
-        QString what; // "frameFor", "close", "open" or "select"
+        QString what; // "frameFor", "close", "open", "background", "select" or "restored"
         QUuid id;
         QUuid source;
         std::optional<geo::Rect> frame;
@@ -45,6 +46,24 @@ public:
     {
         calls.append({QStringLiteral("open"), note.id, {}, frame, note.content, isStored(note.id)});
     }
+    void openInBackground(const Note &note, std::optional<geo::Rect> frame) override
+    {
+        calls.append({QStringLiteral("background"), note.id, {}, frame, note.content, isStored(note.id)});
+        frames.insert(note.id, frame.value_or(geo::Rect{0, 0, 320, 180}));
+    }
+    void openRestored(const Note &note, const QUuid &source) override
+    {
+        calls.append({QStringLiteral("restored"), note.id, source, {}, note.content, isStored(note.id)});
+        if (onSelect)
+            onSelect();
+    }
+    // Not recorded: rows ask it whenever they are drawn.
+    WindowShown windowShown(const QUuid &noteID) const override
+    {
+        if (!frames.contains(noteID))
+            return WindowShown::Closed;
+        return pinned.contains(noteID) ? WindowShown::Pinned : WindowShown::Open;
+    }
     void selectNote(const QUuid &chosen, const QUuid &source) override
     {
         calls.append({QStringLiteral("select"), chosen, source, {}, {}, isStored(chosen)});
@@ -61,6 +80,7 @@ public:
     }
 
     QHash<QUuid, geo::Rect> frames;
+    QSet<QUuid> pinned;
     mutable QList<Call> calls;
     std::function<void()> onSelect;
 

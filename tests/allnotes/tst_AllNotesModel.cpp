@@ -20,6 +20,9 @@ private slots:
     void countsCharactersLazilyPerRevision();
     void reportsTheListedCount();
     void hoverTintsFadeWithoutJumps();
+    void dateText_data();
+    void dateText();
+    void titleMatchesFollowTheSearch();
 
 private:
     static QList<QUuid> listedIDs(const AllNotesModel &model);
@@ -250,6 +253,44 @@ void TestAllNotesModel::hoverTintsFadeWithoutJumps()
     fades.setTarget(other, false);
     QVERIFY(fades.isAnimating());
     QTRY_COMPARE(fades.value(other), 0.0);
+}
+
+void TestAllNotesModel::dateText_data()
+{
+    QTest::addColumn<QDateTime>("changed");
+    QTest::addColumn<QString>("text");
+    const QTime noon(12, 0);
+    QTest::newRow("today: the time") << QDateTime(QDate(2026, 6, 15), QTime(9, 5)) << "09:05";
+    QTest::newRow("yesterday: the day") << QDateTime(QDate(2026, 6, 14), QTime(23, 59)) << "14 Jun";
+    QTest::newRow("this year") << QDateTime(QDate(2026, 1, 1), noon) << "1 Jan";
+    QTest::newRow("last year: with the year") << QDateTime(QDate(2025, 12, 31), noon) << "31 Dec 2025";
+    QTest::newRow("the future (another clock)") << QDateTime(QDate(2027, 2, 3), noon) << "3 Feb 2027";
+}
+
+void TestAllNotesModel::dateText()
+{
+    QFETCH(QDateTime, changed);
+    QFETCH(QString, text);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    QCOMPARE(AllNotesModel::dateText(changed, QDateTime(QDate(2026, 6, 15), QTime(18, 30))), text);
+    QLocale::setDefault(QLocale::system());
+}
+
+void TestAllNotesModel::titleMatchesFollowTheSearch()
+{
+    const auto store = makeStore({"Wi-Fi at the café\nrouter in the hall", "hall of fame"});
+    AllNotesModel model(store.get());
+    model.setSearchText("cafe wifi");
+    QCOMPARE(model.rowCount(), 1);
+    const QModelIndex row = model.index(0);
+    QCOMPARE(row.data(AllNotesModel::TitleMatchesRole).value<QList<QPoint>>(), (QList<QPoint>{{0, 5}, {13, 4}}));
+    QVERIFY(row.data(AllNotesModel::SnippetRole).toString().isEmpty());
+    model.setSearchText("hall");
+    QCOMPARE(model.rowCount(), 2);
+    // Found under the title: the line that holds it.
+    QCOMPARE(model.index(0).data(AllNotesModel::SnippetRole).toString(), QString("router in the hall"));
+    QCOMPARE(model.index(0).data(AllNotesModel::SnippetMatchesRole).value<QList<QPoint>>(), (QList<QPoint>{{14, 4}}));
+    QCOMPARE(model.index(1).data(AllNotesModel::TitleMatchesRole).value<QList<QPoint>>(), (QList<QPoint>{{0, 4}}));
 }
 
 QTEST_GUILESS_MAIN(TestAllNotesModel)

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -102,7 +103,16 @@ private slots:
     void deleteKey_data();
     void deleteKey();
     void recentlyDeletedListsSearchesAndRestores();
-    void deletingInRecentlyDeletedIsForGood();
+    void tabReachesTheListAndButtons();
+    void messageWhenNothingIsListed_data();
+    void messageWhenNothingIsListed();
+    void deletingForGoodIsAskedFirst_data();
+    void deletingForGoodIsAskedFirst();
+    void emptyingKeepsNotesDeletedSinceAsking();
+    void undoAfterDeletingTheSource_data();
+    void undoAfterDeletingTheSource();
+    void rowsShowDateAndWindow_data();
+    void rowsShowDateAndWindow();
 
 private:
     static void showAndWait(Fixture &f);
@@ -140,7 +150,8 @@ void TestAllNotesPanel::showingSizesToAllNotes_data()
 {
     QTest::addColumn<int>("notes");
     QTest::addColumn<int>("height");
-    QTest::newRow("no notes") << 0 << 52;
+    // With "No notes" under the search band.
+    QTest::newRow("no notes") << 0 << 52 + allnotes::kListGap + allnotes::kMessageHeight;
     QTest::newRow("two") << 2 << 160;
     QTest::newRow("ten, scrolling") << 10 << 240;
 }
@@ -225,8 +236,8 @@ void TestAllNotesPanel::heightFollowsTypingTopHeld()
     QCOMPARE(f.panel(), shown);
     QTRY_COMPARE(f.panel(), QRect(shown.x(), shown.y(), 280, 108));
 
-    QTest::keyClicks(f.search(), QStringLiteral("a")); // "gammaa": nothing
-    QTRY_COMPARE(f.panel(), QRect(shown.x(), shown.y(), 280, 52));
+    QTest::keyClicks(f.search(), QStringLiteral("a")); // "gammaa": nothing, and "No matches" says so
+    QTRY_COMPARE(f.panel(), QRect(shown.x(), shown.y(), 280, 52 + allnotes::kListGap + allnotes::kMessageHeight));
     QVERIFY(!f.list()->isVisibleTo(f.view()));
 
     f.search()->clear();
@@ -387,7 +398,9 @@ void TestAllNotesPanel::keyboard_data()
     QTest::newRow("enter on the keypad") << QStringList{"=beta", "Enter"} << "beta test";
     QTest::newRow("down moves") << QStringList{"=beta", "Down", "Return"} << "beta blocker";
     QTest::newRow("down stops at the end") << QStringList{"=beta", "Down", "Down", "Down", "Return"} << "beta blocker";
-    QTest::newRow("up comes back") << QStringList{"Down", "Down", "Up", "Return"} << "beta test";
+    QTest::newRow("first down shows the first row") << QStringList{"Down", "Return"} << "Alpha plan";
+    QTest::newRow("second down moves") << QStringList{"Down", "Down", "Return"} << "beta test";
+    QTest::newRow("up comes back") << QStringList{"Down", "Down", "Down", "Up", "Return"} << "beta test";
     QTest::newRow("up stops at the top") << QStringList{"Up", "Return"} << "Alpha plan";
     QTest::newRow("typing starts at the top again") << QStringList{"=e", "Down", "Down", "=t", "Return"} << "beta test";
     QTest::newRow("return with no match") << QStringList{"=zzz", "Return"} << "";
@@ -444,7 +457,7 @@ void TestAllNotesPanel::trashDeletes_data()
     QTest::addColumn<QStringList>("listed");
     QTest::newRow("another note") << 2 << QStringList{"frameFor", "close"}
                                   << QStringList{"Alpha plan", "beta test", "beta blocker", "delta"};
-    QTest::newRow("the source note") << 0 << QStringList{"frameFor", "close", "open"}
+    QTest::newRow("the source note") << 0 << QStringList{"frameFor", "close", "background"}
                                      << QStringList{"New Note", "beta test", "Gamma ray", "beta blocker", "delta"};
 }
 
@@ -466,7 +479,7 @@ void TestAllNotesPanel::trashDeletes()
     for (int i = 0; i < f.view()->model()->rowCount(); ++i)
         titles.append(f.view()->model()->index(i).data().toString());
     QCOMPARE(titles, listed);
-    if (calls.contains("open"))
+    if (calls.contains("background"))
         QCOMPARE(f.registry.calls.last().frame, std::optional(geo::Rect{40, 470, 320, 180}));
     // The panel stays open; still five or four rows: 240 either way.
     QVERIFY(f.controller->isVisible());
@@ -522,9 +535,12 @@ void TestAllNotesPanel::deletedNoteComesBack()
     if (deleteBy == "trash") {
         QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(f, 2, true));
     } else {
-        QTest::keyClick(f.search(), Qt::Key_Down);
-        QTest::keyClick(f.search(), Qt::Key_Down);
-        QTest::keyClick(f.search(), Qt::Key_Delete);
+        // The first Down shows the first row; Delete acts from the list.
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(f.search(), Qt::Key_Down);
+        QTest::keyClick(f.search(), Qt::Key_Tab);
+        QTRY_VERIFY(f.list()->hasFocus());
+        QTest::keyClick(f.list(), Qt::Key_Delete);
     }
     QVERIFY(!f.store->note(gamma.id));
     QVERIFY(f.view()->undoButton()->isVisible());
@@ -540,7 +556,7 @@ void TestAllNotesPanel::deletedNoteComesBack()
     QVERIFY(!f.view()->undoButton()->isVisible());
     QVERIFY(f.store->deletedNotes()->entries().isEmpty());
     if (hadWindow) {
-        QCOMPARE(f.registry.kinds(), QStringList{"open"});
+        QCOMPARE(f.registry.kinds(), QStringList{"background"});
         QCOMPARE(f.registry.calls.first().id, gamma.id);
         QCOMPARE(f.registry.calls.first().frame, std::optional(frame));
     } else {
@@ -582,32 +598,115 @@ void TestAllNotesPanel::deleteKey_data()
 {
     QTest::addColumn<QStringList>("input");
     QTest::addColumn<QString>("deleted"); // empty: none
-    QTest::newRow("highlighted row") << QStringList{"=beta", "Down", "Delete"} << "beta blocker";
-    QTest::newRow("first match") << QStringList{"=gam", "Delete"} << "Gamma ray";
-    QTest::newRow("no highlight shown yet") << QStringList{"Delete"} << "";
-    QTest::newRow("text after the caret is deleted instead") << QStringList{"=gam", "Left", "Delete"} << "";
-    QTest::newRow("no match") << QStringList{"=zzz", "Delete"} << "";
+    QTest::addColumn<QString>("searchText");
+    QTest::newRow("in the field it edits the text") << QStringList{"=gamm", "Left", "Delete"} << ""
+                                                    << "gam";
+    QTest::newRow("at the end of the text, nothing") << QStringList{"=gam", "Delete"} << ""
+                                                     << "gam";
+    QTest::newRow("from the list, the first match") << QStringList{"=gam", "Tab", "Delete"} << "Gamma ray"
+                                                    << "gam";
+    QTest::newRow("from the list, the highlighted row")
+        << QStringList{"=beta", "Down", "Tab", "Delete"} << "beta blocker"
+        << "beta";
+    QTest::newRow("down in the list") << QStringList{"=beta", "Tab", "Down", "Delete"} << "beta blocker"
+                                      << "beta";
+    QTest::newRow("no match") << QStringList{"=zzz", "Tab", "Delete"} << ""
+                              << "zzz";
 }
 
 void TestAllNotesPanel::deleteKey()
 {
     QFETCH(QStringList, input);
     QFETCH(QString, deleted);
-    const QHash<QString, Qt::Key> named{{"Left", Qt::Key_Left}, {"Down", Qt::Key_Down}, {"Delete", Qt::Key_Delete}};
+    QFETCH(QString, searchText);
+    const QHash<QString, Qt::Key> named{
+        {"Left", Qt::Key_Left}, {"Down", Qt::Key_Down}, {"Delete", Qt::Key_Delete}, {"Tab", Qt::Key_Tab}};
     Fixture f(fiveNotes());
     f.controller->showWithSearchFocused();
     QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
     QTRY_VERIFY(f.search()->hasFocus());
     for (const QString &step : input) {
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
         if (step.startsWith('='))
-            QTest::keyClicks(f.search(), step.mid(1));
+            QTest::keyClicks(focused, step.mid(1));
         else
-            QTest::keyClick(f.search(), named.value(step));
+            QTest::keyClick(focused, named.value(step));
     }
     QStringList left = fiveNotes();
     left.removeAll(deleted);
     QCOMPARE(contentsOf(*f.store), left);
     QCOMPARE(f.view()->undoButton()->isVisible(), !deleted.isEmpty());
+    QCOMPARE(f.search()->text(), searchText);
+}
+
+void TestAllNotesPanel::tabReachesTheListAndButtons()
+{
+    Fixture f(fiveNotes());
+    f.store->deleteNote(f.store->notes().at(3).id);
+    f.controller->showWithSearchFocused();
+    QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
+    QTRY_VERIFY(f.search()->hasFocus());
+    QTest::keyClick(f.search(), Qt::Key_Tab);
+    QVERIFY(f.list()->hasFocus());
+    // Typing in the list goes on in the search field.
+    QTest::keyClicks(f.list(), "g");
+    QTest::keyClicks(QApplication::focusWidget(), "a");
+    QVERIFY(f.search()->hasFocus());
+    QCOMPARE(f.search()->text(), QString("ga"));
+    QTest::keyClick(f.search(), Qt::Key_Tab);
+    QTest::keyClick(f.list(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.view()->recentlyDeletedButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(f.view()->isShowingDeleted());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.view()->emptyButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.view()->closeButton());
+    QVERIFY(!f.view()->closeButton()->toolTip().isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!f.controller->isVisible());
+}
+
+void TestAllNotesPanel::messageWhenNothingIsListed_data()
+{
+    QTest::addColumn<QStringList>("contents");
+    QTest::addColumn<bool>("deletedList");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("message"); // empty: none shown
+
+    QTest::newRow("matches") << fiveNotes() << false << "gam"
+                             << "";
+    QTest::newRow("no matches") << fiveNotes() << false << "zzz"
+                                << "No matches";
+    QTest::newRow("marks only") << fiveNotes() << false << "**"
+                                << "No matches";
+    QTest::newRow("no notes at all") << QStringList{} << false << ""
+                                     << "No notes";
+    QTest::newRow("nothing deleted") << fiveNotes() << true << ""
+                                     << "No recently deleted notes";
+    QTest::newRow("no deleted matches") << fiveNotes() << true << "zzz"
+                                        << "No matches";
+}
+
+void TestAllNotesPanel::messageWhenNothingIsListed()
+{
+    QFETCH(QStringList, contents);
+    QFETCH(bool, deletedList);
+    QFETCH(QString, search);
+    QFETCH(QString, message);
+    Fixture f(contents);
+    showAndWait(f);
+    f.view()->setShowingDeleted(deletedList);
+    QTest::keyClicks(f.search(), search);
+    QCOMPARE(f.view()->messageLabel()->isVisible(), !message.isEmpty());
+    if (!message.isEmpty())
+        QCOMPARE(f.view()->messageLabel()->text(), message);
+    // The panel is as tall as what it shows.
+    const int rows = f.view()->listedModel()->rowCount();
+    const int expected = message.isEmpty() ? allnotes::panelHeight(rows)
+                                           : allnotes::panelHeight(0) + allnotes::kListGap + allnotes::kMessageHeight;
+    QTRY_COMPARE(f.panel().height(), expected);
 }
 
 void TestAllNotesPanel::recentlyDeletedListsSearchesAndRestores()
@@ -638,7 +737,7 @@ void TestAllNotesPanel::recentlyDeletedListsSearchesAndRestores()
     // Back at its old place (before "Gamma ray"), as it was, and opened.
     QCOMPARE(contentsOf(*f.store), (QStringList{"", "Alpha plan", "beta test", "Gamma ray", "beta blocker"}));
     QCOMPARE(*f.store->note(beta.id), beta);
-    QCOMPARE(f.registry.kinds(), QStringList{"select"});
+    QCOMPARE(f.registry.kinds(), QStringList{"restored"});
     QCOMPARE(f.registry.calls.first().id, beta.id);
     QCOMPARE(f.store->deletedNotes()->entries().size(), 1);
 
@@ -648,20 +747,156 @@ void TestAllNotesPanel::recentlyDeletedListsSearchesAndRestores()
     QCOMPARE(f.list()->model(), f.view()->model());
 }
 
-void TestAllNotesPanel::deletingInRecentlyDeletedIsForGood()
+void TestAllNotesPanel::deletingForGoodIsAskedFirst_data()
 {
+    QTest::addColumn<QString>("ask");      // "row" button or "empty"
+    QTest::addColumn<QString>("answer");   // "delete", "cancel", "escape", "return"
+    QTest::addColumn<QStringList>("kept"); // deleted notes left, newest first
+
+    QTest::newRow("row, delete") << "row"
+                                 << "delete" << QStringList{"Gamma ray"};
+    QTest::newRow("row, cancel") << "row"
+                                 << "cancel" << QStringList{"beta test", "Gamma ray"};
+    QTest::newRow("row, escape") << "row"
+                                 << "escape" << QStringList{"beta test", "Gamma ray"};
+    QTest::newRow("row, return answers no") << "row"
+                                            << "return" << QStringList{"beta test", "Gamma ray"};
+    QTest::newRow("empty, delete") << "empty"
+                                   << "delete" << QStringList{};
+    QTest::newRow("empty, cancel") << "empty"
+                                   << "cancel" << QStringList{"beta test", "Gamma ray"};
+    QTest::newRow("empty, return answers no") << "empty"
+                                              << "return" << QStringList{"beta test", "Gamma ray"};
+}
+
+void TestAllNotesPanel::deletingForGoodIsAskedFirst()
+{
+    QFETCH(QString, ask);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, kept);
+
     Fixture f(fiveNotes());
+    const Note gamma = f.store->notes().at(2);
     const Note beta = f.store->notes().at(1);
+    f.store->deleteNote(gamma.id);
     f.store->deleteNote(beta.id);
     showAndWait(f);
     f.view()->setShowingDeleted(true);
-    QCOMPARE(f.view()->listedModel()->rowCount(), 1);
-    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      NoteRowDelegate::trashRect(f.list()->visualRect(f.view()->listedModel()->index(0, 0))).center());
-    QCOMPARE(f.view()->listedModel()->rowCount(), 0);
-    QVERIFY(f.store->deletedNotes()->entries().isEmpty());
-    QVERIFY(!f.store->note(beta.id));
+    QCOMPARE(f.view()->listedModel()->rowCount(), 2);
+    QVERIFY(f.view()->emptyButton()->isVisible());
+    if (ask == "row") {
+        QTest::mouseClick(
+            f.list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+            NoteRowDelegate::trashRect(f.list()->visualRect(f.view()->listedModel()->index(0, 0))).center());
+    } else {
+        QTest::mouseClick(f.view()->emptyButton(), Qt::LeftButton);
+    }
+    // Asked, and nothing gone yet.
+    QVERIFY(f.view()->confirmation()->isVisible());
+    QCOMPARE(f.store->deletedNotes()->entries().size(), 2);
+    QTRY_COMPARE(f.panel().height(), f.view()->neededHeight());
+
+    if (answer == "delete")
+        QTest::mouseClick(f.view()->confirmButton(), Qt::LeftButton);
+    else if (answer == "cancel")
+        QTest::mouseClick(f.view()->cancelButton(), Qt::LeftButton);
+    else
+        QTest::keyClick(QApplication::focusWidget(), answer == "escape" ? Qt::Key_Escape : Qt::Key_Return);
+
+    QVERIFY(!f.view()->confirmation()->isVisible());
+    QStringList left;
+    for (const DeletedNote &entry : f.store->deletedNotes()->entries())
+        left.append(entry.note.content);
+    QCOMPARE(left, kept);
+    QCOMPARE(f.view()->listedModel()->rowCount(), kept.size());
+    // The panel stays, and no note came back or went.
+    QVERIFY(f.controller->isVisible());
+    QCOMPARE(f.store->notes().size(), 3);
     QVERIFY(f.registry.calls.isEmpty());
+}
+
+void TestAllNotesPanel::emptyingKeepsNotesDeletedSinceAsking()
+{
+    Fixture f(fiveNotes());
+    f.store->deleteNote(f.store->notes().at(1).id);
+    showAndWait(f);
+    f.view()->setShowingDeleted(true);
+    QTest::mouseClick(f.view()->emptyButton(), Qt::LeftButton);
+    // Another note is deleted (by a sync, say) while the question is up.
+    const Note later = f.store->notes().at(2);
+    f.store->deleteNote(later.id);
+    QTest::mouseClick(f.view()->confirmButton(), Qt::LeftButton);
+    const QList<DeletedNote> left = f.store->deletedNotes()->entries();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().note.id, later.id);
+}
+
+void TestAllNotesPanel::undoAfterDeletingTheSource_data()
+{
+    QTest::addColumn<QString>("typedInReplacement");
+    QTest::addColumn<int>("notesAfter");
+    QTest::newRow("untouched replacement goes") << "" << 5;
+    QTest::newRow("written replacement stays") << "kept" << 6;
+}
+
+void TestAllNotesPanel::undoAfterDeletingTheSource()
+{
+    QFETCH(QString, typedInReplacement);
+    QFETCH(int, notesAfter);
+
+    Fixture f(fiveNotes());
+    f.registry.frames.insert(f.source, geo::Rect{40, 400, 320, 250});
+    f.controller->showWithSearchFocused();
+    QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
+    QTRY_VERIFY(f.search()->hasFocus());
+    const Note source = *f.store->note(f.source);
+    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(f, 0, true));
+    QVERIFY(!f.store->note(f.source));
+    const QUuid replacement = f.store->notes().first().id;
+    QVERIFY(f.store->notes().first().content.isEmpty());
+    // The replacement opened behind the panel; the keyboard stayed.
+    QCOMPARE(f.registry.kinds().last(), QString("background"));
+    QVERIFY(f.search()->hasFocus());
+    if (!typedInReplacement.isEmpty())
+        f.store->update(replacement, typedInReplacement);
+    f.registry.calls.clear();
+
+    QTest::keyClick(f.search(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.store->notes().size(), notesAfter);
+    QCOMPARE(*f.store->note(f.source), source);
+    QCOMPARE(f.store->note(replacement).has_value(), !typedInReplacement.isEmpty());
+    // Neither the source nor an empty replacement is left among the deleted.
+    QVERIFY(f.store->deletedNotes()->entries().isEmpty());
+    QCOMPARE(f.registry.kinds().contains("close"), typedInReplacement.isEmpty());
+    QVERIFY(f.registry.kinds().contains("background")); // the source's window comes back
+}
+
+void TestAllNotesPanel::rowsShowDateAndWindow_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("pinned");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("closed") << false << false << "Closed";
+    QTest::newRow("open") << true << false << "Open";
+    QTest::newRow("pinned") << true << true << "Pinned";
+}
+
+void TestAllNotesPanel::rowsShowDateAndWindow()
+{
+    QFETCH(bool, open);
+    QFETCH(bool, pinned);
+    QFETCH(QString, shown);
+    Fixture f(fiveNotes());
+    const QUuid id = f.store->notes().at(1).id;
+    if (open)
+        f.registry.frames.insert(id, geo::Rect{0, 0, 320, 180});
+    if (pinned)
+        f.registry.pinned.insert(id);
+    showAndWait(f);
+    const QModelIndex row = f.view()->model()->index(1);
+    QCOMPARE(row.data(AllNotesModel::WindowShownTextRole).toString(), shown);
+    QCOMPARE(row.data(AllNotesModel::UpdatedAtRole).toDateTime(),
+             AllNotesModel::fromReferenceTime(f.store->notes().at(1).updatedAt));
 }
 
 QTEST_MAIN(TestAllNotesPanel)

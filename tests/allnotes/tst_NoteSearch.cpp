@@ -16,7 +16,13 @@ class TestNoteSearch : public QObject
 private slots:
     void filter_data();
     void filter();
-    void filterMatchesTheTitleAndContentRule();
+    void folding_data();
+    void folding();
+    void ranges_data();
+    void ranges();
+    void snippets_data();
+    void snippets();
+    void indexFollowsEdits();
     void fastContainsAgreesWithQt_data();
     void fastContainsAgreesWithQt();
     void fastContainsAgreesWithQtOnRandomText();
@@ -50,43 +56,62 @@ void TestNoteSearch::filter_data()
     QTest::newRow("mixed case both ways")
         << QStringList{"Shopping List", "shopping list", "SHOPPING LIST", "shop"} << "sHoPpInG"
         << "en_US" << QList<int>{0, 1, 2};
-    QTest::newRow("umlaut does not match plain u") << QStringList{"Muller", "Müller"} << "ü"
-                                                   << "de_DE" << QList<int>{1};
-    QTest::newRow("plain u does not match umlaut") << QStringList{"Muller", "Müller"} << "mul"
-                                                   << "de_DE" << QList<int>{0};
-    QTest::newRow("umlaut case folds") << QStringList{"MÜLLER", "Muller"} << "müller"
+    QTest::newRow("umlaut and plain u find each other") << QStringList{"Muller", "Müller", "Miller"} << "müller"
+                                                        << "de_DE" << QList<int>{0, 1};
+    QTest::newRow("umlaut case folds") << QStringList{"MÜLLER", "Mall"} << "müller"
                                        << "de_DE" << QList<int>{0};
-    QTest::newRow("accent kept") << QStringList{"cafe", "café", "CAFÉ"} << "café"
-                                 << "fr_FR" << QList<int>{1, 2};
-    // Combining marks and precomposed letters are one text (compared in NFC).
-    QTest::newRow("combining accent finds precomposed") << QStringList{"cafe", "caf\u00e9", "CAF\u00c9"} << "cafe\u0301"
-                                                        << "fr_FR" << QList<int>{1, 2};
-    QTest::newRow("precomposed finds combining accent")
-        << QStringList{"cafe", "cafe\u0301", "CAFE\u0301"} << "caf\u00e9"
-        << "fr_FR" << QList<int>{1, 2};
-    QTest::newRow("plain e does not match a combined accent")
-        << QStringList{"cafe\u0301 au lait", "cafe noir"} << "cafe"
-        << "fr_FR" << QList<int>{1};
+    QTest::newRow("plain letters find accented ones") << QStringList{"café au lait", "CAFÉ", "cafe", "caff"} << "cafe"
+                                                      << "fr_FR" << QList<int>{0, 1, 2};
+    QTest::newRow("accented letters find plain ones") << QStringList{"cafe", "café", "cave"} << "café"
+                                                      << "fr_FR" << QList<int>{0, 1};
+    // Combining marks and precomposed letters are one text.
+    QTest::newRow("combining accent finds precomposed")
+        << QStringList{"cafe", "caf\u00e9", "CAF\u00c9", "cab"} << "cafe\u0301"
+        << "fr_FR" << QList<int>{0, 1, 2};
     QTest::newRow("two marks in either order")
-        << QStringList{"vi\u1ec7t", "vie\u0302\u0323t", "viet", "vi\u00eat"} << "vie\u0323\u0302t"
-        << "vi_VN" << QList<int>{0, 1};
+        << QStringList{"vi\u1ec7t", "vie\u0302\u0323t", "viet", "vi\u00eat", "vit"} << "vie\u0323\u0302t"
+        << "vi_VN" << QList<int>{0, 1, 2, 3};
     QTest::newRow("hangul jamo find the syllable")
         << QStringList{"\ud55c\uad6d", "\u1112\u1161\u11ab\uad6d", "\u1112"} << "\u1112\u1161\u11ab"
         << "ko_KR" << QList<int>{0, 1};
-    QTest::newRow("combining accent early or late in a long note")
-        << QStringList{"cafe\u0301 0123456789abcdef", "0123456789abcdefg cafe\u0301", "0123456789abcdef cafe"}
-        << "caf\u00e9"
-        << "fr_FR" << QList<int>{0, 1};
+    QTest::newRow("ligature and full-width letters")
+        << QStringList{"\ufb01le", "\uff26\uff49\uff4c\uff45", "fil"} << "file"
+        << "en_US" << QList<int>{0, 1};
     QTest::newRow("turkish capital I with combining dot") << QStringList{"I\u0307STANBUL", "ISTANBUL"} << "istanbul"
                                                           << "tr_TR" << QList<int>{0};
     QTest::newRow("greek final sigma folds") << QStringList{"ΣΟΦΟΣ", "other"} << "σοφος"
                                              << "el_GR" << QList<int>{0};
-    QTest::newRow("single space") << QStringList{"one", "two words", "tab\there", "line\nbreak", "", "trailing "} << " "
-                                  << "en_US" << QList<int>{1, 4, 5}; // the empty note's title is "New Note"
-    QTest::newRow("trailing space is kept") << QStringList{"cat", "cat food", "concat", "the cat\nsat"} << "cat "
-                                            << "en_US" << QList<int>{1};
-    QTest::newRow("leading space is kept") << QStringList{"cat", "con cat", "catalog"} << " cat"
-                                           << "en_US" << QList<int>{1};
+    QTest::newRow("every word, anywhere, any order")
+        << QStringList{"Passport renewal\nbooked for June 3", "June trip", "passport", "june: passport office"}
+        << "passport june"
+        << "en_US" << QList<int>{0, 3};
+    QTest::newRow("a word twice is still one word") << QStringList{"tea", "tea tea", "coffee"} << "tea tea"
+                                                    << "en_US" << QList<int>{0, 1};
+    QTest::newRow("words are parts of words") << QStringList{"passports", "pass", "port"} << "pass port"
+                                              << "en_US" << QList<int>{0};
+    QTest::newRow("punctuation inside words is ignored")
+        << QStringList{"Wi-Fi password", "WiFi", "wi fi", "Wi.Fi", "wireless"} << "wifi"
+        << "en_US" << QList<int>{0, 1, 3};
+    QTest::newRow("punctuation in the search is ignored") << QStringList{"wifi", "Wi-Fi", "wireless"} << "wi-fi"
+                                                          << "en_US" << QList<int>{0, 1};
+    QTest::newRow("apostrophes") << QStringList{"Don't forget", "dont", "do not"} << "don\u2019t"
+                                 << "en_US" << QList<int>{0, 1};
+    QTest::newRow("markdown marks find nothing") << QStringList{"**bold** word", "# Heading", "plain"} << "**"
+                                                 << "en_US" << QList<int>{};
+    QTest::newRow("marks do not split words") << QStringList{"**bold**ly", "bold"} << "boldly"
+                                              << "en_US" << QList<int>{0};
+    QTest::newRow("text inside marks is found")
+        << QStringList{"a **bold** word", "_italic_ too", "`code` span", "[link text](https://example.org)", "none"}
+        << "bold"
+        << "en_US" << QList<int>{0};
+    QTest::newRow("link text") << QStringList{"[link text](https://example.org)", "link"} << "link text"
+                               << "en_US" << QList<int>{0};
+    QTest::newRow("blank search lists all") << QStringList{"one", "two", ""} << "   "
+                                            << "en_US" << QList<int>{0, 1, 2};
+    QTest::newRow("spaces around words do not matter") << QStringList{"cat", "cat food", "concat", "dog"} << " cat "
+                                                       << "en_US" << QList<int>{0, 1, 2};
+    QTest::newRow("line breaks part words") << QStringList{"the cat\nsat", "thecatsat"} << "cat sat"
+                                            << "en_US" << QList<int>{0, 1};
     QTest::newRow("new note matches empty notes") << QStringList{"", "real text", "   \n\t ", "# "} << "new note"
                                                   << "en_US" << QList<int>{0, 2, 3};
     QTest::newRow("new note in capitals") << QStringList{"", "x"} << "NEW NOTE"
@@ -101,14 +126,18 @@ void TestNoteSearch::filter_data()
     QTest::newRow("store order kept, no ranking")
         << QStringList{"the apple tree", "apple", "pineapple apple", "pear"} << "apple"
         << "en_US" << QList<int>{0, 1, 2};
-    QTest::newRow("markup is searched as written") << QStringList{"**bold** word", "bold"} << "**b"
-                                                   << "en_US" << QList<int>{0};
+    QTest::newRow("numbers") << QStringList{"Room 101", "room 10", "1.01"} << "101"
+                             << "en_US" << QList<int>{0, 2};
+    QTest::newRow("emoji") << QStringList{"party \U0001F389", "party"} << "\U0001F389"
+                           << "en_US" << QList<int>{0};
     QTest::newRow("turkish dotted capital I") << QStringList{"İSTANBUL", "ISTANBUL"} << "istanbul"
                                               << "tr_TR" << QList<int>{0};
     QTest::newRow("turkish dotless capital I") << QStringList{"ISPARTA", "İSPARTA"} << "ısparta"
                                                << "tr_TR" << QList<int>{0};
     QTest::newRow("english capital I") << QStringList{"ISTANBUL", "ısparta"} << "istanbul"
                                        << "en_US" << QList<int>{0};
+    QTest::newRow("english dotted capital I") << QStringList{"İSTANBUL", "ISTANBUL"} << "istanbul"
+                                              << "en_US" << QList<int>{0, 1};
 }
 
 void TestNoteSearch::filter()
@@ -123,36 +152,135 @@ void TestNoteSearch::filter()
     QCOMPARE(filterNotes(store->notes(), search, QLocale(locale)), expected);
 }
 
-// Content is searched before the title, so the title is only built when the
-// text could be in the fallback title; check that this gives what searching
-// title then content gives, over titles of every kind.
-void TestNoteSearch::filterMatchesTheTitleAndContentRule()
+void TestNoteSearch::folding_data()
 {
-    const QStringList contents{"",
-                               "  ",
-                               "# ",
-                               "#",
-                               "## Heading",
-                               "###### six",
-                               "####### seven",
-                               "\n\nLater line",
-                               "Title\r\nBody",
-                               "\t Hello world  ",
-                               "New Note",
-                               "new notes"};
-    const auto store = makeStore(contents);
-    const QStringList searches{"new",   "New Note", "ew no", "#",  "heading", " ",    "  ",
-                               "Hello", "e",        "seven", "\r", "line",    "note", "x"};
-    for (const QString &search : searches) {
-        QList<int> expected;
-        for (int i = 0; i < store->notes().size(); ++i) {
-            const Note &note = store->notes().at(i);
-            if (note.title().contains(search, Qt::CaseInsensitive)
-                || note.content.contains(search, Qt::CaseInsensitive))
-                expected.append(i);
-        }
-        QVERIFY2(filterNotes(store->notes(), search, QLocale(QLocale::English)) == expected, qPrintable(search));
-    }
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("folded");
+
+    QTest::newRow("case") << "Hello WORLD"
+                          << "en_US"
+                          << "hello world";
+    QTest::newRow("spaces, tabs and breaks are one space") << "a \t\n\r b"
+                                                           << "en_US"
+                                                           << "a b";
+    QTest::newRow("accents") << "Crème Brûlée"
+                             << "fr_FR"
+                             << "creme brulee";
+    QTest::newRow("punctuation and marks dropped") << "## **Wi-Fi**: [home](x.org)"
+                                                   << "en_US"
+                                                   << "wifi homexorg";
+    QTest::newRow("sharp s and kelvin sign") << "Straße \u212A"
+                                             << "de_DE"
+                                             << "strasse k";
+    QTest::newRow("turkish i") << "Iİıi"
+                               << "tr_TR"
+                               << "ıiıi";
+    QTest::newRow("astral letters fold") << "\U00010400"
+                                         << "en_US"
+                                         << "\U00010428";
+}
+
+void TestNoteSearch::folding()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, locale);
+    QFETCH(QString, folded);
+    const bool turkic = QLocale(locale).language() == QLocale::Turkish;
+    QCOMPARE(foldForSearch(text, turkic), folded);
+}
+
+void TestNoteSearch::ranges_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("marked"); // the marked parts, joined by "|"
+
+    QTest::newRow("two words") << "june passport"
+                               << "Passport renewal in June"
+                               << "Passport|June";
+    QTest::newRow("across dropped punctuation") << "wifi"
+                                                << "My Wi-Fi code"
+                                                << "Wi-Fi";
+    QTest::newRow("accent in the text") << "cafe"
+                                        << "Le Café, le cafe"
+                                        << "Café|cafe";
+    QTest::newRow("overlapping words merge") << "pass passport"
+                                             << "passport"
+                                             << "passport";
+    QTest::newRow("every place") << "to"
+                                 << "to do today"
+                                 << "to|to";
+    QTest::newRow("combining mark kept with its letter") << "e"
+                                                         << "e\u0301x"
+                                                         << "e\u0301";
+    QTest::newRow("astral text before") << "b"
+                                        << "\U0001F389 ab"
+                                        << "b";
+    QTest::newRow("nothing for marks only") << "**"
+                                            << "**bold**"
+                                            << "";
+}
+
+void TestNoteSearch::ranges()
+{
+    QFETCH(QString, search);
+    QFETCH(QString, text);
+    QFETCH(QString, marked);
+    QStringList parts;
+    for (const SearchText::Range &r : SearchText(search, QLocale(QLocale::English)).ranges(text))
+        parts.append(text.mid(r.start, r.length));
+    QCOMPARE(parts.join(u'|'), marked);
+}
+
+void TestNoteSearch::snippets_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("snippet");
+
+    QTest::newRow("word in the title: none") << "Passport\nrenew in june"
+                                             << "passport"
+                                             << "";
+    QTest::newRow("the line with the word") << "Trip\nbook hotel\n- [ ] renew passport"
+                                            << "passport"
+                                            << "renew passport";
+    QTest::newRow("heading marks left out") << "Trip\n## Passport office"
+                                            << "office"
+                                            << "Passport office";
+    QTest::newRow("a long line starts near the word")
+        << "T\n" + QString(60, u'a') + " passport " + QString(10, u'b') << "passport"
+        << "\u2026" + QString(25, u'a') + " passport " + QString(10, u'b');
+    QTest::newRow("blank search") << "T\nbody"
+                                  << " "
+                                  << "";
+}
+
+void TestNoteSearch::snippets()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, search);
+    QFETCH(QString, snippet);
+    Note note;
+    note.content = content;
+    QCOMPARE(matchSnippet(note, SearchText(search, QLocale(QLocale::English))), snippet);
+}
+
+void TestNoteSearch::indexFollowsEdits()
+{
+    // A note's searchable form is worked out once, and again after each edit.
+    SearchIndex::shared().clear();
+    const auto store = makeStore({"alpha", "beta"});
+    QCOMPARE(filterNotes(store->notes(), "alpha"), QList<int>{0});
+    QCOMPARE(SearchIndex::shared().computed(), 2);
+    QCOMPARE(filterNotes(store->notes(), "beta"), QList<int>{1});
+    QCOMPARE(SearchIndex::shared().computed(), 2);
+    store->update(store->notes().at(1).id, "alphabet");
+    QCOMPARE(filterNotes(store->notes(), "alpha"), (QList<int>{0, 1}));
+    QCOMPARE(SearchIndex::shared().computed(), 3);
+    // The same text in another buffer is read again, never mistaken.
+    store->update(store->notes().at(0).id, QStringLiteral("gamma"));
+    QCOMPARE(filterNotes(store->notes(), "alpha"), QList<int>{1});
 }
 
 void TestNoteSearch::fastContainsAgreesWithQt_data()
@@ -313,8 +441,10 @@ void TestNoteSearch::rowDeletion_data()
 
     QTest::newRow("other note") << 2 << false << true << QStringList{"frameFor", "close"};
     QTest::newRow("other note without a window") << 2 << false << false << QStringList{"frameFor", "close"};
-    QTest::newRow("source note with a window") << 1 << true << true << QStringList{"frameFor", "close", "open"};
-    QTest::newRow("source note without a window") << 1 << true << false << QStringList{"frameFor", "close", "open"};
+    // The fresh note opens behind the panel, which keeps the keyboard.
+    QTest::newRow("source note with a window") << 1 << true << true << QStringList{"frameFor", "close", "background"};
+    QTest::newRow("source note without a window")
+        << 1 << true << false << QStringList{"frameFor", "close", "background"};
 }
 
 void TestNoteSearch::rowDeletion()

@@ -227,10 +227,10 @@ class LayoutTest(unittest.TestCase):
                                env=app.env())
         for flag in ("--new-note", "--search", "--all-notes", "--quit"):
             self.assertIn(flag, usage.stdout)
-        # "All Notes" from the tray brings the newest note forward.
+        # "All Notes" from the tray shows the all-notes panel.
         self.close_hovered(app, wait_for(app.note_windows, what="window")[0])
         self.assertEqual(app.run_second("--all-notes").returncode, 0)
-        wait_for(lambda: [app.name(w) for w in app.note_windows()] == ["Only"], what="note brought back")
+        wait_for(lambda: [w for w in app.windows() if app.geometry(w)[2] == 280], what="the all-notes panel")
 
         desktop = os.path.join(os.path.dirname(__file__), "../../resources/veltrop.desktop")
         with open(desktop, encoding="utf-8") as f:

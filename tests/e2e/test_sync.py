@@ -132,8 +132,9 @@ class SyncTest(AppTestCase):
         panel = self.panel()
         wait_for(lambda: app.active_window() == panel, what="panel focused")
 
-        # Delete on the highlighted row, then Ctrl+Z.
+        # Delete on the highlighted row (from the list), then Ctrl+Z.
         app.type("ban")
+        app.key("Tab")
         app.key("Delete")
         wait_for(lambda: beta["id"] not in by_id(app.notes()), what="Beta deleted from notes.json")
         self.assertEqual([n["id"] for n in self.deleted()], [beta["id"]])
@@ -143,11 +144,12 @@ class SyncTest(AppTestCase):
         self.window_named("Beta bananas")
         wait_for(lambda: app.active_window() == panel, what="panel still focused")
 
-        # Deleted again, then restored from "Recently Deleted".
+        # Deleted again, then restored from "Recently Deleted" (left of the close button).
+        app.key("Tab")
         app.key("Delete")
         wait_for(lambda: beta["id"] not in by_id(app.notes()), what="Beta deleted again")
         px, py, pw, ph = app.geometry(panel)
-        app.click(px + pw - 8 - 10 - 12, py + 8 + 18)
+        app.click(px + pw - 8 - 10 - 24 - 6 - 12, py + 8 + 18)
         app.key("Return")
         wait_for(lambda: app.notes() == stored, what="Beta restored from Recently Deleted")
         self.assertEqual(self.deleted(), [])

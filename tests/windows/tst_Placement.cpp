@@ -285,8 +285,10 @@ void PlacementTest::allNotesPanel_data()
         << geo::Point{580, 330};
     QTest::newRow("middle of the screen: both centred on the source")
         << std::optional(geo::Rect{500, 400, 320, 180}) << kScreen << geo::Point{520, 370} << geo::Point{520, 370};
-    QTest::newRow("near the left edge: toolbar spills, search holds")
-        << std::optional(geo::Rect{0, 400, 200, 180}) << kScreen << geo::Point{-40, 370} << geo::Point{0, 370};
+    QTest::newRow("near the left edge: both held on screen")
+        << std::optional(geo::Rect{0, 400, 200, 180}) << kScreen << geo::Point{0, 370} << geo::Point{0, 370};
+    QTest::newRow("near the right edge: both held on screen")
+        << std::optional(geo::Rect{1300, 400, 200, 180}) << kScreen << geo::Point{1160, 370} << geo::Point{1160, 370};
     QTest::newRow("near the bottom: both held")
         << std::optional(geo::Rect{500, 0, 320, 180}) << geo::Rect{0, 20, 1440, 880} << geo::Point{520, 20}
         << geo::Point{520, 20};
