@@ -502,7 +502,8 @@ private slots:
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          const QVariantMap top = latestScroll(from);
-                         return top.contains(QStringLiteral("top")) && top.value(QStringLiteral("top")).toDouble() == 0.0
+                         return top.contains(QStringLiteral("top"))
+                                && top.value(QStringLiteral("top")).toDouble() == 0.0
                                 && top.value(QStringLiteral("bottom")).toDouble() > 500;
                      },
                      webtest::kTimeout),
@@ -1014,6 +1015,10 @@ private slots:
             << "<meta charset=\"utf-8\"><b style=\"font-weight:normal;\" id=\"docs-internal-guid-1\"><p dir=\"ltr\">"
                "<span style=\"font-weight:400\">plain </span><span style=\"font-weight:700\">strong</span></p></b>"
             << "plain **strong**";
+        QTest::newRow("styled spans") << html
+                                      << "<p>a <span style=\"font-style:italic\">slanted</span> and <span "
+                                         "style=\"font-weight: 600\">heavy</span> word</p>"
+                                      << "a *slanted* and **heavy** word";
     }
     void pasteKeepsWhatMarkdownCanHold()
     {

@@ -6,7 +6,7 @@ import { describe, test } from 'node:test'
 
 import { EditorState, TextSelection } from '@tiptap/pm/state'
 
-import { markdownOf, markdownSlice, pipeTable, topLevelContent } from '../../web/editor/src/clipboard.js'
+import { markdownOf, markdownSlice, pipeTable, styleValue, topLevelContent } from '../../web/editor/src/clipboard.js'
 import { writeBlockLightly } from '../../web/editor/src/markdownRules.js'
 import { manager, nodesOf, schema } from './converter.mjs'
 
@@ -92,4 +92,17 @@ test('a table is written as a pipe table that stays text', () => {
     assert.equal(node.textContent, table)
     assert.equal(write(node), table)
   }
+})
+
+test('a style attribute is read as written', () => {
+  // [style, property, value]
+  const cases = [
+    ['font-weight:normal;', 'font-weight', 'normal'],
+    ['color: red; FONT-WEIGHT: 700 !important', 'font-weight', '700'],
+    ['font-style:italic;font-weight:bold', 'font-style', 'italic'],
+    ['font-weight: 400; font-weight: bold', 'font-weight', 'bold'],
+    ['color: red', 'font-weight', ''],
+    [null, 'font-weight', ''],
+  ]
+  for (const [style, property, value] of cases) assert.equal(styleValue(style, property), value, String(style))
 })

@@ -66,14 +66,54 @@ function leadingCheckbox(item) {
   return range.toString().trim() ? null : box
 }
 
+// A property of an element's style attribute as written. The page's
+// security policy keeps inline styles from applying, so the editor's own
+// style rules never see them: they are read here from the text instead.
+export function styleValue(style, property) {
+  let value = ''
+  for (const declaration of (style || '').split(';')) {
+    const colon = declaration.indexOf(':')
+    if (colon > 0 && declaration.slice(0, colon).trim().toLowerCase() === property) {
+      value = declaration.slice(colon + 1).replace(/!important/i, '').trim().toLowerCase()
+    }
+  }
+  return value
+}
+
+const boldWeight = /^(bold(er)?|[5-9]\d\d)$/
 const normalWeight = /^(normal|lighter|[1-4]\d\d)$/
+
+// Rewrites the weight and slant an element's style gives as the tags the
+// editor reads: a bold tag styled normal (office suites wrap whole documents
+// in one) becomes plain, a span styled bold or italic becomes a tag.
+function styleAsTags(doc, el) {
+  const style = el.getAttribute('style')
+  const weight = styleValue(style, 'font-weight')
+  const slant = styleValue(style, 'font-style')
+  const tag = el.tagName
+  const plainTag = ((tag === 'B' || tag === 'STRONG') && normalWeight.test(weight)) ||
+    ((tag === 'I' || tag === 'EM') && slant === 'normal')
+  let inner = el
+  if (plainTag) {
+    inner = doc.createElement('span')
+    inner.append(...el.childNodes)
+    el.replaceWith(inner)
+  }
+  const wrap = name => {
+    const mark = doc.createElement(name)
+    mark.append(...inner.childNodes)
+    inner.append(mark)
+  }
+  if (boldWeight.test(weight) && tag !== 'B' && tag !== 'STRONG') wrap('strong')
+  if ((slant === 'italic' || slant === 'oblique') && tag !== 'I' && tag !== 'EM') wrap('em')
+}
 
 // Makes pasted HTML say in the editor's terms what it shows: tables become
 // pipe tables, images their Markdown text (never loaded), checkbox lists task
-// lists, and bold tags whose style says otherwise plain text.
+// lists, and styled weight and slant tags.
 export function cleanPastedHtml(html) {
   // the editor's own copies say what they hold already
-  if (!/<(table|img|input|b|strong)\b/i.test(html) || /data-pm-slice/.test(html)) return html
+  if (!/<(table|img|input)\b|\sstyle\s*=/i.test(html) || /data-pm-slice/.test(html)) return html
   const doc = new DOMParser().parseFromString(html, 'text/html')
   const body = doc.body
   for (const table of [...body.querySelectorAll('table')].reverse()) {
@@ -112,12 +152,6 @@ export function cleanPastedHtml(html) {
       list.replaceWith(tasks)
     }
   }
-  // Office suites wrap whole documents in <b style="font-weight:normal">.
-  for (const strong of body.querySelectorAll('b, strong')) {
-    if (!normalWeight.test(strong.style.fontWeight.trim())) continue
-    const span = doc.createElement('span')
-    span.append(...strong.childNodes)
-    strong.replaceWith(span)
-  }
+  for (const el of [...body.querySelectorAll('[style]')].reverse()) styleAsTags(doc, el)
   return body.innerHTML
 }

@@ -56,6 +56,9 @@ const editor = new Editor({
     Markdown,
   ],
   content: '',
+  // Pasted text is read as Markdown, and pasted HTML brings its own marks:
+  // nothing in either is restyled by what it looks like.
+  enablePasteRules: false,
   editorProps: {
     clipboardTextParser: text => markdownSlice(text, src => manager.parse(src).content || [], schema),
     clipboardTextSerializer: (slice, view) =>

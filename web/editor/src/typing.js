@@ -107,11 +107,6 @@ function withFlankingRules(extension) {
     addInputRules() {
       return emphasisInputRules[this.name].map(find => markInputRule({ find, type: this.type }))
     },
-    // Pasted text is read as Markdown already, and pasted HTML brings its
-    // own styles: stars in either are text.
-    addPasteRules() {
-      return []
-    },
   })
 }
 
