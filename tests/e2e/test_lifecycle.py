@@ -24,6 +24,12 @@ def message_boxes(app):
     return [w for w in (out or "").split() if w]
 
 
+def note_windows(app):
+    """Note windows, leaving out the app's message boxes."""
+    boxes = set(message_boxes(app))
+    return [w for w in app.note_windows() if w not in boxes]
+
+
 class LifecycleTest(AppTestCase):
     def click_into_live_note(self, app, stored):
         window = wait_for(app.note_windows, what="window")[0]
@@ -85,7 +91,7 @@ class LifecycleTest(AppTestCase):
         wait_for(lambda: len(app.notes() or []) == 2, what="the rescued note saved")
         contents = sorted(n["content"] for n in app.notes())
         self.assertEqual(contents, sorted([kept["content"], rescued["content"]]))
-        wait_for(lambda: len(app.note_windows()) == 2, what="the rescued note's window")
+        wait_for(lambda: len(note_windows(app)) == 2, what="the rescued note's window")
         self.assertTrue(os.path.exists(rescue), "the rescue file stays")
         app.stop()
 
@@ -173,7 +179,7 @@ class LifecycleTest(AppTestCase):
                                                      "pinned": False, "open": False}}}, f)
         app.start()
         wait_for(lambda: message_boxes(app), what="how to open a note")
-        self.assertEqual(app.note_windows(), [])
+        self.assertEqual(note_windows(app), [])
         self.assertIn("no system tray", app.log_text())
 
 
