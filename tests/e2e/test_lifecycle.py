@@ -14,6 +14,7 @@ import shutil
 import unittest
 
 from harness import App, AppTestCase, Display, note, wait_for
+from test_saving import UserApp
 
 VELTROP = os.environ.get("VELTROP_BIN", os.path.join(os.path.dirname(__file__), "../../build/veltrop"))
 
@@ -101,6 +102,44 @@ class LifecycleTest(AppTestCase):
         self.assertEqual(app.log_text().count("were kept in"), 1)
         self.assertEqual(message_boxes(app), [])
         self.assertEqual(len(app.notes()), 2)
+
+    def type_as_other_user(self, app, stored):
+        """Types into the note of an app that file modes apply to; returns once saving it failed."""
+        window = wait_for(app.note_windows, what="window")[0]
+        wait_for(lambda: stored["id"] in app.ready_notes(), what="editor showing the note")
+        x, y, w, h = app.geometry(window)
+        app.click(x + 40, y + 66)
+        app.type("Typed ")
+        wait_for(lambda: "notes could not be saved" in app.log_text(), what="the failed save")
+
+    def test_failed_final_save_is_told_at_the_next_start(self):
+        stored = note("Locked folder", 100.0)
+        app = UserApp(self.display, [stored], as_other_user=True)
+        self.app = app
+        notes_folder = os.path.dirname(app.notes_path)
+        os.chmod(notes_folder, 0o555)
+        app.start()
+        self.type_as_other_user(app, stored)
+        self.assertEqual(app.stop(signal.SIGTERM), 128 + signal.SIGTERM)
+        rescue_folder = os.path.join(app.state, "Veltrop")
+        rescued = [n for n in os.listdir(rescue_folder) if n.startswith("notes.json.unsaved-")]
+        self.assertEqual(len(rescued), 1, os.listdir(rescue_folder))
+        os.chmod(notes_folder, 0o755)
+        app.start()
+        wait_for(lambda: message_boxes(app), what="the rescue notice")
+        self.assertIn(f"were kept in {os.path.join(rescue_folder, rescued[0])}", app.log_text())
+
+    def test_notes_saved_nowhere_is_said_once(self):
+        stored = note("Nowhere", 100.0)
+        app = UserApp(self.display, [stored], as_other_user=True)
+        self.app = app
+        os.makedirs(os.path.join(app.state, "Veltrop"), exist_ok=True)
+        for folder in (os.path.dirname(app.notes_path), os.path.join(app.state, "Veltrop"), app.state):
+            os.chmod(folder, 0o555)
+        app.start()
+        self.type_as_other_user(app, stored)
+        self.assertEqual(app.stop(signal.SIGTERM), 128 + signal.SIGTERM)
+        self.assertEqual(app.log_text().count("could not be written anywhere"), 1)
 
     def test_command_line_without_a_display(self):
         root = tempfile.mkdtemp(prefix="veltrop-e2e-")
