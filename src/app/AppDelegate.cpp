@@ -219,7 +219,10 @@ QString AppDelegate::autostartCommand(const QString &program, const QString &pat
 void AppDelegate::setStartAtLogin(bool enabled)
 {
     const QString command = autostartCommand(QCoreApplication::applicationFilePath(), qEnvironmentVariable("PATH"));
-    if (!autostart::setEnabled(enabled, command))
+    const bool done = enabled && !QDir::isAbsolutePath(command)
+                          ? autostart::writeEntry(autostart::installedDesktopEntry())
+                          : autostart::setEnabled(enabled, command);
+    if (!done)
         std::fprintf(stderr, "Veltrop: the login entry %s could not be %s.\n", qUtf8Printable(autostart::entryPath()),
                      enabled ? "written" : "removed");
     if (m_startAtLogin)
