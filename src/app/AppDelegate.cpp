@@ -86,11 +86,11 @@ QWidget *AppDelegate::announceRescueFiles(const QStringList &folders, const QStr
         if (button == bring) {
             QStringList unreadable;
             NoteStore &store = NoteStore::shared();
-            const int before = int(store.notes().size());
-            rescuenotice::bringBack(files, store, &unreadable);
             WindowManager &windows = WindowManager::shared();
-            for (int i = before; i < store.notes().size(); ++i)
-                windows.open(store.notes().at(i), std::nullopt);
+            for (const QUuid &id : rescuenotice::bringBack(files, store, &unreadable)) {
+                if (const std::optional<Note> note = store.note(id))
+                    windows.open(*note, std::nullopt);
+            }
             if (!unreadable.isEmpty())
                 announce(tr("These files could not be read:\n\n%1").arg(unreadable.join(QLatin1Char('\n'))));
         } else if (button == open) {
@@ -219,7 +219,10 @@ QString AppDelegate::autostartCommand(const QString &program, const QString &pat
 void AppDelegate::setStartAtLogin(bool enabled)
 {
     const QString command = autostartCommand(QCoreApplication::applicationFilePath(), qEnvironmentVariable("PATH"));
-    if (!autostart::setEnabled(enabled, command))
+    const bool done = enabled && !QDir::isAbsolutePath(command)
+                          ? autostart::writeEntry(autostart::installedDesktopEntry())
+                          : autostart::setEnabled(enabled, command);
+    if (!done)
         std::fprintf(stderr, "Veltrop: the login entry %s could not be %s.\n", qUtf8Printable(autostart::entryPath()),
                      enabled ? "written" : "removed");
     if (m_startAtLogin)

@@ -46,14 +46,10 @@ QString execArgument(const QString &path)
 
 } // namespace
 
-std::optional<QByteArray> desktopEntry(const QString &binaryPath)
+namespace {
+
+QByteArray entryText(const QString &exec)
 {
-    if (binaryPath.isEmpty() || QDir::isRelativePath(binaryPath))
-        return std::nullopt;
-    for (const QChar c : binaryPath) {
-        if (c.category() == QChar::Other_Control)
-            return std::nullopt;
-    }
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Veltrop\n"
@@ -63,8 +59,35 @@ std::optional<QByteArray> desktopEntry(const QString &binaryPath)
                                         "Terminal=false\n"
                                         "StartupNotify=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(execArgument(binaryPath));
+                             .arg(exec);
     return text.toUtf8();
+}
+
+} // namespace
+
+std::optional<QByteArray> desktopEntry(const QString &binaryPath)
+{
+    if (binaryPath.isEmpty() || QDir::isRelativePath(binaryPath))
+        return std::nullopt;
+    for (const QChar c : binaryPath) {
+        if (c.category() == QChar::Other_Control)
+            return std::nullopt;
+    }
+    return entryText(execArgument(binaryPath));
+}
+
+QByteArray installedDesktopEntry()
+{
+    return entryText(QStringLiteral("veltrop"));
+}
+
+bool writeEntry(const QByteArray &entry, const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(entry) == entry.size() && file.commit();
 }
 
 bool isEnabled(const QString &path)
@@ -82,11 +105,7 @@ bool setEnabled(bool enabled, const QString &binaryPath, const QString &path)
         return QFile::remove(path);
     }
     const std::optional<QByteArray> entry = desktopEntry(binaryPath);
-    if (!entry)
-        return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(*entry) == entry->size() && file.commit();
+    return entry && writeEntry(*entry, path);
 }
 
 } // namespace autostart

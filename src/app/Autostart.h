@@ -19,6 +19,12 @@ QString entryPath();
 // or holding a control character such as a line break).
 std::optional<QByteArray> desktopEntry(const QString &binaryPath);
 
+// The entry for an installed copy, which runs `veltrop` as found on the PATH:
+// it stays right when the package moves the program.
+QByteArray installedDesktopEntry();
+// Writes `entry` (atomically) to the entry's place; true when it is there.
+bool writeEntry(const QByteArray &entry, const QString &path = entryPath());
+
 bool isEnabled(const QString &path = entryPath());
 // Writes (atomically) or removes the entry; true when the file is then as asked.
 bool setEnabled(bool enabled, const QString &binaryPath, const QString &path = entryPath());

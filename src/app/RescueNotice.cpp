@@ -93,12 +93,12 @@ QString defaultRecordPath()
     return NoteStore::rescueFolder() + QStringLiteral("/rescues-announced");
 }
 
-int bringBack(const QStringList &files, NoteStore &store, QStringList *unreadable)
+QList<QUuid> bringBack(const QStringList &files, NoteStore &store, QStringList *unreadable)
 {
     QSet<QString> present;
     for (const Note &note : store.notes())
         present.insert(note.content);
-    int added = 0;
+    QList<QUuid> added;
     for (const QString &path : files) {
         QFile file(path);
         std::optional<QList<Note>> notes;
@@ -116,7 +116,7 @@ int bringBack(const QStringList &files, NoteStore &store, QStringList *unreadabl
             store.update(created.id, rescued.content);
             store.update(created.id, rescued.noteColor);
             present.insert(rescued.content);
-            ++added;
+            added << created.id;
         }
     }
     return added;

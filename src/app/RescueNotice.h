@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 class NoteStore;
 
@@ -25,8 +27,8 @@ QString defaultRecordPath();
 
 // Adds the notes of the rescue files to the store as new notes, with their
 // text and colour; a note whose text the store holds already is left out.
-// Returns how many were added; `unreadable` gets the files it could not read.
-int bringBack(const QStringList &files, NoteStore &store, QStringList *unreadable = nullptr);
+// Returns the notes added; `unreadable` gets the files it could not read.
+QList<QUuid> bringBack(const QStringList &files, NoteStore &store, QStringList *unreadable = nullptr);
 
 QString message(const QStringList &files);
 

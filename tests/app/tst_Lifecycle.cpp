@@ -387,7 +387,10 @@ private slots:
         QCOMPARE(store.notes().size(), 1);
         QStringList unreadable;
         // "lost" is in two files and comes back once; "kept" is there already.
-        QCOMPARE(rescuenotice::bringBack(found + QStringList{later}, store, &unreadable), 2);
+        const QList<QUuid> added = rescuenotice::bringBack(found + QStringList{later}, store, &unreadable);
+        QCOMPARE(added.size(), 2);
+        for (const QUuid &id : added)
+            QVERIFY(store.note(id).has_value());
         QCOMPARE(unreadable, QStringList{found.last()});
         QStringList contents;
         for (const Note &n : store.notes())

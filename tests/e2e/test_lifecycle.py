@@ -14,6 +14,7 @@ import shutil
 import unittest
 
 from harness import App, AppTestCase, Display, note, wait_for
+from test_saving import UserApp
 
 VELTROP = os.environ.get("VELTROP_BIN", os.path.join(os.path.dirname(__file__), "../../build/veltrop"))
 
@@ -22,6 +23,12 @@ def message_boxes(app):
     """Visible windows titled just "Veltrop" (the app's message boxes)."""
     out = app.display.xdotool("search", "--onlyvisible", "--name", "^Veltrop$", check=False)
     return [w for w in (out or "").split() if w]
+
+
+def note_windows(app):
+    """Note windows, leaving out the app's message boxes."""
+    boxes = set(message_boxes(app))
+    return [w for w in app.note_windows() if w not in boxes]
 
 
 class LifecycleTest(AppTestCase):
@@ -85,7 +92,7 @@ class LifecycleTest(AppTestCase):
         wait_for(lambda: len(app.notes() or []) == 2, what="the rescued note saved")
         contents = sorted(n["content"] for n in app.notes())
         self.assertEqual(contents, sorted([kept["content"], rescued["content"]]))
-        wait_for(lambda: len(app.note_windows()) == 2, what="the rescued note's window")
+        wait_for(lambda: len(note_windows(app)) == 2, what="the rescued note's window")
         self.assertTrue(os.path.exists(rescue), "the rescue file stays")
         app.stop()
 
@@ -95,6 +102,44 @@ class LifecycleTest(AppTestCase):
         self.assertEqual(app.log_text().count("were kept in"), 1)
         self.assertEqual(message_boxes(app), [])
         self.assertEqual(len(app.notes()), 2)
+
+    def type_as_other_user(self, app, stored):
+        """Types into the note of an app that file modes apply to; returns once saving it failed."""
+        window = wait_for(app.note_windows, what="window")[0]
+        wait_for(lambda: stored["id"] in app.ready_notes(), what="editor showing the note")
+        x, y, w, h = app.geometry(window)
+        app.click(x + 40, y + 66)
+        app.type("Typed ")
+        wait_for(lambda: "notes could not be saved" in app.log_text(), what="the failed save")
+
+    def test_failed_final_save_is_told_at_the_next_start(self):
+        stored = note("Locked folder", 100.0)
+        app = UserApp(self.display, [stored], as_other_user=True)
+        self.app = app
+        notes_folder = os.path.dirname(app.notes_path)
+        os.chmod(notes_folder, 0o555)
+        app.start()
+        self.type_as_other_user(app, stored)
+        self.assertEqual(app.stop(signal.SIGTERM), 128 + signal.SIGTERM)
+        rescue_folder = os.path.join(app.state, "Veltrop")
+        rescued = [n for n in os.listdir(rescue_folder) if n.startswith("notes.json.unsaved-")]
+        self.assertEqual(len(rescued), 1, os.listdir(rescue_folder))
+        os.chmod(notes_folder, 0o755)
+        app.start()
+        wait_for(lambda: message_boxes(app), what="the rescue notice")
+        self.assertIn(f"were kept in {os.path.join(rescue_folder, rescued[0])}", app.log_text())
+
+    def test_notes_saved_nowhere_is_said_once(self):
+        stored = note("Nowhere", 100.0)
+        app = UserApp(self.display, [stored], as_other_user=True)
+        self.app = app
+        os.makedirs(os.path.join(app.state, "Veltrop"), exist_ok=True)
+        for folder in (os.path.dirname(app.notes_path), os.path.join(app.state, "Veltrop"), app.state):
+            os.chmod(folder, 0o555)
+        app.start()
+        self.type_as_other_user(app, stored)
+        self.assertEqual(app.stop(signal.SIGTERM), 128 + signal.SIGTERM)
+        self.assertEqual(app.log_text().count("could not be written anywhere"), 1)
 
     def test_command_line_without_a_display(self):
         root = tempfile.mkdtemp(prefix="veltrop-e2e-")
@@ -173,7 +218,7 @@ class LifecycleTest(AppTestCase):
                                                      "pinned": False, "open": False}}}, f)
         app.start()
         wait_for(lambda: message_boxes(app), what="how to open a note")
-        self.assertEqual(app.note_windows(), [])
+        self.assertEqual(note_windows(app), [])
         self.assertIn("no system tray", app.log_text())
 
 
