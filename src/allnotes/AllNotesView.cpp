@@ -407,13 +407,17 @@ bool AllNotesView::undoDelete()
     m_lastDeleted.reset();
     showUndo(false);
     const std::optional<DeletedNote> entry = m_store->deletedNotes()->take(last.id);
-    if (!entry || !m_store->restoreNote(*entry))
+    if (!entry)
         return false;
-    // The fresh note that stood in for it goes, unless it was written in.
+    // The fresh note that stood in for it goes first, unless it was written
+    // in, so the note comes back at its own place among the others.
     if (m_registry && !last.replacement.isNull())
         allnotes::dropUntouchedReplacement(*m_store, *m_registry, last.replacement);
-    if (m_sourceNoteID == last.id)
-        m_model->windowsChanged();
+    if (!m_store->restoreNote(*entry)) {
+        // Not lost: it stays among the recently deleted.
+        m_store->deletedNotes()->add(*entry);
+        return false;
+    }
     // Its window comes back where it was; the panel keeps the keyboard.
     if (m_registry && last.frame) {
         m_registry->openInBackground(entry->note, last.frame);

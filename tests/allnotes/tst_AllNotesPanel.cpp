@@ -864,6 +864,8 @@ void TestAllNotesPanel::undoAfterDeletingTheSource()
     QTest::keyClick(f.search(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(f.store->notes().size(), notesAfter);
     QCOMPARE(*f.store->note(f.source), source);
+    // Back at its own place: first, where it was.
+    QCOMPARE(f.store->indexOf(f.source), typedInReplacement.isEmpty() ? 0 : 1);
     QCOMPARE(f.store->note(replacement).has_value(), !typedInReplacement.isEmpty());
     // Neither the source nor an empty replacement is left among the deleted.
     QVERIFY(f.store->deletedNotes()->entries().isEmpty());

@@ -110,15 +110,18 @@ class TestRecentlyDeleted(PanelTestCase):
         self.assertEqual(self.deleted_ids(), [gamma, beta])
         self.assertEqual(self.find_panel(), panel)
 
-        # Asked again; Return on the focused answer (Cancel) says no too.
-        app.click(px + pw - 8 - 8 - 18, row_y)
+        # Asked again from the keyboard (Tab to the list, Delete); Return on
+        # the focused answer (Cancel) says no too.
+        app.key("Tab")
+        app.key("Delete")
         wait_for(lambda: app.geometry(panel)[3] > ph, what="the question shown again")
         app.key("Return")
         wait_for(lambda: app.geometry(panel)[3] == ph, what="the question gone again")
         self.assertEqual(self.deleted_ids(), [gamma, beta])
 
         # The Delete answer (Shift+Tab from Cancel) removes that one note for good.
-        app.click(px + pw - 8 - 8 - 18, row_y)
+        app.key("Tab")
+        app.key("Delete")
         wait_for(lambda: app.geometry(panel)[3] > ph, what="the question, third time")
         app.key("shift+Tab")
         app.key("Return")
@@ -136,7 +139,9 @@ class TestRecentlyDeleted(PanelTestCase):
         app.key("Return")
         wait_for(lambda: self.deleted_ids() == [], what="Recently Deleted emptied")
         wait_for(lambda: self.listed() == ("deleted", []), what="nothing listed")
-        self.assertEqual([n["id"] for n in app.notes()], [stored[0]["id"]])
+        # Alpha is untouched (a fresh empty note stands in for a deleted note
+        # the panel was opened from, should the pointer have been over it).
+        self.assertEqual([n["id"] for n in app.notes() if n["content"]], [stored[0]["id"]])
 
 
 class TestUndo(PanelTestCase):
@@ -157,7 +162,11 @@ class TestUndo(PanelTestCase):
         self.assertIsNotNone(self.find_panel())
 
         app.key("ctrl+z")
-        wait_for(lambda: app.notes() == stored, what="Beta back, and no empty note left")
+        try:
+            wait_for(lambda: app.notes() == stored, what="Beta back, and no empty note left")
+        except AssertionError:
+            print(app.notes(), self.deleted(), app.log_text()[-3000:])
+            raise
         self.assertEqual(self.deleted(), [])
         self.window_named("Beta bananas")
         wait_for(lambda: sorted(app.name(w) for w in app.note_windows()) == ["Alpha apples", "Beta bananas"],
