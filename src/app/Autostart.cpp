@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Autostart.h"
 
+#include "models/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace autostart {
@@ -85,8 +86,7 @@ bool setEnabled(bool enabled, const QString &binaryPath, const QString &path)
     if (!entry)
         return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(*entry) == entry->size() && file.commit();
+    return atomicfile::replaceFile(path, *entry).ok;
 }
 
 } // namespace autostart
