@@ -191,6 +191,10 @@ int main(int argc, char *argv[])
     // This machine's window places, apart from the notes.
     WindowStateStore windowStates(WindowStateStore::defaultFilePath());
     WindowManager::shared().setWindowStates(&windowStates);
+    // A window place that cannot be saved is shown as notes that cannot be.
+    QObject::connect(
+        &windowStates, &WindowStateStore::saveFailureChanged, &store,
+        [&store, &windowStates](const QString &reason) { store.setSideFileFailure(windowStates.filePath(), reason); });
     QObject::connect(
         &app, &QGuiApplication::commitDataRequest, &windowStates,
         [&windowStates](QSessionManager &) { windowStates.flush(); }, Qt::DirectConnection);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "models/AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -96,7 +97,25 @@ void syncFolder(const QByteArray &folder)
 
 } // namespace
 
-Result replaceFile(const QString &path, QByteArrayView bytes)
+Identity identify(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+#ifdef __APPLE__
+    const timespec modified = st.st_mtimespec, changed = st.st_ctimespec;
+#else
+    const timespec modified = st.st_mtim, changed = st.st_ctim;
+#endif
+    return {true,
+            quint64(st.st_dev),
+            quint64(st.st_ino),
+            qint64(st.st_size),
+            qint64(modified.tv_sec) * 1000000000 + modified.tv_nsec,
+            qint64(changed.tv_sec) * 1000000000 + changed.tv_nsec};
+}
+
+Result replaceFile(const QString &path, QByteArrayView bytes, const std::function<bool()> &stillCurrent)
 {
     QString target = path;
     const QFileInfo link(path);
@@ -127,6 +146,10 @@ Result replaceFile(const QString &path, QByteArrayView bytes)
     Result result = finish(fd, temporary, bytes, info.absoluteFilePath());
     if (!result.ok)
         return result;
+    if (stillCurrent && !stillCurrent()) {
+        ::unlink(temporary.constData());
+        return failure(ECANCELED, QStringLiteral("replacing %1").arg(info.absoluteFilePath()));
+    }
     if (::rename(temporary.constData(), nativeTarget.constData()) != 0) {
         const int code = errno;
         ::unlink(temporary.constData());
@@ -158,6 +181,53 @@ Contents readFile(const QString &path)
         read.bytes = file.readAll();
     read.state = file.isOpen() && file.error() == QFile::NoError ? Contents::State::Read : Contents::State::Unreadable;
     return read;
+}
+
+QString moveAside(const QString &path, const QString &stamp, QString *error)
+{
+    const QString base = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        const QString target = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        const QByteArray native = QFile::encodeName(target);
+        // A hard link never replaces an existing name: nothing else is lost
+        // however two of these race. Where links are refused, rename after a check.
+        int code = 0;
+        if (::link(QFile::encodeName(path).constData(), native.constData()) == 0) {
+            if (::unlink(QFile::encodeName(path).constData()) == 0)
+                return target;
+            code = errno;
+            ::unlink(native.constData());
+        } else if (errno == EEXIST) {
+            continue;
+        } else if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+            continue;
+        } else if (::rename(QFile::encodeName(path).constData(), native.constData()) == 0) {
+            return target;
+        } else {
+            code = errno;
+        }
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(code));
+        return QString();
+    }
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(EEXIST));
+    return QString();
+}
+
+int removeLeftovers(const QString &folder, const QStringList &names)
+{
+    QStringList patterns;
+    for (const QString &name : names)
+        patterns << QStringLiteral(".") + name + QStringLiteral(".new-*");
+    const QDir dir(folder);
+    int removed = 0;
+    const QStringList found = dir.entryList(patterns, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : found) {
+        if (::unlink(QFile::encodeName(dir.filePath(name)).constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace atomicfile

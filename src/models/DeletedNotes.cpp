@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "models/DeletedNotes.h"
 
+#include "models/AtomicFile.h"
 #include "models/NotesFile.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
@@ -109,7 +109,8 @@ std::optional<QList<DeletedNote>> DeletedNotes::decode(const QByteArray &bytes, 
 
 void DeletedNotes::reload()
 {
-    if (m_filePath.isEmpty())
+    // What could not be written yet exists only here: the file is older.
+    if (m_filePath.isEmpty() || m_unsaved)
         return;
     QFile file(m_filePath);
     if (!file.exists()) {
@@ -138,11 +139,8 @@ bool DeletedNotes::moveAsideUnreadable()
 {
     const auto stamp = QDateTime::fromSecsSinceEpoch(qint64(std::floor(m_now() + kReferenceEpochOffset)), Qt::UTC)
                            .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = m_filePath + QStringLiteral(".unreadable-") + stamp;
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = base + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(m_filePath, target)) {
+    const QString target = atomicfile::moveAside(m_filePath, stamp);
+    if (target.isEmpty()) {
         qWarning("Veltrop: %s could not be read and cannot be moved aside.", qUtf8Printable(m_filePath));
         return false;
     }
@@ -165,19 +163,39 @@ bool DeletedNotes::write()
         QFile file(m_filePath);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.readAll();
-            if (!bytes.trimmed().isEmpty() && !notesfile::decode(bytes) && !moveAsideUnreadable())
+            if (!bytes.trimmed().isEmpty() && !notesfile::decode(bytes) && !moveAsideUnreadable()) {
+                m_unsaved = true;
+                setSaveFailure(tr("%1 could not be read and cannot be moved aside.").arg(m_filePath));
                 return false;
+            }
         }
     }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    const QByteArray bytes = encode(m_entries);
-    QSaveFile file(m_filePath);
-    if (!(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())) {
-        qWarning("Veltrop: the recently deleted notes could not be saved to %s: %s", qUtf8Printable(m_filePath),
-                 qUtf8Printable(file.errorString()));
+    const atomicfile::Result written = atomicfile::replaceFile(m_filePath, encode(m_entries));
+    if (!written.ok) {
+        if (m_saveFailure.isEmpty())
+            qWarning("Veltrop: the recently deleted notes could not be saved to %s: %s", qUtf8Printable(m_filePath),
+                     qUtf8Printable(written.error));
+        m_unsaved = true;
+        setSaveFailure(written.error);
         return false;
     }
+    m_unsaved = false;
+    setSaveFailure(QString());
     return true;
+}
+
+bool DeletedNotes::saveIfUnsaved()
+{
+    return !m_unsaved || write();
+}
+
+void DeletedNotes::setSaveFailure(const QString &reason)
+{
+    if (reason == m_saveFailure)
+        return;
+    m_saveFailure = reason;
+    emit saveFailureChanged(reason);
 }
 
 QList<DeletedNote> DeletedNotes::entries()

@@ -52,20 +52,30 @@ public:
     std::optional<DeletedNote> take(const QUuid &id);
 
     QString filePath() const { return m_filePath; }
+    // Why the list could not be written; empty while writing works. Until it
+    // is written the list in memory is the one kept, and the file not read.
+    QString saveFailure() const { return m_saveFailure; }
+    bool hasUnsavedChanges() const { return m_unsaved; }
+    // Writes the list when an earlier write failed; true when nothing is left unsaved.
+    bool saveIfUnsaved();
 
     static QByteArray encode(const QList<DeletedNote> &entries);
     static std::optional<QList<DeletedNote>> decode(const QByteArray &bytes, double missingDeletedAt);
 
 signals:
     void changed();
+    void saveFailureChanged(const QString &reason);
 
 private:
     void reload();
     bool prune();
     bool write();
     bool moveAsideUnreadable();
+    void setSaveFailure(const QString &reason);
 
     QString m_filePath;
     std::function<double()> m_now;
     QList<DeletedNote> m_entries;
+    bool m_unsaved = false;
+    QString m_saveFailure;
 };

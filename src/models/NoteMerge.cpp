@@ -2,6 +2,7 @@
 #include "models/NoteMerge.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -27,12 +28,29 @@ QHash<QUuid, qsizetype> indexById(const QList<Note> &notes)
 } // namespace
 
 Result merge(const QList<Note> &base, const QList<Note> &ours, const QList<Note> &disk, const QSet<QUuid> &editing,
-             const IdSource &newId)
+             const IdSource &newId, const KnownVersion &known)
 {
     const QHash<QUuid, qsizetype> baseIndex = indexById(base);
     const QHash<QUuid, qsizetype> diskIndex = indexById(disk);
     const QHash<QUuid, qsizetype> ourIndex = indexById(ours);
     const auto freshId = [&newId] { return newId ? newId() : QUuid::createUuid(); };
+
+    // Disk versions we had and have moved on from (changed or deleted here).
+    // A file holding one, or an older text than we had, is an old file: the
+    // notes it lacks may be newer than it, not deleted.
+    QSet<QUuid> stale;
+    bool oldFile = false;
+    for (const Note &d : disk) {
+        const auto b = baseIndex.constFind(d.id);
+        if (b != baseIndex.cend() && base.at(*b) == d)
+            continue; // unchanged on disk
+        const auto o = ourIndex.constFind(d.id);
+        if (known && (o == ourIndex.cend() || !(ours.at(*o) == d)) && known(d))
+            stale.insert(d.id);
+        if (b != baseIndex.cend() && d.updatedAt < base.at(*b).updatedAt)
+            oldFile = true;
+    }
+    oldFile = oldFile || !stale.isEmpty();
 
     Result result;
     // Notes that arrive from disk, grouped by the note of ours they follow
@@ -48,6 +66,8 @@ Result merge(const QList<Note> &base, const QList<Note> &ours, const QList<Note>
         const auto b = baseIndex.constFind(d.id);
         if (b != baseIndex.cend() && base.at(*b) == d)
             continue; // deleted here, untouched there
+        if (stale.contains(d.id))
+            continue; // deleted here after this version: an old copy, not news
         (anchor ? after[*anchor] : front).append(d);
         result.added.append(d.id);
     }
@@ -65,8 +85,9 @@ Result merge(const QList<Note> &base, const QList<Note> &ours, const QList<Note>
         const bool typing = editing.contains(o.id);
         if (di == diskIndex.cend()) {
             // Not on disk: new here, or deleted there. Deleted there is
-            // followed only when nothing changed here.
-            if (bi != baseIndex.cend() && base.at(*bi) == o && !typing) {
+            // followed only when nothing changed here; a note that merely
+            // has the keyboard has not changed.
+            if (bi != baseIndex.cend() && base.at(*bi) == o && !oldFile) {
                 result.removed.append(o.id);
                 continue;
             }
@@ -77,7 +98,9 @@ Result merge(const QList<Note> &base, const QList<Note> &ours, const QList<Note>
         const Note &d = disk.at(*di);
         Note merged = o;
         bool conflict = false;
-        if (bi == baseIndex.cend()) {
+        if (stale.contains(d.id)) {
+            // Ours is newer than that version: it stands as it is.
+        } else if (bi == baseIndex.cend()) {
             // On both sides but unknown to the base: made on both at once.
             // Nothing to compare with, so ours stands and a different text
             // on disk is kept beside it.
@@ -86,7 +109,9 @@ Result merge(const QList<Note> &base, const QList<Note> &ours, const QList<Note>
             const Note &b = base.at(*bi);
             const bool oursText = typing || o.content != b.content;
             if (d.content != b.content && d.content != o.content) {
-                if (oursText)
+                // An older text than the one we had is no later edit: unless
+                // it is news, kept beside ours.
+                if (oursText || d.updatedAt < b.updatedAt)
                     conflict = true;
                 else
                     merged.content = d.content;

@@ -26,6 +26,7 @@
 //
 // `editing` names notes the user is typing in: their text counts as changed
 // here even when it still equals the base, so it is never replaced under them.
+// It does not keep a note deleted on disk: having the keyboard is no edit.
 namespace notemerge {
 
 struct Result
@@ -42,10 +43,20 @@ struct Result
 };
 
 using IdSource = std::function<QUuid()>;
+// Whether this exact version of a note (every member) was in the notes file
+// as this machine read or wrote it before (see WrittenVersions).
+using KnownVersion = std::function<bool(const Note &)>;
 
 // Order: ours, with conflict copies just before the note they copy, and notes
 // added on disk right after the note they follow on disk (first when none).
+//
+// With `known`, a disk version this machine had before and has since changed
+// or deleted is stale (an older copy of the file put back, as sync tools do
+// to resolve a conflict): ours stands, and it is no edit from elsewhere.
+// Without history to tell, a disk text older than the base's (an earlier
+// update time) is kept beside ours as a copy, never taken in its place. A
+// file holding either is an old file: the notes it lacks are kept, not deleted.
 Result merge(const QList<Note> &base, const QList<Note> &ours, const QList<Note> &disk, const QSet<QUuid> &editing = {},
-             const IdSource &newId = {});
+             const IdSource &newId = {}, const KnownVersion &known = {});
 
 } // namespace notemerge

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -74,6 +75,17 @@ NoteStore::NoteStore(const QString &saveFilePath, std::unique_ptr<StoreClock> cl
 {
     m_deleted = new DeletedNotes(
         DeletedNotes::pathBeside(saveFilePath), [this] { return m_clock->now(); }, this);
+    m_versions = std::make_unique<WrittenVersions>(QString(), [this] { return m_clock->now(); });
+    m_recheck = new QTimer(this);
+    m_recheck->setSingleShot(true);
+    connect(m_recheck, &QTimer::timeout, this, &NoteStore::absorbExternalChanges);
+    setSideFileFailure(m_deleted->filePath(), m_deleted->saveFailure());
+    connect(m_deleted, &DeletedNotes::saveFailureChanged, this, [this](const QString &reason) {
+        setSideFileFailure(m_deleted->filePath(), reason);
+        // Tried again by the next save; one is started when none is pending.
+        if (!reason.isEmpty() && !m_timer->isPending())
+            m_timer->start(kRetryDelays[0], [this] { persist(); });
+    });
     load();
 }
 
@@ -85,8 +97,25 @@ NoteStore::~NoteStore()
 NoteStore &NoteStore::shared()
 {
     // Never destroyed: it lives as long as the process, like the notes it holds.
-    static NoteStore *const store = new NoteStore(defaultSaveFilePath());
+    static NoteStore *const store = [] {
+        auto *created = new NoteStore(defaultSaveFilePath());
+        if (!created->saveFilePath().isEmpty())
+            created->useVersionsFile(rescueFolder() + QStringLiteral("/versions.json"));
+        return created;
+    }();
     return *store;
+}
+
+void NoteStore::useVersionsFile(const QString &path)
+{
+    if (!path.isEmpty())
+        atomicfile::removeLeftovers(QFileInfo(path).absolutePath(), {QFileInfo(path).fileName()});
+    auto versions = std::make_unique<WrittenVersions>(path, [this] { return m_clock->now(); });
+    versions->recordNotes(m_fileNotes, {});
+    if (!m_fileBytes.isEmpty())
+        versions->recordFile(m_fileBytes);
+    m_versions = std::move(versions);
+    setSideFileFailure(path, m_versions->save());
 }
 
 QString NoteStore::rescueFolder()
@@ -219,6 +248,8 @@ void NoteStore::load()
         m_saveFailure = tr("The folder %1 cannot be created.").arg(folder); // said once already
         return;
     }
+    // What a write cut short by a crash left behind; no write of ours is under way yet.
+    atomicfile::removeLeftovers(folder, {QFileInfo(m_saveFilePath).fileName(), QStringLiteral("deleted.json")});
     const atomicfile::Contents read = atomicfile::readFile(m_saveFilePath);
     if (read.state == atomicfile::Contents::State::Missing)
         return;
@@ -235,8 +266,32 @@ void NoteStore::load()
         m_mustPreserveUnreadable = true;
         return;
     }
+    rememberFileState(bytes, *notes);
     m_notes = std::move(*notes);
-    rememberFileState(bytes, m_notes);
+    // Written back with the new ids soon, as any change.
+    if (giveDuplicatesNewIds(m_notes) > 0)
+        scheduleSave();
+}
+
+int NoteStore::giveDuplicatesNewIds(QList<Note> &notes) const
+{
+    QSet<QUuid> seen;
+    seen.reserve(notes.size());
+    int changed = 0;
+    for (Note &n : notes) {
+        if (seen.contains(n.id)) {
+            const QUuid old = n.id;
+            do
+                n.id = QUuid::createUuid();
+            while (seen.contains(n.id));
+            qWarning("Veltrop: two notes in %s have the id %s; the later one now has the id %s.",
+                     qUtf8Printable(m_saveFilePath), qUtf8Printable(old.toString(QUuid::WithoutBraces).toUpper()),
+                     qUtf8Printable(n.id.toString(QUuid::WithoutBraces).toUpper()));
+            ++changed;
+        }
+        seen.insert(n.id);
+    }
+    return changed;
 }
 
 void NoteStore::scheduleSave()
@@ -249,7 +304,9 @@ void NoteStore::scheduleSave()
         m_unsavedSince = now;
     // Half a second after the last change, but never later than the ceiling
     // after the first: a crash while typing loses at most that much.
-    const qint64 left = kSaveCeiling.count() - (now - *m_unsavedSince);
+    // A large file takes a while to write: the write starts early enough to
+    // be on disk within the ceiling, judged by how long the last one took.
+    const qint64 left = kSaveCeiling.count() - (now - *m_unsavedSince) - m_lastWriteMs;
     m_timer->start(std::chrono::milliseconds(std::clamp<qint64>(left, 0, kSaveDelay.count())), [this] { persist(); });
 }
 
@@ -262,12 +319,30 @@ QString NoteStore::timeStamp() const
         .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
 }
 
+QString NoteStore::saveFailure() const
+{
+    if (!m_saveFailure.isEmpty() || m_sideFailures.isEmpty())
+        return m_saveFailure;
+    return m_sideFailures.first();
+}
+
 void NoteStore::setSaveFailure(const QString &reason)
 {
-    if (reason == m_saveFailure)
-        return;
+    const QString before = saveFailure();
     m_saveFailure = reason;
-    emit saveFailureChanged(reason);
+    if (saveFailure() != before)
+        emit saveFailureChanged(saveFailure());
+}
+
+void NoteStore::setSideFileFailure(const QString &file, const QString &reason)
+{
+    const QString before = saveFailure();
+    if (reason.isEmpty())
+        m_sideFailures.remove(file);
+    else
+        m_sideFailures.insert(file, reason);
+    if (saveFailure() != before)
+        emit saveFailureChanged(saveFailure());
 }
 
 void NoteStore::saveFailed(const QString &reason)
@@ -334,12 +409,8 @@ bool NoteStore::keepUnreadableFile()
         m_mustPreserveUnreadable = false; // gone meanwhile: nothing left to protect
         return true;
     }
-    const QString base = m_saveFilePath + QStringLiteral(".unreadable-") + timeStamp();
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = base + QLatin1Char('-') + QString::number(n);
-    // rename() refuses to replace an existing file, so nothing else is lost either.
-    if (!QFile::rename(m_saveFilePath, target)) {
+    const QString target = atomicfile::moveAside(m_saveFilePath, timeStamp());
+    if (target.isEmpty()) {
         saveFailed(tr("Your notes file %1 could not be read and cannot be moved aside.").arg(m_saveFilePath));
         return false;
     }
@@ -355,26 +426,51 @@ void NoteStore::persist()
     m_timer->cancel();
     if (m_saveFilePath.isEmpty())
         return;
-    // Never write over a change another program made that we have not merged yet.
-    mergeFileChanges(); // and what it brings is written just below
-    const auto bytes = notesfile::encode(m_notes);
-    if (!bytes) {
-        m_unsavedSince.reset();
-        return;
+    const qint64 started = m_clock->monotonicMs();
+    std::optional<QByteArray> bytes;
+    atomicfile::Result result;
+    // Another program may write the file while ours is being written: then
+    // ours is not put in its place; theirs is merged and ours written again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        // Never write over a change another program made that we have not merged
+        // yet (what it brings is written just below), nor over a write under way.
+        if (mergeFileChanges() == FileCheck::Wait) {
+            m_timer->start(kRecheckDelay, [this] { persist(); });
+            return;
+        }
+        bytes = notesfile::encode(m_notes);
+        if (!bytes) {
+            m_unsavedSince.reset();
+            return;
+        }
+        if (m_mustPreserveUnreadable && !keepUnreadableFile())
+            return;
+        // The folder may have been removed while we ran.
+        QDir().mkpath(QFileInfo(m_saveFilePath).absolutePath());
+        result = atomicfile::replaceFile(m_saveFilePath, *bytes,
+                                         [this] { return atomicfile::identify(m_saveFilePath) == m_fileIdentity; });
+        if (result.errorCode != ECANCELED)
+            break;
     }
-    if (m_mustPreserveUnreadable && !keepUnreadableFile())
-        return;
-    // The folder may have been removed while we ran.
-    QDir().mkpath(QFileInfo(m_saveFilePath).absolutePath());
-    const auto result = atomicfile::replaceFile(m_saveFilePath, *bytes);
     if (!result.ok) {
         saveFailed(result.error);
         return;
     }
+    m_lastWriteMs = std::max<qint64>(0, m_clock->monotonicMs() - started);
     rememberFileState(*bytes, m_notes);
     m_unsaved = false;
     m_unsavedSince.reset();
-    m_failedAttempts = 0;
     setSaveFailure(QString());
+    setSideFileFailure(m_versions->filePath(), m_versions->save());
     emit saved();
+    // Recently deleted notes that could not be written yet: tried again
+    // with the same growing pauses as the notes.
+    if (!m_deleted->saveIfUnsaved()) {
+        const auto delay =
+            kRetryDelays[std::min<std::size_t>(std::size_t(m_failedAttempts), std::size(kRetryDelays) - 1)];
+        ++m_failedAttempts;
+        m_timer->start(delay, [this] { persist(); });
+        return;
+    }
+    m_failedAttempts = 0;
 }

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "models/AtomicFile.h"
 #include "models/DeletedNotes.h"
 #include "models/Note.h"
+#include "models/WrittenVersions.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
+
+class QTimer;
 
 #include <chrono>
 #include <functional>
@@ -49,6 +54,11 @@ class NoteStore : public QObject
 public:
     static constexpr std::chrono::milliseconds kSaveDelay{500};
     static constexpr std::chrono::milliseconds kSaveCeiling{2000};
+    // An empty or unreadable notes file that appears while we run may be a
+    // slow program's write under way: it is left alone until it has stayed
+    // the same this long, and looked at again this often.
+    static constexpr std::chrono::milliseconds kSettleWait{5000};
+    static constexpr std::chrono::milliseconds kRecheckDelay{500};
     // Pauses before trying a failed write again; the last one repeats.
     static constexpr std::chrono::milliseconds kRetryDelays[] = {
         std::chrono::milliseconds(1000), std::chrono::milliseconds(2000),  std::chrono::milliseconds(4000),
@@ -63,6 +73,11 @@ public:
     static NoteStore &shared();
     // The default location: GenericDataLocation/Veltrop/notes.json; empty when none.
     static QString defaultSaveFilePath();
+    // Keeps the digests of the versions read and written (WrittenVersions) in
+    // path from now on, with those remembered there before. Until then, and
+    // with an empty path, they are kept in memory only.
+    void useVersionsFile(const QString &path);
+    const WrittenVersions &versions() const { return *m_versions; }
 
     const QList<Note> &notes() const { return m_notes; }
     std::optional<Note> note(const QUuid &id) const;
@@ -95,8 +110,12 @@ public:
     QString saveFilePath() const { return m_saveFilePath; }
     // Changes not yet in the notes file.
     bool hasUnsavedChanges() const { return m_unsaved; }
-    // Why the notes are not being saved; empty while saving works.
-    QString saveFailure() const { return m_saveFailure; }
+    // Why the notes (or a file kept beside them) are not being saved; empty
+    // while saving works.
+    QString saveFailure() const;
+    // A file written apart from the store (window places) failed to save for
+    // reason, or works again (empty): shown as the notes file's failures are.
+    void setSideFileFailure(const QString &file, const QString &reason);
     // For the end of the app: flushes, and when the notes still cannot be
     // saved writes them to a rescue file (notes.json.unsaved-<time> beside the
     // notes file, or in rescueFolder() when that folder can't be written).
@@ -136,11 +155,17 @@ private:
     void persist();
     // Moves an unreadable notes.json aside; false when it must stay and nothing may be written.
     bool keepUnreadableFile();
-    // absorbExternalChanges without scheduling: true when ours must be written.
-    bool mergeFileChanges();
+    // absorbExternalChanges without scheduling.
+    enum class FileCheck { Unchanged, MustWrite, Wait };
+    FileCheck mergeFileChanges();
+    // An empty or unreadable file seen now: true once it has stayed so for kSettleWait.
+    bool hasSettled(const QByteArray &bytes);
+    void recheckLater();
     // What the notes file holds as we last read or wrote it (NoteStoreSync.cpp).
     void rememberFileState(const QByteArray &bytes, const QList<Note> &notes);
     void saveFailed(const QString &reason);
+    // Notes after the first with the same id get fresh ids (said on stderr); how many.
+    int giveDuplicatesNewIds(QList<Note> &notes) const;
     void setSaveFailure(const QString &reason);
     QString timeStamp() const;
     QString writeRescueFile();
@@ -154,14 +179,26 @@ private:
     // The notes file's bytes and notes as last read or written: the base of a merge.
     QByteArray m_fileBytes;
     QList<Note> m_fileNotes;
+    std::unique_ptr<WrittenVersions> m_versions;
+    // The notes file as it was when last read or written; a write is
+    // cancelled and merged again when it changed in between.
+    atomicfile::Identity m_fileIdentity;
+    // An empty or unreadable file being waited on: its bytes, and since when (monotonic ms).
+    QByteArray m_unsettledBytes;
+    std::optional<qint64> m_unsettledSince;
+    QTimer *m_recheck = nullptr;
     std::function<QSet<QUuid>()> m_editingNotes;
     DeletedNotes *m_deleted = nullptr;
     // Empty while saving works; set for each run of failed writes, said once on stderr.
     QString m_saveFailure;
+    // Failures of the files beside the notes, by file.
+    QMap<QString, QString> m_sideFailures;
     bool m_unsaved = false;
     // When the first change not yet written was made (monotonic ms): the save ceiling counts from it.
     std::optional<qint64> m_unsavedSince;
     int m_failedAttempts = 0;
+    // How long the last write of the notes file took (monotonic ms).
+    qint64 m_lastWriteMs = 0;
     // The rescue file written at quit, while it still holds every change.
     QString m_rescuePath;
     bool m_rescueFailed = false;

@@ -8,11 +8,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 
 void NoteStore::rememberFileState(const QByteArray &bytes, const QList<Note> &notes)
 {
+    m_versions->recordNotes(notes, m_fileNotes);
+    if (!bytes.isEmpty() && bytes != m_fileBytes)
+        m_versions->recordFile(bytes);
     m_fileBytes = bytes;
     m_fileNotes = notes;
 }
@@ -24,26 +28,54 @@ void NoteStore::setEditingNotesSource(std::function<QSet<QUuid>()> source)
 
 void NoteStore::absorbExternalChanges()
 {
-    if (mergeFileChanges())
+    switch (mergeFileChanges()) {
+    case FileCheck::MustWrite:
         scheduleSave();
+        break;
+    case FileCheck::Wait:
+        recheckLater();
+        break;
+    case FileCheck::Unchanged:
+        break;
+    }
 }
 
-bool NoteStore::mergeFileChanges()
+void NoteStore::recheckLater()
+{
+    // A pending save merges first anyway.
+    if (!m_timer->isPending())
+        m_recheck->start(kRecheckDelay);
+}
+
+bool NoteStore::hasSettled(const QByteArray &bytes)
+{
+    const qint64 now = m_clock->monotonicMs();
+    if (!m_unsettledSince || bytes != m_unsettledBytes) {
+        m_unsettledBytes = bytes;
+        m_unsettledSince = now;
+    }
+    return now - *m_unsettledSince >= kSettleWait.count();
+}
+
+NoteStore::FileCheck NoteStore::mergeFileChanges()
 {
     if (m_saveFilePath.isEmpty())
-        return false;
+        return FileCheck::Unchanged;
+    // Taken before reading: a change after it shows as a change, never the other way.
+    m_fileIdentity = atomicfile::identify(m_saveFilePath);
     QFile file(m_saveFilePath);
     // Only a notes file is ever read, merged or set aside; anything else in
     // its place (a folder, say) is left alone, and writing reports it.
     if (file.exists() && !QFileInfo(m_saveFilePath).isFile())
-        return false;
+        return FileCheck::Unchanged;
     if (!file.exists()) {
+        m_unsettledSince.reset();
         // Removed by someone else (or never written): ours is written again.
         if (!m_fileBytes.isEmpty() || !m_fileNotes.isEmpty()) {
             rememberFileState({}, {});
-            return true;
+            return FileCheck::MustWrite;
         }
-        return false;
+        return FileCheck::Unchanged;
     }
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))
@@ -51,29 +83,52 @@ bool NoteStore::mergeFileChanges()
     if (!file.isOpen() || file.error() != QFile::NoError) {
         // Unreadable right now: as at start, it is kept aside before any write.
         m_mustPreserveUnreadable = true;
-        return false;
+        return FileCheck::Unchanged;
     }
-    if (bytes == m_fileBytes)
-        return false; // what we last read or wrote
-    if (bytes.isEmpty()) {
-        // Holds nothing: no reason to delete every note here. Ours goes back in.
-        rememberFileState({}, {});
-        return true;
+    if (bytes == m_fileBytes) {
+        m_unsettledSince.reset();
+        return FileCheck::Unchanged; // what we last read or wrote
     }
-    std::optional<QList<Note>> disk = notesfile::decode(bytes);
+    std::optional<QList<Note>> disk;
+    if (!bytes.isEmpty())
+        disk = notesfile::decode(bytes);
     if (!disk) {
+        // Another program may be writing it in place right now (truncated,
+        // then filled): never taken as everything deleted, never written over
+        // until it has stayed so for a while.
+        if (!hasSettled(bytes))
+            return FileCheck::Wait;
+        m_unsettledSince.reset();
+        if (bytes.isEmpty()) {
+            // Holds nothing: no reason to delete every note here. Ours goes back in.
+            rememberFileState({}, {});
+            return FileCheck::MustWrite;
+        }
         // Never merged, never overwritten unseen: moved aside by the next save.
         qWarning("Veltrop: %s was changed by another program and cannot be read; it will be kept aside.",
                  qUtf8Printable(m_saveFilePath));
         m_mustPreserveUnreadable = true;
         m_fileBytes = bytes; // not looked at again until it changes once more
-        return true;
+        return FileCheck::MustWrite;
     }
+    m_unsettledSince.reset();
+    if (m_versions->knowsFile(bytes)) {
+        // A whole file we had before, put back by a sync tool: nothing in it is
+        // news, and what changed since is ours to write again.
+        qWarning("Veltrop: %s was replaced by an older copy of itself; the newer notes are kept.",
+                 qUtf8Printable(m_saveFilePath));
+        m_fileBytes = bytes;
+        return FileCheck::MustWrite;
+    }
+    // Two notes with one id would be one note here; both are kept.
+    const bool renamed = giveDuplicatesNewIds(*disk) > 0;
 
     const QSet<QUuid> editing = m_editingNotes ? m_editingNotes() : QSet<QUuid>();
-    notemerge::Result merged = notemerge::merge(m_fileNotes, m_notes, *disk, editing);
-    const bool differsFromDisk = merged.notes != *disk;
+    notemerge::Result merged = notemerge::merge(m_fileNotes, m_notes, *disk, editing, {},
+                                                [this](const Note &n) { return m_versions->knows(n); });
+    const bool differsFromDisk = renamed || merged.notes != *disk;
     rememberFileState(bytes, *disk);
+    setSideFileFailure(m_versions->filePath(), m_versions->save());
     for (const QUuid &id : std::as_const(merged.removed)) {
         if (const int i = indexOf(id); i >= 0) {
             const QUuid next = i + 1 < m_notes.size() ? m_notes.at(i + 1).id : QUuid();
@@ -101,7 +156,7 @@ bool NoteStore::mergeFileChanges()
     }
     if (!merged.added.isEmpty() || !merged.removed.isEmpty())
         emit externalChangesMerged(merged.added, merged.removed);
-    return differsFromDisk;
+    return differsFromDisk ? FileCheck::MustWrite : FileCheck::Unchanged;
 }
 
 bool NoteStore::restoreNote(const DeletedNote &entry)

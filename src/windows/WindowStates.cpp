@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -101,6 +100,14 @@ WindowStateStore::WindowStateStore(const QString &filePath, QObject *parent)
 
 WindowStateStore::~WindowStateStore() = default;
 
+void WindowStateStore::setSaveFailure(const QString &reason)
+{
+    if (reason == m_saveFailure)
+        return;
+    m_saveFailure = reason;
+    emit saveFailureChanged(reason);
+}
+
 QString WindowStateStore::defaultFilePath()
 {
 #if defined(Q_OS_MACOS)
@@ -164,6 +171,8 @@ void WindowStateStore::load()
 {
     if (m_filePath.isEmpty())
         return;
+    // What a write cut short by a crash left behind; no write of ours is under way yet.
+    atomicfile::removeLeftovers(QFileInfo(m_filePath).absolutePath(), {QFileInfo(m_filePath).fileName()});
     const atomicfile::Contents read = atomicfile::readFile(m_filePath);
     if (read.state == atomicfile::Contents::State::Missing)
         return;
@@ -195,15 +204,13 @@ bool WindowStateStore::keepUnreadableFile()
         return true;
     }
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = m_filePath + QStringLiteral(".unreadable-") + stamp;
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = base + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(m_filePath, target)) {
+    const QString target = atomicfile::moveAside(m_filePath, stamp);
+    if (target.isEmpty()) {
         if (!m_lastWriteFailed)
             qWarning("Veltrop: %s could not be read and cannot be moved aside; window places are not being saved.",
                      qUtf8Printable(m_filePath));
         m_lastWriteFailed = true;
+        setSaveFailure(tr("%1 could not be read and cannot be moved aside.").arg(m_filePath));
         return false;
     }
     qWarning("Veltrop: %s could not be read; it was kept as %s.", qUtf8Printable(m_filePath), qUtf8Printable(target));
@@ -227,16 +234,18 @@ void WindowStateStore::persist()
     if (m_mustPreserveUnreadable && !keepUnreadableFile())
         return;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    const QByteArray bytes = windowsfile::encode(m_states);
-    QSaveFile file(m_filePath);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!written) {
+    const atomicfile::Result written = atomicfile::replaceFile(m_filePath, windowsfile::encode(m_states));
+    if (!written.ok) {
         if (!m_lastWriteFailed)
             qWarning("Veltrop: window places could not be saved to %s: %s", qUtf8Printable(m_filePath),
-                     qUtf8Printable(file.errorString()));
+                     qUtf8Printable(written.error));
         m_lastWriteFailed = true;
+        setSaveFailure(written.error);
+        // Tried again later: the places in memory are still the ones to keep.
+        m_timer.start(kRetryDelay);
         return;
     }
     m_lastWriteFailed = false;
+    setSaveFailure(QString());
     emit saved();
 }

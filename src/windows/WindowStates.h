@@ -49,6 +49,8 @@ class WindowStateStore : public QObject
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kSaveDelay{500};
+    // After a failed write, the pause before the next try.
+    static constexpr std::chrono::milliseconds kRetryDelay{5000};
 
     // filePath empty: nothing is read or written.
     explicit WindowStateStore(const QString &filePath, QObject *parent = nullptr);
@@ -78,14 +80,19 @@ public:
     bool hasPendingSave() const { return m_timer.isActive(); }
     QString filePath() const { return m_filePath; }
 
+    // Why window places are not being saved; empty while saving works.
+    QString saveFailure() const { return m_saveFailure; }
+
 signals:
     void saved();
+    void saveFailureChanged(const QString &reason);
 
 private:
     void load();
     void scheduleSave();
     void persist();
     bool keepUnreadableFile();
+    void setSaveFailure(const QString &reason);
 
     QString m_filePath;
     WindowStates m_states;
@@ -94,4 +101,5 @@ private:
     bool m_frozen = false;
     bool m_mustPreserveUnreadable = false;
     bool m_lastWriteFailed = false;
+    QString m_saveFailure;
 };

@@ -40,6 +40,8 @@ class NoteMergeTest : public QObject
 private slots:
     void merge_data();
     void merge();
+    void staleVersions_data();
+    void staleVersions();
     void copiesGetFreshIdsEachTime();
     void largeListsMergeInOnePass();
 };
@@ -97,8 +99,11 @@ void NoteMergeTest::merge_data()
         << Notes{a, b, c} << Notes{a, b, c} << Notes{a, c} << none << Notes{a, c} << Ids{} << Ids{b.id} << Ids{};
     QTest::newRow("deleted on disk, changed here: ours kept")
         << Notes{a, b} << Notes{aOurs, b} << Notes{b} << none << Notes{aOurs, b} << Ids{} << Ids{} << Ids{};
+    QTest::newRow("deleted on disk while it has the keyboard, unchanged: deleted")
+        << Notes{a, b} << Notes{a, b} << Notes{b} << QSet<QUuid>{a.id} << Notes{b} << Ids{} << Ids{a.id} << Ids{};
     QTest::newRow("deleted on disk while typed in: kept")
-        << Notes{a, b} << Notes{a, b} << Notes{b} << QSet<QUuid>{a.id} << Notes{a, b} << Ids{} << Ids{} << Ids{};
+        << Notes{a, b} << Notes{aOurs, b} << Notes{b} << QSet<QUuid>{a.id} << Notes{aOurs, b} << Ids{} << Ids{}
+        << Ids{};
     QTest::newRow("text changed on disk while typed in: both kept")
         << Notes{a, b} << Notes{a, b} << Notes{aDisk, b} << QSet<QUuid>{a.id} << Notes{copyOf(1, aDisk), a, b}
         << Ids{copyId(1)} << Ids{} << Ids{};
@@ -146,6 +151,67 @@ void NoteMergeTest::merge()
             copies.append(id);
     }
     QCOMPARE(r.copies, copies);
+}
+
+void NoteMergeTest::staleVersions_data()
+{
+    QTest::addColumn<Notes>("base");
+    QTest::addColumn<Notes>("ours");
+    QTest::addColumn<Notes>("disk");
+    QTest::addColumn<Notes>("known");
+    QTest::addColumn<Notes>("expected");
+    QTest::addColumn<Ids>("added");
+    QTest::addColumn<Ids>("removed");
+
+    const Note a = n('a', u"apples"_s);
+    const Note aOurs = n('a', u"apples, 3 kg"_s, NoteColor::Default, 30);
+    const Note aLater = n('a', u"apples, 4 kg"_s, NoteColor::Default, 40);
+    const Note aOld = n('a', u"apple"_s, NoteColor::Default, 5);
+    const Note aBlue = n('a', u"apples"_s, NoteColor::Blue, 20);
+    const Note b = n('b', u"bread"_s);
+    const Note c = n('c', u"cheese"_s);
+
+    QTest::newRow("an old copy of a note changed here since: ours stands")
+        << Notes{aOurs, b} << Notes{aOurs, b} << Notes{a, b} << Notes{a, aOurs, b} << Notes{aOurs, b} << Ids{} << Ids{};
+    QTest::newRow("an old colour we had: ours stands")
+        << Notes{aBlue} << Notes{aBlue} << Notes{a} << Notes{a, aBlue} << Notes{aBlue} << Ids{} << Ids{};
+    QTest::newRow("an old copy of a note deleted here: stays deleted")
+        << Notes{b} << Notes{b} << Notes{a, b} << Notes{a, b} << Notes{b} << Ids{} << Ids{};
+    QTest::newRow("an old file lacks a note made here since: kept")
+        << Notes{aOurs, c, b} << Notes{aOurs, c, b} << Notes{a, b} << Notes{a, aOurs, b, c} << Notes{aOurs, c, b}
+        << Ids{} << Ids{};
+    QTest::newRow("a current file lacks a note: deleted there")
+        << Notes{aOurs, c, b} << Notes{aOurs, c, b} << Notes{aOurs, b} << Notes{a, aOurs, b, c} << Notes{aOurs, b}
+        << Ids{} << Ids{c.id};
+    QTest::newRow("a newer version from elsewhere: taken")
+        << Notes{aOurs} << Notes{aOurs} << Notes{aLater} << Notes{a, aOurs} << Notes{aLater} << Ids{} << Ids{};
+    QTest::newRow("an older text nobody remembers: both kept")
+        << Notes{aOurs} << Notes{aOurs} << Notes{aOld} << Notes{} << Notes{copyOf(1, aOld), aOurs} << Ids{copyId(1)}
+        << Ids{};
+    QTest::newRow("an older text nobody remembers, in a file without a newer note: all kept")
+        << Notes{aOurs, c} << Notes{aOurs, c} << Notes{aOld} << Notes{} << Notes{copyOf(1, aOld), aOurs, c}
+        << Ids{copyId(1)} << Ids{};
+    QTest::newRow("an old copy beside a real edit elsewhere: the edit taken, ours kept")
+        << Notes{aOurs, b} << Notes{aOurs, b} << Notes{a, n('b', u"bread, brown"_s, NoteColor::Default, 50)}
+        << Notes{a, aOurs, b} << Notes{aOurs, n('b', u"bread, brown"_s, NoteColor::Default, 50)} << Ids{} << Ids{};
+}
+
+void NoteMergeTest::staleVersions()
+{
+    QFETCH(Notes, base);
+    QFETCH(Notes, ours);
+    QFETCH(Notes, disk);
+    QFETCH(Notes, known);
+    QFETCH(Notes, expected);
+    QFETCH(Ids, added);
+    QFETCH(Ids, removed);
+
+    int k = 0;
+    const notemerge::Result r = notemerge::merge(
+        base, ours, disk, {}, [&k] { return copyId(++k); }, [&known](const Note &v) { return known.contains(v); });
+    QCOMPARE(r.notes, expected);
+    QCOMPARE(r.added, added);
+    QCOMPARE(r.removed, removed);
 }
 
 void NoteMergeTest::copiesGetFreshIdsEachTime()

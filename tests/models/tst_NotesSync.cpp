@@ -5,6 +5,7 @@
 #include "models/NoteStore.h"
 #include "models/NotesFile.h"
 #include "models/NotesFileWatcher.h"
+#include "models/WrittenVersions.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -23,14 +27,17 @@ namespace {
 class ManualClock final : public StoreClock
 {
 public:
-    explicit ManualClock(std::shared_ptr<double> t)
+    ManualClock(std::shared_ptr<double> t, std::shared_ptr<qint64> ms)
         : m_t(std::move(t))
+        , m_ms(std::move(ms))
     {
     }
     double now() const override { return *m_t; }
+    qint64 monotonicMs() const override { return *m_ms; }
 
 private:
     std::shared_ptr<double> m_t;
+    std::shared_ptr<qint64> m_ms;
 };
 
 // A timer that fires only when the test says so.
@@ -132,11 +139,22 @@ private slots:
 
     void realWatcherSeesAtomicReplacements();
 
+    void slowWriterIsWaitedFor_data();
+    void slowWriterIsWaitedFor();
+    void staleCopyNeverUndoesAnEdit_data();
+    void staleCopyNeverUndoesAnEdit();
+    void versionsAreRememberedThirtyDays_data();
+    void versionsAreRememberedThirtyDays();
+    void duplicateIdsGetNewIds_data();
+    void duplicateIdsGetNewIds();
+    void deletedListSurvivesAFullDisk();
+
 private:
     std::unique_ptr<NoteStore> makeStore();
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
     std::shared_ptr<double> m_now;
+    std::shared_ptr<qint64> m_ms;
     std::shared_ptr<TimerState> m_save;
     std::shared_ptr<TimerState> m_settle;
 };
@@ -148,6 +166,7 @@ void NotesSyncTest::init()
     m_path = m_dir->filePath(u"Veltrop/notes.json"_s);
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     m_now = std::make_shared<double>(700000000);
+    m_ms = std::make_shared<qint64>(1000);
     m_save = std::make_shared<TimerState>();
     m_settle = std::make_shared<TimerState>();
 }
@@ -159,7 +178,7 @@ void NotesSyncTest::cleanup()
 
 std::unique_ptr<NoteStore> NotesSyncTest::makeStore()
 {
-    return std::make_unique<NoteStore>(m_path, std::make_unique<ManualClock>(m_now),
+    return std::make_unique<NoteStore>(m_path, std::make_unique<ManualClock>(m_now, m_ms),
                                        std::make_unique<ManualTimer>(m_save));
 }
 
@@ -233,7 +252,11 @@ void NotesSyncTest::unreadableFileIsKeptAsideAndNeverMerged()
     watcher.noteChange();
     m_settle->fireNow();
     QCOMPARE(store->notes(), QList<Note>{a});
-    // Saved at once, the broken file kept aside first.
+    // Perhaps a write under way: left alone until it has stayed so a while.
+    QVERIFY(!store->hasPendingSave());
+    *m_ms += NoteStore::kSettleWait.count();
+    store->absorbExternalChanges();
+    // Then saved at once, the broken file kept aside first.
     QVERIFY(store->hasPendingSave());
     m_save->fireNow();
     QCOMPARE(notesInFile(m_path), QList<Note>{a});
@@ -263,6 +286,12 @@ void NotesSyncTest::emptyOrMissingFileGetsOursBack()
     watcher.noteChange();
     m_settle->fireNow();
     QCOMPARE(store->notes(), QList<Note>{a});
+    if (!remove) {
+        // An emptied file may be a slow writer's: left as it is a while.
+        QVERIFY(!store->hasPendingSave());
+        *m_ms += NoteStore::kSettleWait.count();
+        store->absorbExternalChanges();
+    }
     m_save->fireNow();
     QCOMPARE(notesInFile(m_path), QList<Note>{a});
 }
@@ -444,6 +473,238 @@ void NotesSyncTest::realWatcherSeesAtomicReplacements()
         f.write(*notesfile::encode({cEdited, b, a}));
     }
     QTRY_COMPARE(store->notes().first().content, u"cheese, aged"_s);
+}
+
+// Written in place, as a program that truncates the file and then fills it does.
+void writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+void NotesSyncTest::slowWriterIsWaitedFor_data()
+{
+    QTest::addColumn<int>("partLength"); // what the writer has written when it pauses
+    QTest::newRow("truncated, then filled") << 0;
+    QTest::newRow("half written, then filled") << 40;
+}
+
+void NotesSyncTest::slowWriterIsWaitedFor()
+{
+    QFETCH(int, partLength);
+    const Note a = note(u"apples"_s);
+    writeNotes(m_path, {a});
+    auto store = makeStore();
+    store->update(a.id, u"apples, 3 kg"_s); // waiting to be saved
+    const Note b = note(u"from the other program"_s);
+    const QByteArray theirs = *notesfile::encode({b, a});
+    writeInPlace(m_path, theirs.left(partLength));
+
+    // Neither merged nor written over while it may still be written, however often asked.
+    for (int step = 0; step < 5; ++step) {
+        store->absorbExternalChanges();
+        m_save->fireNow();
+        QCOMPARE(readFile(m_path), theirs.left(partLength));
+        QCOMPARE(contents(store->notes()), QStringList{u"apples, 3 kg"_s});
+        QVERIFY(store->hasPendingSave());
+        *m_ms += 500; // 2.5 s in all, still short of the wait
+    }
+    writeInPlace(m_path, theirs);
+    m_save->fireNow();
+    QCOMPARE(contents(store->notes()), (QStringList{u"from the other program"_s, u"apples, 3 kg"_s}));
+    QCOMPARE(contents(notesInFile(m_path)), contents(store->notes()));
+    QVERIFY(!store->hasUnsavedChanges());
+}
+
+void NotesSyncTest::staleCopyNeverUndoesAnEdit_data()
+{
+    QTest::addColumn<int>("daysLater");
+    QTest::addColumn<QStringList>("expected");
+    // Remembered: the old copy is known as ours, and nothing of it is news.
+    QTest::newRow("the same day") << 0 << QStringList{u"new note"_s, u"apples, 3 kg"_s, u"bread"_s};
+    // Forgotten: it cannot be told from news, so both texts are kept.
+    QTest::newRow("after the versions are forgotten")
+        << 31 << QStringList{u"new note"_s, u"apples"_s, u"apples, 3 kg"_s, u"bread"_s};
+}
+
+void NotesSyncTest::staleCopyNeverUndoesAnEdit()
+{
+    QFETCH(int, daysLater);
+    QFETCH(QStringList, expected);
+    const Note a = note(u"apples"_s);
+    const Note b = note(u"bread"_s);
+    writeNotes(m_path, {a, b});
+    auto store = makeStore();
+    const QByteArray oldCopy = readFile(m_path);
+    *m_now += 60;
+    store->update(a.id, u"apples, 3 kg"_s);
+    const Note made = store->createNote();
+    store->update(made.id, u"new note"_s);
+    m_save->fireNow();
+    QCOMPARE(contents(notesInFile(m_path)), (QStringList{u"new note"_s, u"apples, 3 kg"_s, u"bread"_s}));
+
+    *m_now += daysLater * 24.0 * 3600;
+    QSignalSpy merged(store.get(), &NoteStore::externalChangesMerged);
+    replaceFile(m_path, oldCopy); // a sync tool takes the other machine's file
+    store->absorbExternalChanges();
+    m_save->fireNow();
+    QCOMPARE(contents(store->notes()), expected);
+    QCOMPARE(contents(notesInFile(m_path)), expected);
+    QCOMPARE(merged.size(), daysLater == 0 ? 0 : 1);
+}
+
+void NotesSyncTest::versionsAreRememberedThirtyDays_data()
+{
+    QTest::addColumn<double>("days");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("a day later") << 1.0 << true;
+    QTest::newRow("29 days later") << 29.0 << true;
+    QTest::newRow("31 days later") << 31.0 << false;
+}
+
+void NotesSyncTest::versionsAreRememberedThirtyDays()
+{
+    QFETCH(double, days);
+    QFETCH(bool, known);
+    const QString path = m_dir->filePath(u"state/versions.json"_s);
+    const Note a = note(u"apples"_s);
+    Note edited = a;
+    edited.content = u"apples, 3 kg"_s;
+    const QByteArray file = *notesfile::encode({a});
+    {
+        WrittenVersions versions(path, [this] { return *m_now; });
+        versions.recordNotes({a}, {});
+        versions.recordFile(file);
+        QVERIFY(versions.save().isEmpty());
+    }
+    *m_now += days * 24 * 3600;
+    // Read back by the next run.
+    WrittenVersions versions(path, [this] { return *m_now; });
+    QCOMPARE(versions.knows(a), known);
+    QCOMPARE(versions.knowsFile(file), known);
+    QVERIFY(!versions.knows(edited));
+    QVERIFY(!versions.knowsFile(*notesfile::encode({edited})));
+}
+
+void NotesSyncTest::duplicateIdsGetNewIds_data()
+{
+    QTest::addColumn<QList<int>>("idOf"); // each note's id, by number
+    QTest::addColumn<bool>("atStart");    // in the file at start, or arriving while running
+    QTest::newRow("two with one id, at start") << QList<int>{0, 0} << true;
+    QTest::newRow("three with one id, apart, at start") << QList<int>{0, 1, 0, 0} << true;
+    QTest::newRow("two pairs, at start") << QList<int>{0, 1, 1, 0} << true;
+    QTest::newRow("two with one id, arriving") << QList<int>{0, 0} << false;
+    QTest::newRow("three with one id, apart, arriving") << QList<int>{0, 1, 0, 0} << false;
+}
+
+void NotesSyncTest::duplicateIdsGetNewIds()
+{
+    QFETCH(QList<int>, idOf);
+    QFETCH(bool, atStart);
+    const QList<QUuid> ids{QUuid::createUuid(), QUuid::createUuid()};
+    QList<Note> written;
+    for (int i = 0; i < idOf.size(); ++i)
+        written << Note(ids.at(idOf.at(i)), u"note %1"_s.arg(i), NoteColor::Default, 100 + i, 100 + i);
+    const Note here = note(u"here before"_s);
+    writeNotes(m_path, atStart ? written : QList<Note>{here});
+    auto store = makeStore();
+    if (!atStart) {
+        writeNotes(m_path, written + QList<Note>{here});
+        store->absorbExternalChanges();
+    }
+    m_save->fireNow();
+
+    QStringList texts;
+    for (const Note &n : written)
+        texts << n.content;
+    if (!atStart)
+        texts << here.content;
+    QCOMPARE(contents(store->notes()), texts);
+    QCOMPARE(contents(notesInFile(m_path)), texts);
+    QSet<QUuid> unique;
+    for (const Note &n : notesInFile(m_path))
+        unique.insert(n.id);
+    QCOMPARE(unique.size(), texts.size());
+    // The first of each keeps its id.
+    QCOMPARE(store->notes().first().id, ids.at(idOf.first()));
+
+    // Deleting one deletes that one only, and it can be had back.
+    const Note gone = store->notes().first();
+    store->deleteNote(gone.id);
+    m_save->fireNow();
+    QCOMPARE(notesInFile(m_path).size(), texts.size() - 1);
+    QCOMPARE(store->deletedNotes()->entries().size(), 1);
+    QCOMPARE(store->deletedNotes()->entries().first().note, gone);
+}
+
+// Files this process writes may not grow beyond `bytes` while it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN); // a failed write, not the end of the process
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    void lift()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_FSIZE, &m_old);
+        m_set = false;
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+};
+
+void NotesSyncTest::deletedListSurvivesAFullDisk()
+{
+    QList<Note> notes;
+    for (const char *text : {"one", "two", "three", "four and the longest of them all"})
+        notes << note(QString::fromLatin1(text));
+    writeNotes(m_path, notes);
+    auto store = makeStore();
+    for (int i = 0; i < 3; ++i) {
+        store->deleteNote(notes.at(i).id);
+        m_save->fireNow();
+    }
+    const QString deletedPath = store->deletedNotes()->filePath();
+    const QByteArray threeDeleted = readFile(deletedPath);
+    QCOMPARE(notesfile::decode(threeDeleted)->size(), 3);
+    QVERIFY(store->saveFailure().isEmpty());
+    QSignalSpy failures(store.get(), &NoteStore::saveFailureChanged);
+
+    {
+        // Room for the notes file, not for the longer list of deleted notes.
+        FileSizeLimit full(rlim_t(threeDeleted.size() + 8));
+        QVERIFY(full.isSet());
+        store->deleteNote(notes.at(3).id);
+        m_save->fireNow();
+        QCOMPARE(readFile(deletedPath), threeDeleted);
+        QCOMPARE(notesInFile(m_path), QList<Note>{});
+        QVERIFY(!store->saveFailure().isEmpty());
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(store->deletedNotes()->entries().size(), 4);
+        // Tried again later, and still not written over.
+        QVERIFY(store->hasPendingSave());
+        m_save->fireNow();
+        QCOMPARE(readFile(deletedPath), threeDeleted);
+        QVERIFY(store->hasPendingSave());
+    }
+    m_save->fireNow();
+    QCOMPARE(notesfile::decode(readFile(deletedPath))->size(), 4);
+    QVERIFY(store->saveFailure().isEmpty());
+    QCOMPARE(failures.size(), 2);
+    const QStringList left =
+        QDir(QFileInfo(m_path).absolutePath()).entryList({u".*.new-*"_s}, QDir::Hidden | QDir::Files);
+    QCOMPARE(left, QStringList{});
 }
 
 QTEST_GUILESS_MAIN(NotesSyncTest)
