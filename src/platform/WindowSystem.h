@@ -30,4 +30,15 @@ std::optional<QList<quintptr>> stackingOrder();
 // Whether a native event says that stacking changed.
 bool isRestackEvent(const QByteArray &eventType, void *message);
 
+// The window that has the keyboard, by the window manager's word (its
+// native id; 0 when none has); none where the system does not say.
+std::optional<quintptr> activeWindow();
+// Which top-level window of the screen shows at a point (native pixels):
+// the window manager's frame around a managed window, 0 over the bare
+// desktop; none where it cannot be told.
+std::optional<quintptr> frontWindowAt(int x, int y);
+// The top-level window of the screen (as frontWindowAt names them) that
+// holds the native window id; none where it cannot be told.
+std::optional<quintptr> frontWindowOf(quintptr id);
+
 } // namespace windowsystem

@@ -52,6 +52,8 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, W
             m_manager->noteWantsEditor(m_noteID);
     });
 
+    m_window->installEventFilter(this);
+    connect(m_window, &VeltropNoteWindow::zoomRequested, this, &NoteWindowController::fitToText);
     connect(m_window, &VeltropNoteWindow::resized, this, &NoteWindowController::windowDidResize);
     connect(m_window, &VeltropNoteWindow::willClose, this, &NoteWindowController::windowWillClose);
     // The panel goes wherever its note goes.
@@ -151,6 +153,11 @@ void NoteWindowController::detachPage()
 
 bool NoteWindowController::isPinned() const
 {
+    return m_window && m_pinned;
+}
+
+bool NoteWindowController::isKeptAbove() const
+{
     return m_window && m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
@@ -160,16 +167,34 @@ void NoteWindowController::togglePin()
         m_bridge->setPinned(false);
         return;
     }
-    const bool pin = !isPinned();
+    m_pinned = !m_pinned;
+    applyKeptAbove();
+    m_bridge->setPinned(m_pinned);
+    emit pinnedChanged(m_pinned);
+}
+
+void NoteWindowController::applyKeptAbove()
+{
+    const bool above = m_pinned || m_inUse;
+    if (!m_window || isKeptAbove() == above)
+        return;
     // setWindowFlags would re-create a visible window (hiding it and losing
     // its place); telling the existing native window is enough.
     Qt::WindowFlags flags = m_window->windowFlags();
-    flags.setFlag(Qt::WindowStaysOnTopHint, pin);
+    flags.setFlag(Qt::WindowStaysOnTopHint, above);
     m_window->overrideWindowFlags(flags);
     if (QWindow *handle = m_window->windowHandle())
         handle->setFlags(flags);
-    m_bridge->setPinned(pin);
-    emit pinnedChanged(pin);
+}
+
+bool NoteWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && !m_closed
+        && (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)) {
+        m_inUse = event->type() == QEvent::WindowActivate;
+        applyKeptAbove();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void NoteWindowController::resizeToFit(double editorHeight)
@@ -192,6 +217,13 @@ void NoteWindowController::resizeToFit(double editorHeight)
     m_isResizingProgrammatically = true;
     m_window->setFrame(*next);
     m_isResizingProgrammatically = false;
+}
+
+void NoteWindowController::fitToText()
+{
+    // The user's own height gives way: the window is as high as its text.
+    m_fitting.isHeightManuallyReduced = false;
+    resizeToFit(m_fitting.currentEditorHeight);
 }
 
 void NoteWindowController::restoreUserFrame(const geo::Rect &frame)
@@ -229,13 +261,21 @@ void NoteWindowController::pollHover()
     // in front counts. A hidden format panel no longer covers anything.
     QWidget *top = HoverPoll::shared().topmostWindowAt(pos);
     const bool hovered = top && WindowStacking::ownerWindow(top) == m_window;
+    // Windows restacked under a pointer at rest (a note unpinned and sunk
+    // below another) are no pointer entering a note: the note keyboard
+    // shortcuts act on stays the one the pointer went to last.
+    const bool pointerMoved = !m_lastPointer || *m_lastPointer != pos;
+    m_lastPointer = pos;
+    if (hovered && m_manager) {
+        const std::optional<QUuid> active = m_manager->activeNoteID();
+        if (active != m_noteID && (pointerMoved || !active || !m_manager->controller(*active)))
+            m_manager->setActiveNoteID(m_noteID);
+    }
     if (hovered == m_bridge->isWindowHovered())
         return;
 
     m_bridge->setWindowHovered(hovered);
     m_window->setTrafficLightsVisible(hovered);
-    if (hovered && m_manager)
-        m_manager->setActiveNoteID(m_noteID);
     if (m_manager)
         m_manager->noteHovered(m_noteID, hovered);
     // End-to-end tests wait for this line before acting on "the note under

@@ -62,9 +62,13 @@ public:
     // The note's text has been on screen (natively or in its page).
     bool hasShownText() const { return m_shownText; }
 
-    // Pinned windows stay above all others.
+    // Pinned windows stay above all others. An unpinned note the user works
+    // in comes above them too for as long as it has the keyboard: a note
+    // brought forward never stays hidden behind pinned ones.
     void togglePin();
     bool isPinned() const;
+    // Whether the window is kept above others now (pinned, or in use).
+    bool isKeptAbove() const;
 
     // Fits the window's height to the editor's content height.
     void resizeToFit(double editorHeight);
@@ -74,6 +78,9 @@ public:
     // by hand; a window that fitted its content goes on fitting it.
     void restoreUserFrame(const geo::Rect &frame);
     double currentEditorHeight() const { return m_fitting.currentEditorHeight; }
+    // The zoom button: the window's height fits its text again, whatever
+    // height the user gave it.
+    void fitToText();
 
     // One tick of the hover poll (the timer calls it twenty times a second).
     void pollHover();
@@ -98,7 +105,11 @@ signals:
     // The note's text is on screen for the first time.
     void textOnScreen();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void applyKeptAbove();
     void setupFormatPanel();
     void windowDidResize();
     void windowWillClose();
@@ -118,4 +129,7 @@ private:
     bool m_isResizingProgrammatically = false;
     bool m_closed = false;
     bool m_shownText = false;
+    bool m_pinned = true;
+    bool m_inUse = false; // the window has the keyboard
+    std::optional<QPoint> m_lastPointer; // at the previous hover tick
 };

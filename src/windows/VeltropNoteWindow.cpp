@@ -69,7 +69,10 @@ private:
     VeltropNoteWindow *m_window;
 };
 
-constexpr int kCornerGrip = 10;
+// An opaque window's corner mask cuts away the corner's outer part: the
+// grip reaches in far enough to leave a band along the rounded edge at least
+// as wide as the straight edges.
+constexpr int kCornerGrip = 18;
 
 const std::array<Qt::Edges, 8> kGripEdges{
     Qt::Edges(Qt::LeftEdge),       Qt::Edges(Qt::RightEdge),       Qt::Edges(Qt::TopEdge),
@@ -134,7 +137,7 @@ void TrafficLightButton::paintEvent(QPaintEvent *)
         p.drawEllipse(centre, outer, outer);
     }
 
-    if (m_showGlyph) {
+    if (m_showGlyph && m_clickable) {
         const double glyphOpacity = std::max(0.0, 1.0 - blur / 4.0);
         if (glyphOpacity > 0) {
             p.setOpacity(p.opacity() * glyphOpacity);
@@ -194,12 +197,14 @@ VeltropNoteWindow::VeltropNoteWindow(QWidget *parent)
                            TrafficLightButton::Kind::Zoom};
     for (size_t i = 0; i < kinds.size(); ++i) {
         auto *b = new TrafficLightButton(kinds[i], this);
-        // Only the close button acts; the other two are there for the look.
-        b->setClickable(kinds[i] == TrafficLightButton::Kind::Close);
+        // Close and zoom (fit the window to its text) act; the middle one is
+        // there for the look only and shows no glyph to promise otherwise.
+        b->setClickable(kinds[i] != TrafficLightButton::Kind::Minimize);
         connect(b, &TrafficLightButton::hoveredChanged, this, &VeltropNoteWindow::setGlyphsShown);
         m_buttons[i] = b;
     }
     connect(m_buttons[0], &TrafficLightButton::clicked, this, &QWidget::close);
+    connect(m_buttons[2], &TrafficLightButton::clicked, this, &VeltropNoteWindow::zoomRequested);
 
     for (size_t i = 0; i < kGripEdges.size(); ++i)
         m_grips[i] = new ResizeGrip(kGripEdges[i], this);

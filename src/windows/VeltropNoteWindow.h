@@ -31,8 +31,8 @@ public:
     TrafficLightButton(Kind kind, QWidget *parent);
 
     Kind kind() const { return m_kind; }
-    // Minimise and zoom are shown but never act; they still take their clicks
-    // so a click on them does not drag the window.
+    // Minimise is shown but never acts; it still takes its clicks so a
+    // click on it does not drag the window.
     bool isClickable() const { return m_clickable; }
     void setClickable(bool clickable) { m_clickable = clickable; }
 
@@ -143,6 +143,8 @@ signals:
     // The size changed after the window was first shown.
     void resized();
     void moved();
+    // The zoom button was clicked: the window is to fit its text.
+    void zoomRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -10,7 +10,9 @@
 #include "windows/Placement.h"
 #include "windows/Screens.h"
 #include "windows/VeltropNoteWindow.h"
+#include "windows/WindowStacking.h"
 #include "windows/WindowStates.h"
+#include "platform/WindowSystem.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -95,10 +97,29 @@ void WindowManager::showMergedChanges(const QList<QUuid> &added, const QList<QUu
 {
     for (const QUuid &id : removed)
         close(id);
-    // Notes that arrived open as a new note's window does.
+    // Notes that arrived (conflict copies too) open without the keyboard
+    // and behind the note being typed in: what another program wrote never
+    // takes the keys of someone typing.
+    bool opened = false;
     for (const QUuid &id : added) {
-        if (const std::optional<Note> note = m_store->note(id))
-            open(*note, std::nullopt);
+        if (m_controllers.contains(id))
+            continue;
+        if (const std::optional<Note> note = m_store->note(id)) {
+            openInBackground(*note, std::nullopt);
+            opened = true;
+        }
+    }
+    if (opened)
+        keepNoteInUseInFront();
+}
+
+void WindowManager::keepNoteInUseInFront()
+{
+    for (const NoteWindowController *c : std::as_const(m_controllers)) {
+        if (c->window() && c->window()->isActiveWindow()) {
+            c->window()->raise();
+            return;
+        }
     }
 }
 
@@ -422,15 +443,29 @@ void WindowManager::openAllExistingNotes()
 {
     const QList<Note> &notes = m_store->notes();
     if (!notes.isEmpty()) {
-        // Newest first, so the oldest ends up in front; only that one takes
-        // the focus. A window the user closed stays closed.
+        // Back to front as they were stacked last time; notes without a
+        // remembered place go behind them, newest first. A window the user
+        // closed stays closed.
         m_openQueue.clear();
         m_openNext = 0;
+        QList<std::pair<int, QUuid>> stacked;
         for (const Note &n : notes) {
             const std::optional<WindowState> remembered = m_states ? m_states->state(n.id) : std::nullopt;
-            if (!remembered || remembered->open)
+            if (remembered && !remembered->open)
+                continue;
+            if (remembered && remembered->stack >= 0)
+                stacked.append({remembered->stack, n.id});
+            else
                 m_openQueue << n.id;
         }
+        std::stable_sort(stacked.begin(), stacked.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &entry : std::as_const(stacked))
+            m_openQueue << entry.second;
+        // The front note takes the keyboard only when no other program has
+        // it: starting (at login, say) never takes it from the program in use.
+        const std::optional<quintptr> active = windowsystem::activeWindow();
+        m_focusFrontOnStart = !active || *active == 0;
         // Every note closed: they stay so; the tray (or a second launch) opens them.
         if (m_openQueue.isEmpty()) {
             maybeStartLiveEditors();
@@ -458,7 +493,7 @@ void WindowManager::openNextBatch()
         const std::optional<Note> note = m_store->note(id);
         if (!note)
             continue;
-        m_activateOnOpen = !isOpeningExistingNotes();
+        m_activateOnOpen = !isOpeningExistingNotes() && m_focusFrontOnStart;
         open(*note, std::nullopt);
         m_activateOnOpen = true;
     }
@@ -596,13 +631,39 @@ void WindowManager::setWindowStates(WindowStateStore *states)
         // Quitting closes every window first; they must not be remembered as closed.
         app->installEventFilter(this);
         connect(app, &QCoreApplication::aboutToQuit, this, &WindowManager::prepareToQuit, Qt::UniqueConnection);
+        if (!m_watchingStacking) {
+            m_watchingStacking = true;
+            m_stackingTimer.setSingleShot(true);
+            m_stackingTimer.setInterval(300);
+            connect(&m_stackingTimer, &QTimer::timeout, this, &WindowManager::rememberStacking);
+            app->installNativeEventFilter(this);
+        }
     }
+}
+
+void WindowManager::rememberStacking()
+{
+    if (!m_states || m_states->isFrozen())
+        return;
+    QList<QWidget *> windows;
+    QHash<QWidget *, QUuid> ids;
+    for (auto it = m_controllers.cbegin(); it != m_controllers.cend(); ++it) {
+        if (QWidget *w = it.value()->window(); w && w->isVisible()) {
+            windows.append(w);
+            ids.insert(w, it.key());
+        }
+    }
+    QList<QUuid> backToFront;
+    for (QWidget *w : WindowStacking::shared().backToFront(windows))
+        backToFront.append(ids.value(w));
+    m_states->recordStacking(backToFront);
 }
 
 void WindowManager::prepareToQuit()
 {
     if (!m_states)
         return;
+    rememberStacking();
     m_states->freeze();
     m_states->flush();
 }
@@ -612,6 +673,14 @@ bool WindowManager::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
         prepareToQuit();
     return QObject::eventFilter(watched, event);
+}
+
+bool WindowManager::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    // The stacking is written a moment after it settles, not per restack.
+    if (m_states && WindowStacking::isRestackEvent(eventType, message))
+        m_stackingTimer.start();
+    return false;
 }
 
 void WindowManager::watchScreens()
@@ -728,7 +797,7 @@ QString WindowManager::welcomeText(Platform platform)
         QString(),
         QStringLiteral("- Hover over a note to reveal the toolbar and color picker"),
         QStringLiteral("- Select text to bring up the format bar"),
-        QStringLiteral("- Drag anywhere on the note to reposition it"),
+        QStringLiteral("- Drag the note by its top bar or an empty margin to move it"),
         QStringLiteral("- Click the color dot to change the note theme"),
     };
     return lines.join(u'\n');

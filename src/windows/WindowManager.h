@@ -8,10 +8,12 @@
 #include "windows/EditorPool.h"
 #include "windows/WindowStates.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QUuid>
 
 #include <functional>
@@ -26,7 +28,7 @@ class QWidget;
 
 // The registry of open note windows and of the all-notes panel, with the
 // active note (the one whose window the pointer entered last).
-class WindowManager : public QObject, public NoteWindowRegistry
+class WindowManager : public QObject, public NoteWindowRegistry, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
@@ -121,6 +123,11 @@ public:
     WindowStateStore *windowStates() const { return m_states; }
     // Stops remembering (windows are about to be taken down) and writes.
     void prepareToQuit();
+    // Remembers how the open note windows are stacked (done by itself a
+    // moment after the window system restacks them, and at quit).
+    void rememberStacking();
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
     // Brings every note window that no screen shows any more onto the nearest one.
     void rescueOffscreenWindows();
 
@@ -143,6 +150,8 @@ private:
     void followFocusWindow();
     void maybeStartLiveEditors();
     void openNextBatch();
+    // Raises the note window that has the keyboard over any just shown.
+    void keepNoteInUseInFront();
 
     NoteStore *m_store;
     QHash<QUuid, NoteWindowController *> m_controllers;
@@ -166,4 +175,7 @@ private:
     qsizetype m_openNext = 0;
     std::optional<QUuid> m_focusedNote;
     std::optional<QUuid> m_hoveredNote;
+    bool m_focusFrontOnStart = true;
+    bool m_watchingStacking = false;
+    QTimer m_stackingTimer;
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -96,23 +97,86 @@ QWidget *WindowStacking::ownerWindow(QWidget *window)
     return w;
 }
 
+void WindowStacking::setFrontWindowsSource(FrontWindows source)
+{
+    m_front = std::move(source);
+    m_frontOf.clear();
+}
+
+std::optional<quintptr> WindowStacking::frontOf(QWidget *window, bool fresh)
+{
+    if (m_front.of)
+        return m_front.of(window);
+    const quintptr id = quintptr(window->internalWinId());
+    if (!id)
+        return std::nullopt;
+    // The window manager's frame around a window stays as long as the
+    // window is mapped; asked again only when the answer does not match.
+    if (!fresh) {
+        if (const auto it = m_frontOf.constFind(id); it != m_frontOf.constEnd())
+            return *it;
+    }
+    const std::optional<quintptr> front = windowsystem::frontWindowOf(id);
+    if (front)
+        m_frontOf.insert(id, *front);
+    return front;
+}
+
+bool WindowStacking::coveredByOthers(QPoint point, const QList<QWidget *> &containing)
+{
+    std::optional<quintptr> front;
+    if (m_front.at) {
+        front = m_front.at(point);
+    } else {
+        // The system speaks in device pixels.
+        const qreal ratio = qApp->devicePixelRatio();
+        front = windowsystem::frontWindowAt(qRound(point.x() * ratio), qRound(point.y() * ratio));
+    }
+    if (!front)
+        return false;
+    for (bool fresh : {false, true}) {
+        for (QWidget *w : containing) {
+            if (frontOf(w, fresh) == front)
+                return false;
+        }
+        // Our menus and tooltips over a note count as ours.
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->geometry().contains(point) && !containing.contains(w)
+                && frontOf(w, fresh) == front)
+                return false;
+        }
+        if (m_front.of)
+            break;
+    }
+    return true;
+}
+
 QWidget *WindowStacking::topmostAt(QPoint point)
 {
     QList<QWidget *> candidates;
-    int containing = 0;
-    QWidget *only = nullptr;
+    QList<QWidget *> containing;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (!counts(w))
             continue;
         candidates.append(w);
-        if (w->geometry().contains(point)) {
-            ++containing;
-            only = w;
-        }
+        if (w->geometry().contains(point))
+            containing.append(w);
     }
-    if (containing < 2)
-        return only;
+    if (containing.isEmpty() || coveredByOthers(point, containing))
+        return nullptr;
+    if (containing.size() < 2)
+        return containing.first();
 
+    const QList<QWidget *> ordered = backToFront(containing);
+    for (auto it = ordered.crbegin(); it != ordered.crend(); ++it) {
+        if ((*it)->geometry().contains(point))
+            return *it;
+    }
+    return nullptr;
+}
+
+QList<QWidget *> WindowStacking::backToFront(const QList<QWidget *> &candidates)
+{
     // Raise order: windows never seen raised at the bottom, then the rest as
     // they were raised.
     QList<QWidget *> raised;
@@ -125,7 +189,7 @@ QWidget *WindowStacking::topmostAt(QPoint point)
         const QWidget *owner = ownerWindow(w);
         windows.append({quintptr(w), w->geometry(), owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint)});
     };
-    for (QWidget *w : std::as_const(candidates)) {
+    for (QWidget *w : candidates) {
         if (!raised.contains(w))
             add(w);
     }
@@ -137,15 +201,17 @@ QWidget *WindowStacking::topmostAt(QPoint point)
     if (system) {
         QList<quintptr> byWidget;
         for (quintptr id : *system) {
-            for (QWidget *w : std::as_const(candidates)) {
+            for (QWidget *w : candidates) {
                 if (quintptr(w->internalWinId()) == id)
                     byWidget.append(quintptr(w));
             }
         }
         system = byWidget.isEmpty() ? std::nullopt : std::optional(byWidget);
     }
-    const std::optional<quintptr> top = stacking::topmostAt(point, stacking::bottomToTop(windows, system));
-    return top ? reinterpret_cast<QWidget *>(*top) : nullptr;
+    QList<QWidget *> result;
+    for (const stacking::Window &w : stacking::bottomToTop(windows, system))
+        result.append(reinterpret_cast<QWidget *>(w.id));
+    return result;
 }
 
 std::optional<QList<quintptr>> WindowStacking::systemOrder() const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -44,12 +45,24 @@ class WindowStacking
 {
 public:
     using SystemOrder = std::function<std::optional<QList<quintptr>>()>;
+    // What the window system shows in front at a point: the id of the
+    // top-level window there (0: the bare desktop; none: it cannot tell),
+    // and the same kind of id for one of our windows.
+    struct FrontWindows
+    {
+        std::function<std::optional<quintptr>(QPoint)> at;
+        std::function<std::optional<quintptr>(QWidget *)> of;
+    };
 
     static WindowStacking &shared();
 
     // The topmost of our visible windows at point (global Qt coordinates),
-    // or nullptr. The system's order is read only when windows overlap there.
+    // or nullptr, also where another program's window covers ours. The
+    // system's order is read only when windows overlap there.
     QWidget *topmostAt(QPoint point);
+
+    // The given windows of ours ordered back to front.
+    QList<QWidget *> backToFront(const QList<QWidget *> &windows);
 
     // A window of ours was shown or activated, which raises it.
     void noteRaised(QWidget *window);
@@ -57,6 +70,9 @@ public:
     // Where the system's order comes from instead of X11 (tests); an empty
     // function goes back to X11.
     void setSystemOrderSource(SystemOrder source);
+    // Where the front windows come from instead of X11 (tests); empty
+    // functions go back to X11.
+    void setFrontWindowsSource(FrontWindows source);
 
     // The window a window belongs to: a note's format panel and colour grid
     // belong to the note's window; a window of its own belongs to itself.
@@ -68,8 +84,14 @@ public:
 private:
     WindowStacking() = default;
     std::optional<QList<quintptr>> systemOrder() const;
+    // Whether what shows in front at point is another program's window (or
+    // the desktop) rather than one of ours; false where it cannot be told.
+    bool coveredByOthers(QPoint point, const QList<QWidget *> &containing);
+    std::optional<quintptr> frontOf(QWidget *window, bool fresh);
 
     QList<QPointer<QWidget>> m_raised; // bottom to top
     SystemOrder m_systemOrder;
     bool m_hasSystemOrderSource = false;
+    FrontWindows m_front;
+    QHash<quintptr, quintptr> m_frontOf; // our native window -> its top-level
 };

@@ -44,7 +44,11 @@ std::optional<WindowState> entry(const QJsonValue &value)
     const QJsonValue open = o.value(QLatin1String("open"));
     if (!x || !y || !width || !height || !pinned.isBool() || !open.isBool())
         return std::nullopt;
-    return WindowState{{*x, *y, *width, *height}, pinned.toBool(), open.toBool()};
+    WindowState state{{*x, *y, *width, *height}, pinned.toBool(), open.toBool()};
+    // Optional: files written before it was kept have none.
+    if (const auto stack = number(o, QLatin1String("stack"), 0, kLimit))
+        state.stack = int(*stack);
+    return state;
 }
 
 } // namespace
@@ -75,13 +79,12 @@ QByteArray encode(const WindowStates &states)
     QJsonObject all;
     for (auto it = states.begin(); it != states.end(); ++it) {
         const WindowState &s = it.value();
-        all.insert(it.key().toString(QUuid::WithoutBraces).toUpper(),
-                   QJsonObject{{QStringLiteral("x"), s.frame.x},
-                               {QStringLiteral("y"), s.frame.y},
-                               {QStringLiteral("width"), s.frame.width},
-                               {QStringLiteral("height"), s.frame.height},
-                               {QStringLiteral("pinned"), s.pinned},
-                               {QStringLiteral("open"), s.open}});
+        QJsonObject o{{QStringLiteral("x"), s.frame.x},          {QStringLiteral("y"), s.frame.y},
+                      {QStringLiteral("width"), s.frame.width},  {QStringLiteral("height"), s.frame.height},
+                      {QStringLiteral("pinned"), s.pinned},      {QStringLiteral("open"), s.open}};
+        if (s.stack >= 0)
+            o.insert(QStringLiteral("stack"), s.stack);
+        all.insert(it.key().toString(QUuid::WithoutBraces).toUpper(), o);
     }
     return QJsonDocument(QJsonObject{{QStringLiteral("windows"), all}}).toJson(QJsonDocument::Indented);
 }
@@ -139,10 +142,28 @@ void WindowStateStore::record(const QUuid &noteID, const WindowState &state)
     if (m_frozen)
         return;
     const auto it = m_states.constFind(noteID);
-    if (it != m_states.constEnd() && *it == state)
+    WindowState next = state;
+    next.stack = it != m_states.constEnd() ? it->stack : -1;
+    if (it != m_states.constEnd() && *it == next)
         return;
-    m_states.insert(noteID, state);
+    m_states.insert(noteID, next);
     scheduleSave();
+}
+
+void WindowStateStore::recordStacking(const QList<QUuid> &backToFront)
+{
+    if (m_frozen)
+        return;
+    bool changed = false;
+    for (int i = 0; i < backToFront.size(); ++i) {
+        auto it = m_states.find(backToFront.at(i));
+        if (it == m_states.end() || it->stack == i)
+            continue;
+        it->stack = i;
+        changed = true;
+    }
+    if (changed)
+        scheduleSave();
 }
 
 void WindowStateStore::recordClosed(const QUuid &noteID)

@@ -21,13 +21,16 @@ struct WindowState
     geo::Rect frame; // screen points, bottom-left origin (see platform/Geometry.h)
     bool pinned = true;
     bool open = true;
+    // Place in the stack of this machine's note windows, 0 at the back; -1
+    // where none is known (the file's optional "stack").
+    int stack = -1;
     friend bool operator==(const WindowState &, const WindowState &) = default;
 };
 
 using WindowStates = QHash<QUuid, WindowState>;
 
 // windows.json: {"windows":{"<note id>":{"x":…,"y":…,"width":…,"height":…,
-// "pinned":true,"open":true},…}}. It holds nobody's text, so reading is lenient
+// "pinned":true,"open":true,"stack":3},…}} ("stack" optional). It holds nobody's text, so reading is lenient
 // per entry: an entry with a missing, mistyped or absurd value is skipped and
 // the rest kept. Only a file that is not such an object at all is refused.
 namespace windowsfile {
@@ -63,8 +66,12 @@ public:
     std::optional<WindowState> state(const QUuid &noteID) const;
     const WindowStates &states() const { return m_states; }
 
-    // Records a window's state; a change schedules a save.
+    // Records a window's state (its place in the stack is kept as it was);
+    // a change schedules a save.
     void record(const QUuid &noteID, const WindowState &state);
+    // The open windows' stacking, back to front: each known one takes its
+    // place; the other entries keep theirs.
+    void recordStacking(const QList<QUuid> &backToFront);
     // The window closed: its frame and pin are kept for when it opens again.
     void recordClosed(const QUuid &noteID);
 

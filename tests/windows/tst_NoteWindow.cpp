@@ -60,6 +60,11 @@ private slots:
     void hoverPollTracksWindowAndPanel();
     void hoverPollRunsOnItsOwn();
     void hoverGoesToTheTopmostNote();
+    void pinTwiceUnderARestingPointerTogglesOneNote();
+    void noteCoveredByAnotherProgramIsNotHovered_data();
+    void noteCoveredByAnotherProgramIsNotHovered();
+    void unpinnedNoteInUseIsKeptAbove();
+    void zoomFitsTheText();
     void hoverPollIdles_data();
     void hoverPollIdles();
 
@@ -68,7 +73,7 @@ private slots:
     void reveal();
     void revealReplacesRunningAnimation();
     void closeButtonDimsWhileInactive();
-    void onlyCloseButtonActs();
+    void closeAndZoomAct();
     void activationObservers();
 
     void formatPanelMadeWhenFirstNeeded();
@@ -359,6 +364,12 @@ void NoteWindowTest::hoverGoesToTheTopmostNote()
     poll();
     QVERIFY(below->bridge()->isWindowHovered());
     QVERIFY(!above->bridge()->isWindowHovered());
+    // The pointer did not go anywhere: the shortcuts' note stays.
+    QCOMPARE(f->manager.activeNoteID(), std::optional(above->noteID()));
+    // Moved over the note now in front, it is that note's.
+    for (NoteWindowController *c : {below, above})
+        c->setCursorPositionSource([pointer] { return pointer + QPoint(3, 2); });
+    poll();
     QCOMPARE(f->manager.activeNoteID(), std::optional(below->noteID()));
 
     const QUuid gone = below->noteID();
@@ -368,6 +379,154 @@ void NoteWindowTest::hoverGoesToTheTopmostNote()
     QVERIFY(above->bridge()->isWindowHovered());
     QCOMPARE(f->manager.activeNoteID(), std::optional(above->noteID()));
     WindowStacking::shared().setSystemOrderSource(nullptr);
+}
+
+// Ctrl+P unpins the note in front, which sinks below the other note under
+// the pointer; pressed again with the pointer where it was, it pins the same
+// note back instead of unpinning the other one.
+void NoteWindowTest::pinTwiceUnderARestingPointerTogglesOneNote()
+{
+    NoteWindowController *back = f->openNew();
+    NoteWindowController *front = f->openNew(back->window()->frame());
+    QList<quintptr> order{quintptr(back->window()->winId()), quintptr(front->window()->winId())};
+    WindowStacking::shared().setSystemOrderSource([&order] { return std::optional(order); });
+    const QPoint pointer = back->window()->geometry().center();
+    for (NoteWindowController *c : {back, front})
+        c->setCursorPositionSource([pointer] { return pointer; });
+    const auto poll = [&] {
+        back->pollHover();
+        front->pollHover();
+    };
+    const auto pressCtrlP = [&] {
+        const std::optional<QUuid> id = f->manager.activeNoteID();
+        QVERIFY(id);
+        f->manager.controller(*id)->togglePin();
+        // An unpinned window drops below the pinned one.
+        const quintptr sunk = quintptr(f->manager.controller(*id)->window()->winId());
+        if (!f->manager.controller(*id)->isPinned() && order.last() == sunk)
+            std::swap(order[0], order[1]);
+    };
+
+    poll();
+    QCOMPARE(f->manager.activeNoteID(), std::optional(front->noteID()));
+    pressCtrlP();
+    poll();
+    QVERIFY(back->bridge()->isWindowHovered());
+    pressCtrlP();
+    QVERIFY(front->isPinned());
+    QVERIFY(back->isPinned());
+    WindowStacking::shared().setSystemOrderSource(nullptr);
+}
+
+// What the window system shows in front at the pointer decides: another
+// program's window over a note, or the bare desktop, is no note.
+void NoteWindowTest::noteCoveredByAnotherProgramIsNotHovered_data()
+{
+    QTest::addColumn<QString>("inFront"); // "note", "other program", "desktop" or "unknown"
+    QTest::addColumn<bool>("hovered");
+    QTest::newRow("the note itself") << "note" << true;
+    QTest::newRow("another program's window") << "other program" << false;
+    QTest::newRow("the desktop") << "desktop" << false;
+    QTest::newRow("the system cannot tell") << "unknown" << true;
+}
+
+void NoteWindowTest::noteCoveredByAnotherProgramIsNotHovered()
+{
+    QFETCH(QString, inFront);
+    QFETCH(bool, hovered);
+    NoteWindowController *other = f->openNew();
+    const QPoint away = other->window()->geometry().center();
+    NoteWindowController *c = f->openNew(geo::Rect{other->window()->frame().x + 400, other->window()->frame().y,
+                                                   320, 180});
+    QVERIFY(!c->window()->geometry().contains(away));
+    QPoint pointer = away;
+    for (NoteWindowController *n : {other, c})
+        n->setCursorPositionSource([&pointer] { return pointer; });
+    other->pollHover();
+    c->pollHover();
+    QCOMPARE(f->manager.activeNoteID(), std::optional(other->noteID()));
+
+    constexpr quintptr kOtherProgram = 0xabc0;
+    WindowStacking::FrontWindows front;
+    front.of = [](QWidget *w) { return std::optional(quintptr(w)); };
+    front.at = [&](QPoint) -> std::optional<quintptr> {
+        if (inFront == QLatin1String("note"))
+            return quintptr(c->window());
+        if (inFront == QLatin1String("other program"))
+            return kOtherProgram;
+        if (inFront == QLatin1String("desktop"))
+            return quintptr(0);
+        return std::nullopt;
+    };
+    WindowStacking::shared().setFrontWindowsSource(front);
+    pointer = c->window()->geometry().center();
+    c->pollHover();
+    other->pollHover();
+    WindowStacking::shared().setFrontWindowsSource({});
+    QCOMPARE(c->bridge()->isWindowHovered(), hovered);
+    QVERIFY(!other->bridge()->isWindowHovered());
+    // Only a note the pointer is over becomes the shortcuts' note.
+    QCOMPARE(f->manager.activeNoteID(), std::optional(hovered ? c->noteID() : other->noteID()));
+}
+
+// An unpinned note comes above the pinned ones while it has the keyboard
+// (opened from the panel, clicked) and goes back to its layer after; its pin
+// is the user's all along.
+void NoteWindowTest::unpinnedNoteInUseIsKeptAbove()
+{
+    NoteWindowController *c = f->openNew();
+    QSignalSpy pinned(c, &NoteWindowController::pinnedChanged);
+    c->togglePin();
+    QCOMPARE(pinned.count(), 1);
+    QWidget *w = c->window();
+    QWindow *handle = w->windowHandle();
+    const auto send = [w](QEvent::Type type) {
+        QEvent event(type);
+        QCoreApplication::sendEvent(w, &event);
+    };
+    send(QEvent::WindowDeactivate);
+    QVERIFY(!c->isKeptAbove());
+    QVERIFY(!handle->flags().testFlag(Qt::WindowStaysOnTopHint));
+
+    send(QEvent::WindowActivate);
+    QVERIFY(c->isKeptAbove());
+    QVERIFY(handle->flags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!c->isPinned());
+    QVERIFY(!c->bridge()->isPinned());
+    QCOMPARE(w->windowHandle(), handle); // changed in place
+
+    send(QEvent::WindowDeactivate);
+    QVERIFY(!c->isKeptAbove());
+    QVERIFY(!handle->flags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // Pinned, it stays above whether in use or not.
+    c->togglePin();
+    send(QEvent::WindowActivate);
+    send(QEvent::WindowDeactivate);
+    QVERIFY(c->isKeptAbove());
+    QCOMPARE(pinned.count(), 2);
+}
+
+void NoteWindowTest::zoomFitsTheText()
+{
+    NoteWindowController *c = f->openNew();
+    VeltropNoteWindow *w = c->window();
+    c->resizeToFit(292);
+    QCOMPARE(w->height(), 400);
+    // Made shorter by hand: the text no longer fits, and more text keeps it so.
+    w->resize(w->width(), 250);
+    QVERIFY(c->isHeightManuallyReduced());
+    c->resizeToFit(340);
+    QCOMPARE(w->height(), 250);
+
+    TrafficLightButton *zoom = w->button(Kind::Zoom);
+    QTest::mouseClick(zoom, Qt::LeftButton, {}, zoom->rect().center());
+    QCOMPARE(w->height(), 448);
+    QVERIFY(!c->isHeightManuallyReduced());
+    // Made taller by hand, it comes back down to its text.
+    w->resize(w->width(), 600);
+    QTest::mouseClick(zoom, Qt::LeftButton, {}, zoom->rect().center());
+    QCOMPARE(w->height(), 448);
 }
 
 void NoteWindowTest::hoverPollRunsOnItsOwn()
@@ -576,18 +735,22 @@ void NoteWindowTest::closeButtonDimsWhileInactive()
     QCOMPARE(w.button(Kind::Close)->presentedOpacity(), 1.0);
 }
 
-void NoteWindowTest::onlyCloseButtonActs()
+void NoteWindowTest::closeAndZoomAct()
 {
     VeltropNoteWindow w;
     w.show();
     QSignalSpy closing(&w, &VeltropNoteWindow::willClose);
+    QSignalSpy zoom(&w, &VeltropNoteWindow::zoomRequested);
     const QPoint start = w.pos();
-    for (Kind k : {Kind::Minimize, Kind::Zoom}) {
-        TrafficLightButton *b = w.button(k);
-        QSignalSpy clicked(b, &TrafficLightButton::clicked);
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-        QCOMPARE(clicked.count(), 0);
-    }
+    TrafficLightButton *minimize = w.button(Kind::Minimize);
+    QSignalSpy minimizeClicked(minimize, &TrafficLightButton::clicked);
+    QTest::mouseClick(minimize, Qt::LeftButton, {}, minimize->rect().center());
+    QCOMPARE(minimizeClicked.count(), 0);
+    QCOMPARE(zoom.count(), 0);
+    // Zoom asks; the window's controller fits it (zoomFitsTheText).
+    TrafficLightButton *zoomButton = w.button(Kind::Zoom);
+    QTest::mouseClick(zoomButton, Qt::LeftButton, {}, zoomButton->rect().center());
+    QCOMPARE(zoom.count(), 1);
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowState(), Qt::WindowNoState);
     QCOMPARE(w.size(), QSize(320, 180));

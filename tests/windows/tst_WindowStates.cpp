@@ -3,6 +3,7 @@
 
 #include "windows/Arrangement.h"
 #include "windows/VeltropNoteWindow.h"
+#include "windows/WindowStacking.h"
 #include "windows/WindowStates.h"
 
 #include <QDir>
@@ -72,6 +73,9 @@ private slots:
     void encodeReadsBack();
 
     void framesPinsAndClosedWindowsSurviveARestart();
+    void stackingSurvivesARestart_data();
+    void stackingSurvivesARestart();
+    void recordingAFrameKeepsThePlaceInTheStack();
     void rememberedHeightAndTheContent_data();
     void rememberedHeightAndTheContent();
     void everyWindowClosedReopensTheMostRecentNote();
@@ -133,6 +137,21 @@ void WindowStatesTest::decode_data()
         "{\"x\":1,\"y\":1,\"width\":320,\"height\":1e9,\"pinned\":true,\"open\":true}")
                                  << true << justA;
     QTest::newRow("entry not an object") << beside("[1,2,3,4]") << true << justA;
+    // The place in the stack is optional; a bad one is dropped, not the entry.
+    WindowStates stackedA = justA;
+    stackedA[kA].stack = 2;
+    QTest::newRow("stack kept") << "{\"windows\":{" + a
+                                       + "{\"x\":10,\"y\":-20.5,\"width\":320,\"height\":180,"
+                                         "\"pinned\":false,\"open\":true,\"stack\":2}}}"
+                                << true << stackedA;
+    QTest::newRow("negative stack dropped") << "{\"windows\":{" + a
+                                                   + "{\"x\":10,\"y\":-20.5,\"width\":320,\"height\":180,"
+                                                     "\"pinned\":false,\"open\":true,\"stack\":-1}}}"
+                                            << true << justA;
+    QTest::newRow("stack as text dropped") << "{\"windows\":{" + a
+                                                  + "{\"x\":10,\"y\":-20.5,\"width\":320,\"height\":180,"
+                                                    "\"pinned\":false,\"open\":true,\"stack\":\"top\"}}}"
+                                           << true << justA;
     QTest::newRow("id not a UUID") << "{\"windows\":{\"note-1\":" + good + "}}" << true << WindowStates{};
 
     QTest::newRow("not JSON") << QByteArray("{\"windows\":") << false << WindowStates{};
@@ -155,7 +174,7 @@ void WindowStatesTest::decode()
 void WindowStatesTest::encodeReadsBack()
 {
     const WindowStates states{{kA, WindowState{{-1920.5, 33, 320, 700}, true, false}},
-                              {kB, WindowState{{0, 0, 400, 180}, false, true}}};
+                              {kB, WindowState{{0, 0, 400, 180}, false, true, 4}}};
     const QByteArray bytes = windowsfile::encode(states);
     QCOMPARE(windowsfile::decode(bytes), std::optional(states));
     // Ids as the notes file writes them.
@@ -199,6 +218,92 @@ void WindowStatesTest::framesPinsAndClosedWindowsSurviveARestart()
     second.manager.open(store.note(closed.id).value(), std::nullopt);
     QCOMPARE(second.window(closed.id)->frame(), closedFrame);
     QVERIFY(second.states.state(closed.id)->open);
+}
+
+// The order the windows are shown in at start (each raised as it shows),
+// back to front.
+class ShowOrder : public QObject
+{
+public:
+    QList<QWidget *> shown;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *w = qobject_cast<VeltropNoteWindow *>(watched))
+                shown.append(w);
+        return false;
+    }
+};
+
+// The windows come back stacked as they were left (the last shown is in
+// front), whatever order the notes have in the file; notes the stacking
+// never saw go behind them.
+void WindowStatesTest::stackingSurvivesARestart_data()
+{
+    QTest::addColumn<QList<int>>("raised"); // indexes into the notes, back to front
+    QTest::addColumn<bool>("withNewNote");
+    QTest::newRow("oldest at the back") << QList<int>{2, 1, 0} << false;
+    QTest::newRow("file order") << QList<int>{0, 1, 2} << false;
+    QTest::newRow("mixed") << QList<int>{1, 2, 0} << false;
+    QTest::newRow("a note from elsewhere goes behind") << QList<int>{2, 0, 1} << true;
+}
+
+void WindowStatesTest::stackingSurvivesARestart()
+{
+    QFETCH(QList<int>, raised);
+    QFETCH(bool, withNewNote);
+    NoteStore store{QString()};
+    QList<QUuid> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.append(store.createNote().id);
+    QList<QUuid> expected;
+    {
+        Session first(&store, m_path);
+        first.manager.openAllExistingNotes();
+        QCOMPARE(first.manager.openNoteIDs().size(), 3);
+        QList<QWidget *> windows;
+        for (int i : raised) {
+            WindowStacking::shared().noteRaised(first.window(ids.at(i)));
+            windows.append(first.window(ids.at(i)));
+            expected.append(ids.at(i));
+        }
+        QCOMPARE(WindowStacking::shared().backToFront(windows), windows);
+        first.manager.prepareToQuit();
+    }
+    if (withNewNote) {
+        // Arrived from another machine: no window state here at all.
+        expected.prepend(store.createNote().id);
+    }
+
+    ShowOrder order;
+    qApp->installEventFilter(&order);
+    Session second(&store, m_path);
+    second.manager.openAllExistingNotes();
+    qApp->removeEventFilter(&order);
+    QList<QUuid> shown;
+    for (QWidget *w : std::as_const(order.shown)) {
+        for (const QUuid &id : second.manager.openNoteIDs()) {
+            if (second.window(id) == w)
+                shown.append(id);
+        }
+    }
+    QCOMPARE(shown, expected);
+}
+
+void WindowStatesTest::recordingAFrameKeepsThePlaceInTheStack()
+{
+    WindowStateStore states{QString()};
+    states.record(kA, WindowState{{0, 0, 320, 180}, true, true});
+    states.record(kB, WindowState{{10, 0, 320, 180}, true, true});
+    states.recordStacking({kB, kA});
+    QCOMPARE(states.state(kA)->stack, 1);
+    QCOMPARE(states.state(kB)->stack, 0);
+    // A move or a pin says nothing of the stacking.
+    states.record(kA, WindowState{{50, 60, 320, 180}, false, true});
+    QCOMPARE(states.state(kA)->stack, 1);
+    QCOMPARE(states.state(kA)->frame, (geo::Rect{50, 60, 320, 180}));
+    states.recordClosed(kB);
+    QCOMPARE(states.state(kB)->stack, 0);
 }
 
 void WindowStatesTest::rememberedHeightAndTheContent_data()

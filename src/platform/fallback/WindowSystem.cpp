@@ -29,4 +29,19 @@ bool isRestackEvent(const QByteArray &, void *)
     return false;
 }
 
+std::optional<quintptr> activeWindow()
+{
+    return std::nullopt;
+}
+
+std::optional<quintptr> frontWindowAt(int, int)
+{
+    return std::nullopt;
+}
+
+std::optional<quintptr> frontWindowOf(quintptr)
+{
+    return std::nullopt;
+}
+
 } // namespace windowsystem

@@ -116,4 +116,65 @@ bool isRestackEvent(const QByteArray &eventType, void *message)
     return connection && reinterpret_cast<const xcb_property_notify_event_t *>(event)->atom == stackingAtom(connection);
 }
 
+namespace {
+
+xcb_window_t rootWindow(xcb_connection_t *c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+} // namespace
+
+std::optional<quintptr> activeWindow()
+{
+    xcb_connection_t *c = x11::connection();
+    if (!c)
+        return std::nullopt;
+    const xcb_atom_t atom = x11::internAtom(c, "_NET_ACTIVE_WINDOW", true);
+    if (atom == XCB_ATOM_NONE)
+        return std::nullopt;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, rootWindow(c), atom, XCB_ATOM_WINDOW, 0, 1), nullptr),
+        &std::free);
+    if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32
+        || xcb_get_property_value_length(reply.get()) < int(sizeof(xcb_window_t)))
+        return std::nullopt;
+    return quintptr(*static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get())));
+}
+
+std::optional<quintptr> frontWindowAt(int x, int y)
+{
+    xcb_connection_t *c = x11::connection();
+    if (!c)
+        return std::nullopt;
+    const xcb_window_t root = rootWindow(c);
+    // The root's child that contains the point is the topmost one there.
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, root, root, int16_t(x), int16_t(y)), nullptr),
+        &std::free);
+    if (!reply)
+        return std::nullopt;
+    return quintptr(reply->child);
+}
+
+std::optional<quintptr> frontWindowOf(quintptr id)
+{
+    xcb_connection_t *c = x11::connection();
+    if (!c || !id)
+        return std::nullopt;
+    const xcb_window_t root = rootWindow(c);
+    auto window = xcb_window_t(id);
+    // Up through the window manager's frames; a handful of steps at most.
+    for (int depth = 0; depth < 16; ++depth) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+            return quintptr(window);
+        window = tree->parent;
+    }
+    return std::nullopt;
+}
+
 } // namespace windowsystem
