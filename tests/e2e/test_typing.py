@@ -119,6 +119,39 @@ class TypingTest(AppTestCase):
                 app.key("ctrl+v")
                 self.wait_text(uid, expected)
 
+    # A copy puts the selection's Markdown on the clipboard as text (and the
+    # HTML beside it); a middle-click pastes the primary selection where the
+    # pointer is, not at the caret.
+    def test_copy_gives_markdown_and_middle_click_pastes_at_the_pointer(self):
+        uid = self.open_one("start")
+        app = self.app
+        env = dict(os.environ, DISPLAY=self.display.name)
+
+        def clipboard(target):
+            return subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", target], env=env,
+                                  capture_output=True, text=True, timeout=10).stdout
+
+        for text in ("- a\n- b", "- [x] done\n- [ ] open", "# Title\n\nsome **bold** text"):
+            with self.subTest(copied=text):
+                self.clear(uid)
+                app.set_clipboard(text)
+                app.key("ctrl+v")
+                self.wait_text(uid, text)
+                app.set_clipboard("other")
+                app.key("ctrl+a", "ctrl+c")
+                wait_for(lambda: clipboard("text/plain") == text, what=f"{text!r} copied")
+                self.assertIn("<", clipboard("text/html"))
+
+        self.clear(uid)
+        app.type("one two three")
+        self.wait_text(uid, "one two three")
+        app.key("ctrl+End")
+        subprocess.run(["xclip", "-selection", "primary", "-i"], input=b"XX", env=env, check=True, timeout=10)
+        wait_for(lambda: selection_owner(self.display.name, "PRIMARY") != 0, what="xclip owns the primary selection")
+        x, y, w, h = app.geometry(app.note_windows()[0])
+        app.click(x + 16 + 1, y + 56 + 9, button=2)  # before "one"
+        self.wait_text(uid, "XXone two three")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -208,7 +208,8 @@ private:
         const int w = view->width();
         const int h = std::max(native.height() + 12, 40);
         view->resize(w, h);
-        QTest::qWait(300);
+        // the page lays out at the new size before it is grabbed
+        (void)m_fixture->pageHasViewSize();
         const QImage web = view->grab().toImage();
         QImage out(2 * w + 48, h + 16, QImage::Format_ARGB32_Premultiplied);
         out.fill(QColor(40, 44, 52));

@@ -22,6 +22,7 @@
 #include <QWheelEvent>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 #include <unistd.h>
@@ -121,8 +122,23 @@ private:
 class WebEngineEditorPageTest : public QObject
 {
     Q_OBJECT
+
+    // One page for the tests that only send a text and act on it: each page
+    // load costs seconds on a busy machine.
+    std::unique_ptr<PageFixture> m_shared;
+    PageFixture *sharedPage()
+    {
+        if (!m_shared) {
+            m_shared = std::make_unique<PageFixture>();
+            if (!m_shared->load())
+                m_shared.reset();
+        }
+        return m_shared.get();
+    }
+
 private slots:
     void initTestCase() { WebEngineEditorPage::prepareEngine(); }
+    void cleanupTestCase() { m_shared.reset(); }
 
     // Every function of the page the app's scripts call is there.
     void pageHasEveryFunctionTheAppCalls()
@@ -1025,8 +1041,9 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QString, data);
         QFETCH(QString, expected);
-        PageFixture f;
-        QVERIFY(f.load());
+        PageFixture *shared = sharedPage();
+        QVERIFY(shared);
+        PageFixture &f = *shared;
         QVERIFY(f.init(QString()));
         QVERIFY(f.focusEditor());
         const qsizetype from = f.messages.size();
@@ -1056,8 +1073,9 @@ private slots:
     void copyPutsMarkdownOnTheClipboard()
     {
         QFETCH(QString, note);
-        PageFixture f;
-        QVERIFY(f.load());
+        PageFixture *shared = sharedPage();
+        QVERIFY(shared);
+        PageFixture &f = *shared;
         QVERIFY(f.init(note));
         QVERIFY(f.focusEditor());
         QTest::keyClick(f.inputWidget(), Qt::Key_A, Qt::ControlModifier);
