@@ -154,11 +154,17 @@ class LayoutTest(unittest.TestCase):
         # Every window opens at once at start: the closed one would be there by now.
         self.assertEqual([app.name(w) for w in app.note_windows()], ["Kept"])
         self.assertEqual(len(app.notes()), 2)
-        # With every window closed, the most recent note opens, as on reopening.
+        # With every window closed, they all stay closed; opening Veltrop
+        # again brings the most recent note back.
         self.close_hovered(app, self.window_of(app, "Kept"))
         self.saved_state(app, kept["id"], open=False)
         self.assertEqual(app.stop(signal.SIGTERM), 128 + signal.SIGTERM)
         app = self.launch(display, root=app.root)
+        # The web engine starts once every open note shows its text: a note
+        # opened at start would be on screen by then.
+        wait_for(lambda: "veltrop: engine" in app.log_text()[app.log_start:], what="start-up over")
+        self.assertEqual(app.note_windows(), [])
+        self.assertEqual(app.run_second().returncode, 0)
         wait_for(lambda: [app.name(w) for w in app.note_windows()] == ["Kept"], what="most recent note reopened")
 
     def test_remembered_frame_off_every_screen_comes_back(self):
