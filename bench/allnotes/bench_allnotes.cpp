@@ -193,5 +193,26 @@ int main(int argc, char *argv[])
     std::printf("panel shown (construct + showWindow to first paint): median %.2f ms, best %.2f ms; "
                 "character counts worked out: %d of %d\n",
                 medianMs(shown), minMs(shown), counted, kNotes);
+    {
+        // The panel works out the searchable forms while it waits for typing:
+        // the first search after that reads no note again.
+        allnotes::SearchIndex::shared().clear();
+        AllNotesWindowController controller(&store, &registry);
+        controller.showWindow();
+        QElapsedTimer warmed;
+        warmed.start();
+        if (!QTest::qWaitFor([] { return allnotes::SearchIndex::shared().computed() >= kNotes; }, 20000)) {
+            std::printf("the panel never read every note\n");
+            return 1;
+        }
+        const double warmMs = double(warmed.nsecsElapsed()) / 1e6;
+        QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
+        timer.start();
+        controller.content()->model()->setSearchText(QStringLiteral("pla"));
+        std::printf("panel read every note in %.0f ms of idle time; first search after that: %.2f ms, CPU %.2f ms\n",
+                    warmMs, double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpuStart);
+        controller.close();
+    }
     return 0;
 }

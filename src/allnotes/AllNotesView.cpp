@@ -5,6 +5,7 @@
 #include "allnotes/DeletedNotesModel.h"
 #include "allnotes/NoteListView.h"
 #include "allnotes/NoteRowDelegate.h"
+#include "allnotes/NoteSearch.h"
 #include "allnotes/NoteWindowRegistry.h"
 #include "allnotes/PanelLayout.h"
 #include "models/NoteStore.h"
@@ -567,6 +568,20 @@ void AllNotesView::showEvent(QShowEvent *event)
                     : QPainterPath();
     });
     emit heightChanged(neededHeight());
+    // Every note's searchable form is worked out a slice at a time while the
+    // panel waits for typing, so the first search reads no note twice.
+    auto *warm = new QTimer(this);
+    warm->setInterval(0);
+    connect(warm, &QTimer::timeout, this, [this, warm, turkic = allnotes::SearchText(QString()).isTurkic()] {
+        constexpr int kSlice = 250;
+        const QList<Note> notes = m_store ? m_store->notes() : QList<Note>();
+        const int end = std::min(m_warmNext + kSlice, int(notes.size()));
+        for (; m_warmNext < end; ++m_warmNext)
+            allnotes::SearchIndex::shared().folded(notes.at(m_warmNext), turkic);
+        if (m_warmNext >= notes.size())
+            warm->stop();
+    });
+    warm->start();
     if (m_autoFocusSearch) {
         QTimer::singleShot(50, m_search, [search = m_search] {
             search->activateWindow();

@@ -133,6 +133,8 @@ private:
     // The notes the question on show would remove for good.
     QList<QUuid> m_pendingForGood;
     QString m_lastTrace;
+    // The next note whose searchable form is worked out ahead of typing.
+    int m_warmNext = 0;
     QTimer *m_undoTimer;
     struct LastDeleted
     {

@@ -4,6 +4,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <array>
 
 #include <bit>
 
@@ -50,7 +51,14 @@ public:
         while (i < n) {
             const char16_t unit = units[i];
             if (unit < 0x80) {
-                ascii(unit, i, units, n);
+                // Most text: letters and digits straight from a table.
+                const char16_t mapped = asciiTable()[unit];
+                if (mapped > 1 && !m_origin && !(m_turkic && unit == u'I')) {
+                    m_out.append(QChar(mapped));
+                    m_lastWasSpace = false;
+                } else {
+                    ascii(unit, i, units, n);
+                }
                 ++i;
                 continue;
             }
@@ -66,6 +74,26 @@ public:
     }
 
 private:
+    // ASCII folded: a letter or digit, 1 for a space, 0 for dropped.
+    static const std::array<char16_t, 128> &asciiTable()
+    {
+        static const std::array<char16_t, 128> table = [] {
+            std::array<char16_t, 128> t{};
+            for (char16_t c = 0; c < 128; ++c) {
+                if (c >= u'a' && c <= u'z')
+                    t[c] = c;
+                else if (c >= u'A' && c <= u'Z')
+                    t[c] = c | 0x20;
+                else if (c >= u'0' && c <= u'9')
+                    t[c] = c;
+                else if (c <= u' ' || c == 0x7f)
+                    t[c] = 1;
+            }
+            return t;
+        }();
+        return table;
+    }
+
     void ascii(char16_t unit, qsizetype at, const char16_t *units, qsizetype n)
     {
         if (unit >= u'a' && unit <= u'z') {
@@ -394,13 +422,20 @@ QString matchSnippet(const Note &note, const SearchText &search, int maxLength)
             if (start + box.size() <= found.first().start && line.sliced(start).startsWith(box))
                 start += box.size();
         }
-        // A long line shows the part before the match that fits.
-        start = std::max(start, found.first().start - maxLength / 3);
+        // A line too long to show whole starts a little before the match.
+        bool cut = false;
+        if (line.size() - start > maxLength && found.first().start - maxLength / 3 > start) {
+            start = found.first().start - maxLength / 3;
+            cut = true;
+        }
         line = line.sliced(start);
         if (line.size() > maxLength)
             line = line.first(maxLength);
-        const bool cut = start > 0 && start == found.first().start - maxLength / 3;
-        const QString snippet = line.toString().trimmed();
+        QString snippet = line.toString().trimmed();
+        // Emphasis and code marks are not shown, as in the note.
+        for (const QString &mark :
+             {QStringLiteral("**"), QStringLiteral("__"), QStringLiteral("~~"), QStringLiteral("`")})
+            snippet.remove(mark);
         return cut ? QStringLiteral("\u2026") + snippet : snippet;
     }
     return {};

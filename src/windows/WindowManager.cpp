@@ -273,6 +273,9 @@ std::optional<geo::Rect> WindowManager::frameFor(const QUuid &noteID) const
 void WindowManager::close(const QUuid &noteID)
 {
     if (NoteWindowController *c = m_controllers.value(noteID)) {
+        // A deleted note's window is remembered for this session, should it be restored.
+        if (c->window() && m_store && !m_store->note(noteID))
+            m_deletedFrames.insert(noteID, c->window()->frame());
         if (c->window())
             c->window()->close(); // the controller's own closing steps run
     }
@@ -430,13 +433,16 @@ NoteWindowRegistry::WindowShown WindowManager::windowShown(const QUuid &noteID) 
 
 void WindowManager::openRestored(const Note &note, const QUuid &source)
 {
-    if (m_controllers.contains(note.id) || !(m_states && m_states->state(note.id))) {
+    const bool remembered = m_states && m_states->state(note.id);
+    const std::optional<geo::Rect> frame =
+        m_deletedFrames.contains(note.id) ? std::optional(m_deletedFrames.take(note.id)) : std::nullopt;
+    if (m_controllers.contains(note.id) || !(remembered || frame)) {
         selectNote(note.id, source);
         return;
     }
     if (m_allNotesController)
         m_allNotesController->close();
-    open(note, std::nullopt);
+    open(note, remembered ? std::nullopt : frame);
 }
 
 void WindowManager::openAllExistingNotes()

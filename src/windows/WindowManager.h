@@ -169,7 +169,8 @@ private:
     bool m_lendingStopped = false;
     int m_idleMs = 100;
     QTimer *m_liveEditorsFallback = nullptr;
-    QSet<QUuid> m_awaitingText; // open notes whose text is not on screen yet
+    QSet<QUuid> m_awaitingText;              // open notes whose text is not on screen yet
+    QHash<QUuid, geo::Rect> m_deletedFrames; // windows of notes deleted this session
     int m_openBatch = 0;
     QList<QUuid> m_openQueue; // stored notes to open at start, back to front
     qsizetype m_openNext = 0;

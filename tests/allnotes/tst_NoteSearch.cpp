@@ -245,11 +245,16 @@ void TestNoteSearch::snippets_data()
     QTest::newRow("the line with the word") << "Trip\nbook hotel\n- [ ] renew passport"
                                             << "passport"
                                             << "renew passport";
+    QTest::newRow("emphasis marks left out") << "Trip\nRenew the **passport** and `visa`"
+                                             << "visa"
+                                             << "Renew the passport and visa";
     QTest::newRow("heading marks left out") << "Trip\n## Passport office"
                                             << "office"
                                             << "Passport office";
+    QTest::newRow("a line that fits is shown whole") << "T\n" + QString(60, u'a') + " passport"
+                                                     << "passport" << QString(60, u'a') + " passport";
     QTest::newRow("a long line starts near the word")
-        << "T\n" + QString(60, u'a') + " passport " + QString(10, u'b') << "passport"
+        << "T\n" + QString(100, u'a') + " passport " + QString(10, u'b') << "passport"
         << "\u2026" + QString(25, u'a') + " passport " + QString(10, u'b');
     QTest::newRow("blank search") << "T\nbody"
                                   << " "

@@ -173,6 +173,30 @@ class TestUndo(PanelTestCase):
                  what="only the two notes' windows")
 
 
+class TestRestore(PanelTestCase):
+    def test_restored_note_opens_where_it_was(self):
+        stored = [note("Alpha apples", 300.0), note("Beta bananas", 200.0)]
+        app = self.launch(stored)
+        beta = self.window_named("Beta bananas")
+        self.display.xdotool("windowmove", beta, "900", "500")
+        wait_for(lambda: app.geometry(beta)[:2] == (900, 500), what="Beta moved")
+        where = app.geometry(beta)
+        self.open_panel_from("Alpha apples")
+        self.search("ban")
+        wait_for(lambda: self.listed() == ("notes", [stored[1]["id"]]), what="Beta listed")
+        app.key("Tab")
+        app.key("Delete")
+        wait_for(lambda: stored[1]["id"] in self.deleted_ids(), what="Beta deleted")
+        wait_for(lambda: not [w for w in app.note_windows() if app.name(w) == "Beta bananas"], what="window gone")
+        panel = self.reopen_showing_deleted()
+        wait_for(lambda: self.listed() == ("deleted", [stored[1]["id"]]), what="Beta among the deleted")
+        px, py, pw, ph = app.geometry(panel)
+        app.click(px + 100, py + 8 + 36 + 4 + 26)
+        wait_for(lambda: app.notes() == stored, what="Beta restored")
+        restored = self.window_named("Beta bananas")
+        wait_for(lambda: app.geometry(restored) == where, what="Beta's window where it was")
+
+
 class TestSearch(PanelTestCase):
     NOTES = [
         ("passport", "Travel\n\nRenew the **passport** before June"),
