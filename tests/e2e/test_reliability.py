@@ -62,6 +62,13 @@ class ReliabilityTest(AppTestCase):
         return wait_for(lambda: next((w for w in self.app.note_windows() if self.app.name(w) == name), None),
                         what=f"window {name!r}")
 
+    def spread(self, *names):
+        """Moves the named notes' windows apart (they open stacked at one place)."""
+        for i, name in enumerate(names):
+            window = self.window_named(name)
+            self.app.display.xdotool("windowmove", window, str(40 + 380 * i), "40")
+            wait_for(lambda: self.app.geometry(window)[:2] == (40 + 380 * i, 40), what=f"{name!r} moved")
+
     def focus(self, window):
         x, y, w, h = self.app.geometry(window)
         self.app.click(x + 40, y + 66)
@@ -137,6 +144,7 @@ class ReliabilityTest(AppTestCase):
         alpha = note("Alpha", 100.0)
         beta = note("Beta", 200.0)
         app = self.launch([beta, alpha])
+        self.spread("Alpha", "Beta")
         old_copy = read_bytes(app.notes_path)
         self.focus(self.window_named("Beta"))
         self.app.key("ctrl+End")
@@ -189,6 +197,7 @@ class ReliabilityTest(AppTestCase):
         alpha = note("Alpha", 100.0)
         beta = note("Beta", 200.0)
         app = self.launch([beta, alpha])
+        self.spread("Alpha", "Beta")
         beta_window = self.window_named("Beta")
         self.focus(beta_window)
         write_atomically(app.notes_path, notes_bytes([alpha]))
