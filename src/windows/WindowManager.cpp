@@ -4,6 +4,7 @@
 #include "allnotes/AllNotesWindowController.h"
 #include "editor/WebEngineEditorPage.h"
 #include "models/NoteStore.h"
+#include "platform/WindowSystem.h"
 #include "windows/Arrangement.h"
 #include "windows/NewNoteTyping.h"
 #include "windows/NoteWindowController.h"
@@ -12,7 +13,6 @@
 #include "windows/VeltropNoteWindow.h"
 #include "windows/WindowStacking.h"
 #include "windows/WindowStates.h"
-#include "platform/WindowSystem.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

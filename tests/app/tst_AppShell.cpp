@@ -7,7 +7,6 @@
 #include "app/Startup.h"
 #include "models/NoteStore.h"
 
-#include <cstdlib>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -21,6 +20,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 
 #include <memory>
 #include <vector>
