@@ -154,7 +154,7 @@ class FocusTest(AppTestCase):
         other = subprocess.Popen(["xmessage", "-name", "otherprogram", "Another program in use"],
                                  env={**os.environ, "DISPLAY": self.display.name})
         try:
-            other_window = wait_for(lambda: (self.display.xdotool("search", "--onlyvisible", "--classname",
+            other_window = wait_for(lambda: (self.display.xdotool("search", "--onlyvisible", "--name",
                                                                   "otherprogram", check=False) or "").split()[0:1],
                                     what="the other program's window")[0]
             self.display.xdotool("windowactivate", other_window)
