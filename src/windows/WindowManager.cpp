@@ -776,7 +776,7 @@ QString WindowManager::welcomeText(Platform platform)
         QString(),
         QStringLiteral("- Hover over a note to reveal the toolbar and color picker"),
         QStringLiteral("- Select text to bring up the format bar"),
-        QStringLiteral("- Drag the note by its top bar or an empty margin to move it"),
+        QStringLiteral("- Drag a note by its top bar to move it"),
         QStringLiteral("- Click the color dot to change the note theme"),
     };
     return lines.join(u'\n');
