@@ -44,8 +44,17 @@ bool ShortcutFilter::eventFilter(QObject *watched, QEvent *event)
         event->accept();
         return true;
     }
-    // A held key repeats: one note per press is what a user means.
-    if (type == QEvent::KeyPress && !key->isAutoRepeat() && m_handler)
+    // A held key repeats: one note per press is what a user means. X sends
+    // each repeat as a release and a press at one instant; Qt can miss that
+    // pairing while a new window takes the keyboard, so the times tell too.
+    if (type == QEvent::KeyRelease) {
+        m_lastRelease = {key->key(), key->timestamp()};
+        return true;
+    }
+    const bool repeat = key->isAutoRepeat()
+                        || (m_lastRelease && m_lastRelease->first == key->key()
+                            && m_lastRelease->second == key->timestamp() && key->timestamp() != 0);
+    if (type == QEvent::KeyPress && !repeat && m_handler)
         m_handler(action);
     return true;
 }

@@ -4,6 +4,8 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 // The four application-wide shortcuts. They are taken by one filter on the
 // application object, so no window, menu or web view ever sees them:
@@ -26,4 +28,5 @@ protected:
 
 private:
     Handler m_handler;
+    std::optional<std::pair<int, quint64>> m_lastRelease; // key and time
 };

@@ -130,6 +130,6 @@ private:
     bool m_closed = false;
     bool m_shownText = false;
     bool m_pinned = true;
-    bool m_inUse = false; // the window has the keyboard
+    bool m_inUse = false;                // the window has the keyboard
     std::optional<QPoint> m_lastPointer; // at the previous hover tick
 };

@@ -4,6 +4,7 @@
 #include "allnotes/AllNotesWindowController.h"
 #include "editor/WebEngineEditorPage.h"
 #include "models/NoteStore.h"
+#include "platform/WindowSystem.h"
 #include "windows/Arrangement.h"
 #include "windows/NewNoteTyping.h"
 #include "windows/NoteWindowController.h"
@@ -12,7 +13,6 @@
 #include "windows/VeltropNoteWindow.h"
 #include "windows/WindowStacking.h"
 #include "windows/WindowStates.h"
-#include "platform/WindowSystem.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -803,7 +803,7 @@ QString WindowManager::welcomeText(Platform platform)
         QString(),
         QStringLiteral("- Hover over a note to reveal the toolbar and color picker"),
         QStringLiteral("- Select text to bring up the format bar"),
-        QStringLiteral("- Drag the note by its top bar or an empty margin to move it"),
+        QStringLiteral("- Drag a note by its top bar to move it"),
         QStringLiteral("- Click the color dot to change the note theme"),
     };
     return lines.join(u'\n');

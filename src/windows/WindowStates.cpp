@@ -79,9 +79,9 @@ QByteArray encode(const WindowStates &states)
     QJsonObject all;
     for (auto it = states.begin(); it != states.end(); ++it) {
         const WindowState &s = it.value();
-        QJsonObject o{{QStringLiteral("x"), s.frame.x},          {QStringLiteral("y"), s.frame.y},
-                      {QStringLiteral("width"), s.frame.width},  {QStringLiteral("height"), s.frame.height},
-                      {QStringLiteral("pinned"), s.pinned},      {QStringLiteral("open"), s.open}};
+        QJsonObject o{{QStringLiteral("x"), s.frame.x},         {QStringLiteral("y"), s.frame.y},
+                      {QStringLiteral("width"), s.frame.width}, {QStringLiteral("height"), s.frame.height},
+                      {QStringLiteral("pinned"), s.pinned},     {QStringLiteral("open"), s.open}};
         if (s.stack >= 0)
             o.insert(QStringLiteral("stack"), s.stack);
         all.insert(it.key().toString(QUuid::WithoutBraces).toUpper(), o);

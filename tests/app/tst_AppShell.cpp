@@ -20,6 +20,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 
 #include <memory>
 #include <vector>
@@ -82,6 +83,36 @@ private slots:
         QVERIFY(QCoreApplication::sendEvent(&edit, &repeat));
         QCOMPARE(seen.size(), 2);
         qApp->removeEventFilter(&filter);
+    }
+
+    // Ctrl+N held down: X sends a release and a press at one instant for
+    // each repeat, which Qt does not always flag; a real second press comes
+    // later than the release before it.
+    void heldShortcutActsOnce_data()
+    {
+        QTest::addColumn<QList<int>>("events"); // +t: press at t, -t: release at t
+        QTest::addColumn<int>("acts");
+        QTest::newRow("one press") << QList<int>{+100, -180} << 1;
+        QTest::newRow("repeats as release and press at one time")
+            << QList<int>{+100, -760, +760, -800, +800, -840, +840, -900} << 1;
+        QTest::newRow("two presses") << QList<int>{+100, -180, +400, -480} << 2;
+        QTest::newRow("held, let go, held again") << QList<int>{+100, -760, +760, -800, +1200, -1900, +1900} << 2;
+    }
+    void heldShortcutActsOnce()
+    {
+        QFETCH(QList<int>, events);
+        QFETCH(int, acts);
+        int seen = 0;
+        ShortcutFilter filter([&](ShortcutAction a) { seen += a == ShortcutAction::NewNote; });
+        QObject target;
+        target.installEventFilter(&filter);
+        for (int e : std::as_const(events)) {
+            QKeyEvent key(e > 0 ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_N, Qt::ControlModifier,
+                          QStringLiteral("n"));
+            key.setTimestamp(quint64(std::abs(e)));
+            QCoreApplication::sendEvent(&target, &key);
+        }
+        QCOMPARE(seen, acts);
     }
 
     void statusMenu()

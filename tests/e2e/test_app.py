@@ -26,7 +26,7 @@ WELCOME = "\n".join([
     "",
     "- Hover over a note to reveal the toolbar and color picker",
     "- Select text to bring up the format bar",
-    "- Drag anywhere on the note to reposition it",
+    "- Drag a note by its top bar to move it",
     "- Click the color dot to change the note theme",
 ])
 

@@ -154,8 +154,8 @@ class FocusTest(AppTestCase):
         other = subprocess.Popen(["xmessage", "-name", "otherprogram", "Another program in use"],
                                  env={**os.environ, "DISPLAY": self.display.name})
         try:
-            other_window = wait_for(lambda: self.display.xdotool("search", "--onlyvisible", "--classname",
-                                                                 "otherprogram", check=False).split()[0:1],
+            other_window = wait_for(lambda: (self.display.xdotool("search", "--onlyvisible", "--name",
+                                                                  "otherprogram", check=False) or "").split()[0:1],
                                     what="the other program's window")[0]
             self.display.xdotool("windowactivate", other_window)
             wait_for(lambda: self.display.xdotool("getactivewindow", check=False) == other_window,

@@ -436,8 +436,8 @@ void NoteWindowTest::noteCoveredByAnotherProgramIsNotHovered()
     QFETCH(bool, hovered);
     NoteWindowController *other = f->openNew();
     const QPoint away = other->window()->geometry().center();
-    NoteWindowController *c = f->openNew(geo::Rect{other->window()->frame().x + 400, other->window()->frame().y,
-                                                   320, 180});
+    NoteWindowController *c =
+        f->openNew(geo::Rect{other->window()->frame().x + 400, other->window()->frame().y, 320, 180});
     QVERIFY(!c->window()->geometry().contains(away));
     QPoint pointer = away;
     for (NoteWindowController *n : {other, c})

@@ -236,7 +236,7 @@ void WindowManagerTest::welcomeText_data()
     const QString tail = QStringLiteral("\n\n## Tips\n\n"
                                         "- Hover over a note to reveal the toolbar and color picker\n"
                                         "- Select text to bring up the format bar\n"
-                                        "- Drag anywhere on the note to reposition it\n"
+                                        "- Drag a note by its top bar to move it\n"
                                         "- Click the color dot to change the note theme");
     QTest::newRow("macOS") << int(WindowManager::Platform::MacOS)
                            << QString::fromUtf8("# Welcome to Veltrop\n\n"

@@ -394,7 +394,8 @@ void WindowStatesTest::quittingKeepsWindowsRememberedAsOpen()
     session.states.flush();
     const auto stored = windowsfile::decode(readAll(m_path));
     QVERIFY(stored);
-    QCOMPARE(stored->value(note.id), (WindowState{frame, true, true}));
+    // Its place in the stack (the only window: at the back) is written at quit too.
+    QCOMPARE(stored->value(note.id), (WindowState{frame, true, true, 0}));
 }
 
 void WindowStatesTest::staleEntriesAreDroppedAtTheNextWrite()
