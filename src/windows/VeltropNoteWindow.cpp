@@ -196,6 +196,8 @@ VeltropNoteWindow::VeltropNoteWindow(QWidget *parent)
         auto *b = new TrafficLightButton(kinds[i], this);
         // Only the close button acts; the other two are there for the look.
         b->setClickable(kinds[i] == TrafficLightButton::Kind::Close);
+        if (kinds[i] == TrafficLightButton::Kind::Close)
+            b->setToolTip(tr("Close"));
         connect(b, &TrafficLightButton::hoveredChanged, this, &VeltropNoteWindow::setGlyphsShown);
         m_buttons[i] = b;
     }
