@@ -6,7 +6,7 @@ import os
 import subprocess
 import unittest
 
-from harness import AppTestCase, grab_pixels, note, selection_owner, wait_for
+from harness import AppTestCase, grab_pixels, note, selection_owner, wait_for, window_type
 
 
 class FormatBarTest(AppTestCase):
@@ -72,6 +72,28 @@ class FormatBarTest(AppTestCase):
         wait_for(lambda: app.geometry(window)[3] == h and abs(app.geometry(window)[1] - 450) <= 1,
                  what=f"back at 450 (now {app.geometry(window)})")
         wait_for(lambda: app.notes()[0]["content"] == "Grows", what="the text as it was")
+
+    def test_window_and_toolbar_buttons_give_their_help_beside_them(self):
+        app = self.launch([note("Helped note", 100.0)])
+        window = wait_for(lambda: app.note_windows(), what="the note")[0]
+        self.place(window, 500, 300)
+        x, y, w, h = app.geometry(window)
+
+        def tips():
+            return [g for win, g in self.windows_where(lambda g: g[3] < 40)
+                    if "_NET_WM_WINDOW_TYPE_TOOLTIP" in window_type(self.display, win)]
+
+        # The close button's dot, then the toolbar's "+".
+        for bx, by in ((x + 23, y + 23), (x + w - 26, y + 24)):
+            app.move(bx, by + 80)
+            wait_for(lambda: not tips(), what="no help showing")
+            app.move(bx - 1, by)
+            app.move(bx, by)
+            tip = wait_for(tips, what=f"help for the button at {bx},{by}")[0]
+            # Just below the pointer, starting no further left than its own width.
+            self.assertLessEqual(abs(tip[1] - by), 40, f"help {tip} for {bx},{by}")
+            self.assertLessEqual(bx - tip[0], tip[2] + 8, f"help {tip} for {bx},{by}")
+            self.assertGreaterEqual(tip[0] + tip[2], bx - 8, f"help {tip} for {bx},{by}")
 
     def test_no_black_around_rounded_windows(self):
         env = dict(os.environ, DISPLAY=self.display.name)
