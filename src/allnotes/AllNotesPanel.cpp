@@ -2,6 +2,8 @@
 #include "allnotes/AllNotesPanel.h"
 
 #include "allnotes/PanelLayout.h"
+#include "platform/Glass.h"
+#include "platform/WindowShape.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -9,7 +11,9 @@
 AllNotesPanel::AllNotesPanel(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    windowshape::keepShaped(this, [](const QSize &size) {
+        return Glass::roundedRectPath(QRectF(QPointF(0, 0), QSizeF(size)), allnotes::kCornerRadius);
+    });
     // Tool windows would otherwise hide while another application is active.
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);
     setAttribute(Qt::WA_QuitOnClose, false);

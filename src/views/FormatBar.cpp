@@ -123,6 +123,11 @@ QMenu *FormatBar::menu(int index) const
     return b ? b->menu() : nullptr;
 }
 
+QPoint FormatBar::barToGlobal(QPoint pos) const
+{
+    return m_screenOrigin ? *m_screenOrigin + pos : mapToGlobal(pos);
+}
+
 double FormatBar::highlight(int index) const
 {
     return index >= 0 && index < 4 ? m_highlights[size_t(index)]->value() : 0;
@@ -263,7 +268,7 @@ void FormatMenuButton::mousePressEvent(QMouseEvent *event)
     }
     event->accept();
     // A popup menu takes the keyboard but leaves the page's selection as it is.
-    const QPoint cardTopLeft = mapToGlobal(QPoint(0, height() + 4));
+    const QPoint cardTopLeft = m_bar->barToGlobal(mapTo(m_bar, QPoint(0, height() + 4)));
     if (auto *glass = qobject_cast<GlassMenu *>(m_menu))
         m_menu->popup(glass->popupPosFor(cardTopLeft));
     else

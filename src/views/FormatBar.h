@@ -41,6 +41,14 @@ public:
     FormatMenuButton *button(int index) const;
     QMenu *menu(int index) const;
 
+    // Where the bar's top-left corner was put on screen, as its window was
+    // placed. The menus open from there: what the window system last told
+    // of a window it just moved or showed again may lag behind (none: ask it).
+    void setScreenOrigin(std::optional<QPoint> origin) { m_screenOrigin = origin; }
+    std::optional<QPoint> screenOrigin() const { return m_screenOrigin; }
+    // A point of the bar on screen.
+    QPoint barToGlobal(QPoint pos) const;
+
     // The button under the pointer, as the hover handling left it.
     std::optional<int> hovered() const { return m_hovered; }
     // A button's highlight as painted, 0 … 1.
@@ -62,6 +70,7 @@ private:
 
     QPointer<EditorBridge> m_bridge;
     std::optional<int> m_hovered;
+    std::optional<QPoint> m_screenOrigin;
     std::array<FormatMenuButton *, 4> m_buttons{};
     std::array<AnimatedValue *, 4> m_highlights{};
     QImage m_shadow;

@@ -4,6 +4,7 @@
 #include "platform/Appearance.h"
 #include "platform/Glass.h"
 #include "platform/Icons.h"
+#include "platform/WindowShape.h"
 #include "views/Painting.h"
 
 #include <QApplication>
@@ -147,7 +148,10 @@ GlassMenu::GlassMenu(QWidget *parent)
     : QMenu(parent)
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    windowshape::keepShaped(this, [](const QSize &size) {
+        return Glass::roundedRectPath(QRectF(QPointF(0, 0), QSizeF(size)).marginsRemoved(QMarginsF(kShadowMargins)),
+                                      kRadius);
+    });
     setStyle(glassMenuStyle());
     setFont(ui::systemFont(13));
     setContentsMargins(kShadowMargins);

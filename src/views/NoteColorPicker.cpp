@@ -4,6 +4,7 @@
 #include "platform/Appearance.h"
 #include "platform/Glass.h"
 #include "platform/PointerCursor.h"
+#include "platform/WindowShape.h"
 #include "views/AnimatedValue.h"
 #include "views/Painting.h"
 
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -111,11 +113,13 @@ ColorSwatchGrid::ColorSwatchGrid(QWidget *parent)
     // its page over sibling widgets, and the grid must cover the text.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint
                    | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
+    // Opaque, the mask follows the card as it opens and closes.
+    windowshape::keepShaped(this, [this](const QSize &) { return shownCard(); });
     Glass::keepBlurBehind(this, [this](const QSize &) { return Glass::roundedRectPath(m_card, kRadius); });
     connect(m_progress, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_progress, &AnimatedValue::valueChanged, this, [this] { windowshape::reshape(this); });
     connect(m_progress, &AnimatedValue::settled, this, [this](double v) {
         if (!m_open && v <= 0)
             hide();
@@ -183,6 +187,18 @@ void ColorSwatchGrid::placeAbove(const QRectF &dotRect)
     const QRect outer = card.adjusted(-kShadowPad, -kShadowPad, kShadowPad, kShadowPad).toAlignedRect();
     m_card = card.translated(-QPointF(outer.topLeft()));
     setGeometry(outer);
+    windowshape::reshape(this);
+}
+
+QPainterPath ColorSwatchGrid::shownCard() const
+{
+    const QRectF card = cardRect();
+    const double scale = kCollapsedScale + (1 - kCollapsedScale) * std::max(0.0, m_progress->value());
+    QTransform t;
+    t.translate(card.right(), card.bottom());
+    t.scale(scale, scale);
+    t.translate(-card.right(), -card.bottom());
+    return t.map(Glass::roundedRectPath(card, kRadius));
 }
 
 QRectF ColorSwatchGrid::cardRect() const
@@ -274,7 +290,7 @@ void ColorSwatchGrid::paintEvent(QPaintEvent *)
     p.setOpacity(opacity);
 
     const QRectF card = cardRect();
-    // Grows from the card's bottom-trailing corner.
+    // Grows from the card's bottom-trailing corner (as shownCard()).
     const double scale = kCollapsedScale + (1 - kCollapsedScale) * progress;
     p.translate(card.bottomRight());
     p.scale(scale, scale);

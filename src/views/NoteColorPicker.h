@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -123,6 +124,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The card as drawn now, scaled while it opens or closes.
+    QPainterPath shownCard() const;
     // The pointing hand over the swatches only, pushed once and popped once.
     void setHandCursor(bool on);
 

@@ -3,18 +3,42 @@
 
 #include "editor/EditorBridge.h"
 
+#include "platform/Glass.h"
+#include "platform/WindowShape.h"
 #include "views/FormatBar.h"
+#include "windows/Placement.h"
+#include "windows/VeltropNoteWindow.h"
+
+#include <QPointer>
+
+// The bar keeps clear of the window's buttons as placement knows them.
+static_assert(placement::kWindowButtonsRight
+              == VeltropNoteWindow::kTrafficLightLeft
+                     + 2 * (TrafficLightButton::kDiameter + VeltropNoteWindow::kTrafficLightSpacing)
+                     + TrafficLightButton::kDiameter + TrafficLightButton::kPad);
+static_assert(placement::kWindowButtonsBottom
+              == VeltropNoteWindow::kTrafficLightTopMargin + TrafficLightButton::kDiameter + TrafficLightButton::kPad);
+
+void FormatPanel::place(const QRect &frame)
+{
+    setGeometry(frame);
+    if (auto *bar = qobject_cast<FormatBar *>(m_bar))
+        bar->setScreenOrigin(frame.topLeft() + bar->pos());
+}
 
 FormatPanel::FormatPanel(EditorBridge *bridge, QWidget *noteWindow)
     // A Qt::Tool window with a parent is transient for it and goes with it.
     : QWidget(noteWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(kWidth, kHeight);
 
-    m_bar = new FormatBar(bridge, this);
+    auto *bar = new FormatBar(bridge, this);
+    m_bar = bar;
     // The bar draws its own capsule and shadow; the panel around it stays clear.
     m_bar->move((kWidth - m_bar->width()) / 2, (kHeight - m_bar->height()) / 2);
+    windowshape::keepShaped(this, [bar = QPointer<FormatBar>(bar)](const QSize &) {
+        return bar ? Glass::capsulePath(bar->capsuleRect()).translated(bar->pos()) : QPainterPath();
+    });
 }

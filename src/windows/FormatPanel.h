@@ -22,6 +22,10 @@ public:
     // The format bar inside, centred.
     QWidget *bar() const { return m_bar; }
 
+    // Puts the panel at frame (Qt's screen coordinates); its menus open
+    // from there.
+    void place(const QRect &frame);
+
 private:
     QWidget *m_bar = nullptr;
 };

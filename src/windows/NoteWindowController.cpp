@@ -17,7 +17,9 @@
 
 #include "editor/TiptapEditor.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QWindow>
 #include <chrono>
 #include <cmath>
@@ -211,12 +213,16 @@ void NoteWindowController::resizeToFit(double editorHeight)
                                       m_window ? m_window->minimumHeight() : placement::kNoteHeight);
     if (!next || !m_window)
         return;
-    // Growing near the bottom of the screen would push the footer out of reach.
-    if (visible)
+    // Growing near the bottom of the screen would push the footer out of reach;
+    // shrinking again brings the window back down.
+    if (visible) {
         next = arrangement::keepWholeWhileGrowing(*frame, *next, *visible);
+        next = m_growthReturn.settle(*frame, *next, *visible);
+    }
     m_isResizingProgrammatically = true;
     m_window->setFrame(*next);
     m_isResizingProgrammatically = false;
+    m_growthReturn.took(m_window->frame());
 }
 
 void NoteWindowController::fitToText()
@@ -312,6 +318,12 @@ void NoteWindowController::setupFormatPanel()
                                             if (state != Qt::ApplicationActive)
                                                 applicationDidResignActive();
                                         });
+    // The bar goes when its note loses the keyboard (to another note, the
+    // all-notes panel, another application).
+    m_focusObserver = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        if (m_formatPanel && m_formatPanel->isVisible() && keyboardElsewhere())
+            dismissFormatBar();
+    });
     m_appActivationObservers << connect(qApp, &QGuiApplication::applicationStateChanged, this,
                                         [this](Qt::ApplicationState state) {
                                             if (state == Qt::ApplicationActive)
@@ -329,11 +341,60 @@ void NoteWindowController::updateFormatPanel(const FormatState &state)
             m_formatPanel->hide();
         return;
     }
+    // A page keeps its selection, and may report it, after its note lost
+    // the keyboard: the bar stays with the note being worked in.
+    if (keyboardElsewhere()) {
+        dismissFormatBar();
+        return;
+    }
+    // Escape closes the bar; the window sees keys before its widgets do.
+    if (QWindow *handle = m_window->windowHandle())
+        handle->installEventFilter(this);
     FormatPanel *panel = formatPanel();
     const geo::Rect frame = placement::formatPanelFrame(m_window->frame(), state.selectionRect);
-    screens::setFrame(panel, frame);
+    const QRectF r = geo::toQt(frame, screens::primaryScreenHeight());
+    panel->place(QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height())));
     if (!panel->isVisible())
         panel->show();
+}
+
+void NoteWindowController::dismissFormatBar()
+{
+    if (m_formatPanel)
+        m_formatPanel->hide();
+    // The bridge's state is what the note shows of the bar (its title hides
+    // under it): it says hidden until the page reports again.
+    FormatState state = m_bridge->state();
+    if (state.visible) {
+        state.visible = false;
+        m_bridge->setState(state);
+    }
+}
+
+bool NoteWindowController::keyboardElsewhere() const
+{
+    if (!m_window)
+        return true;
+    // A menu holds the keyboard while it is open: the bar's own, or another's.
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return WindowStacking::ownerWindow(popup) != m_window;
+    // No window of ours with the keyboard: the application is inactive, and
+    // the page loses its focus with it (applicationDidResignActive).
+    const QWindow *focus = QGuiApplication::focusWindow();
+    return focus && focus != m_window->windowHandle() && !(m_formatPanel && focus == m_formatPanel->windowHandle());
+}
+
+bool NoteWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && m_window && watched == m_window->windowHandle()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_formatPanel
+            && m_formatPanel->isVisible()) {
+            dismissFormatBar();
+            return true; // the bar's key, not the text's
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void NoteWindowController::applicationDidResignActive()
@@ -402,6 +463,7 @@ void NoteWindowController::windowWillClose()
     for (const auto &c : std::as_const(m_appActivationObservers))
         disconnect(c);
     m_appActivationObservers.clear();
+    disconnect(m_focusObserver);
     if (m_manager)
         m_manager->unregister(m_noteID);
     deleteLater();

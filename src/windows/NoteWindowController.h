@@ -5,6 +5,7 @@
 #include "models/Note.h"
 #include "platform/Geometry.h"
 #include "windows/FormatPanel.h"
+#include "windows/GrowthReturn.h"
 #include "windows/Placement.h"
 
 #include <QList>
@@ -20,6 +21,7 @@ class EditorBridge;
 class EditorPage;
 class NoteStore;
 class NoteView;
+class QEvent;
 class QTimer;
 class VeltropNoteWindow;
 class WindowManager;
@@ -91,8 +93,13 @@ public:
     // "New note" from this window's toolbar: a fresh note beside this one.
     void createNoteBeside();
 
-    // Places, shows or hides the format panel for one formatting state.
+    // Places, shows or hides the format panel for one formatting state. The
+    // bar never shows while another window of ours has the keyboard: one bar
+    // at a time, on the note being worked in.
     void updateFormatPanel(const FormatState &state);
+    // Closes the format bar (Escape, or the note lost the keyboard) until
+    // the page reports the selection again.
+    void dismissFormatBar();
 
     // The application activation observers' work.
     void applicationDidResignActive();
@@ -111,6 +118,9 @@ protected:
 private:
     void applyKeptAbove();
     void setupFormatPanel();
+    // Whether another window of ours (another note, a panel, a menu not of
+    // this note's bar) has the keyboard.
+    bool keyboardElsewhere() const;
     void windowDidResize();
     void windowWillClose();
 
@@ -123,9 +133,11 @@ private:
     QPointer<FormatPanel> m_formatPanel;
     QMetaObject::Connection m_hoverConnection;
     QList<QMetaObject::Connection> m_appActivationObservers;
+    QMetaObject::Connection m_focusObserver;
     std::function<QPoint()> m_cursorPosition;
     FormatState m_lastState;
     WindowFitting m_fitting;
+    GrowthReturn m_growthReturn;
     bool m_isResizingProgrammatically = false;
     bool m_closed = false;
     bool m_shownText = false;

@@ -64,7 +64,16 @@ geo::Rect formatPanelFrame(const geo::Rect &window, const QRectF &selection)
     const double top = selection.top() + kHeaderHeight;
     const double bottom = selection.bottom() + kHeaderHeight;
     const double gap = 8;
-    const double centreY = (top - gap - kBarH > 4) ? top - gap - kBarH / 2 : bottom + gap + kBarH / 2;
+    const double below = bottom + gap + kBarH / 2;
+    double centreY = (top - gap - kBarH > 4) ? top - gap - kBarH / 2 : below;
+
+    // The buttons stay reachable: a bar that would lie over them steps aside.
+    if (centreY - kBarH / 2 < kWindowButtonsBottom && centreX - kBarHalfW < kWindowButtonsRight) {
+        if (kWindowButtonsRight + 2 * kBarHalfW <= w)
+            centreX = kWindowButtonsRight + kBarHalfW;
+        else
+            centreY = std::max(below, kWindowButtonsBottom + kBarH / 2);
+    }
 
     return {window.x + centreX - kBarHalfW, window.y + (h - centreY) - kBarH / 2, 2 * kBarHalfW, kBarH};
 }

@@ -19,6 +19,10 @@ inline constexpr double kFooterHeight = 52;
 inline constexpr double kWebLeft = 16;  // editor's left edge right of the window's left edge
 inline constexpr double kBarH = 40;     // format panel height
 inline constexpr double kBarHalfW = 80; // half the format panel width
+// The window's three buttons with the room around them that takes their
+// presses: x and y (down from the window's top-left) of its far corner.
+inline constexpr double kWindowButtonsRight = 78;
+inline constexpr double kWindowButtonsBottom = 34;
 inline constexpr double kCascadeOffset = 28;
 inline constexpr double kNewNoteGap = 12;
 // Used when no screen is known at all.
@@ -48,6 +52,8 @@ double fitTargetHeight(double editorHeight, double screenLimit, double minimumHe
 
 // The format panel's frame for a selection reported by the editor page
 // (selection in the editor's own coordinates: origin top-left, y down).
+// Above the selection, else below it; never over the window's buttons: it
+// moves right of them, or below the selection where the window is too narrow.
 geo::Rect formatPanelFrame(const geo::Rect &window, const QRectF &selection);
 
 // The all-notes panel's origin. The toolbar request centres it on the source

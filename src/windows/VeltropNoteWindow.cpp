@@ -200,6 +200,10 @@ VeltropNoteWindow::VeltropNoteWindow(QWidget *parent)
         // Close and zoom (fit the window to its text) act; the middle one is
         // there for the look only and shows no glyph to promise otherwise.
         b->setClickable(kinds[i] != TrafficLightButton::Kind::Minimize);
+        if (kinds[i] == TrafficLightButton::Kind::Close)
+            b->setToolTip(tr("Close"));
+        else if (kinds[i] == TrafficLightButton::Kind::Zoom)
+            b->setToolTip(tr("Fit to Text"));
         connect(b, &TrafficLightButton::hoveredChanged, this, &VeltropNoteWindow::setGlyphsShown);
         m_buttons[i] = b;
     }

@@ -3,6 +3,7 @@
 #include "platform/PointerCursor.h"
 #include "support/FakeEditorPage.h"
 #include "views/FormatBar.h"
+#include "views/GlassMenu.h"
 
 #include <QGuiApplication>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <optional>
 
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(std::optional<QPoint>)
 
 // The format bar: its menus, the script each item sends, and its hover.
 class FormatBarTest : public QObject
@@ -27,6 +29,8 @@ private slots:
     void hoverOrder_data();
     void hoverOrder();
     void pressOpensTheMenu();
+    void menuOpensUnderItsButton_data();
+    void menuOpensUnderItsButton();
     void closingAMenuBalancesHoverAndHand_data();
     void closingAMenuBalancesHoverAndHand();
     void menusCheckTheCurrentFormatting();
@@ -181,6 +185,44 @@ void FormatBarTest::pressOpensTheMenu()
     QTRY_VERIFY(bar.menu(2)->isVisible());
     QVERIFY(!bar.menu(0)->isVisible());
     bar.menu(2)->close();
+}
+
+void FormatBarTest::menuOpensUnderItsButton_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QPoint>("shownAt");
+    QTest::addColumn<std::optional<QPoint>>("placedAt");
+
+    // Placed: the window system's idea of the window (here the top-left
+    // corner of the screen, as it may say of a window just moved) is not
+    // where the bar was put.
+    for (int i : {0, 1, 3}) {
+        QTest::addRow("button %d, the window system's place", i) << i << QPoint(300, 200) << std::optional<QPoint>();
+        QTest::addRow("button %d, placed by the note", i) << i << QPoint(0, 0) << std::optional(QPoint(400, 300));
+    }
+}
+
+void FormatBarTest::menuOpensUnderItsButton()
+{
+    QFETCH(int, index);
+    QFETCH(QPoint, shownAt);
+    QFETCH(std::optional<QPoint>, placedAt);
+
+    EditorBridge bridge;
+    FormatBar bar(&bridge);
+    bar.move(shownAt);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    bar.setScreenOrigin(placedAt);
+    QTest::mousePress(bar.button(index), Qt::LeftButton, {}, QPoint(16, 16));
+    auto *menu = qobject_cast<GlassMenu *>(bar.menu(index));
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    // The card's top-left corner 4 below the button's bottom-left one.
+    const QPoint button = bar.button(index)->mapTo(&bar, QPoint(0, FormatBar::kButtonSize + 4));
+    const QPoint barOnScreen = placedAt.value_or(bar.mapToGlobal(QPoint(0, 0)));
+    QCOMPARE(menu->pos() + menu->cardRect().topLeft().toPoint(), barOnScreen + button);
+    menu->close();
 }
 
 void FormatBarTest::closingAMenuBalancesHoverAndHand_data()

@@ -252,15 +252,35 @@ void PlacementTest::formatPanel_data()
         << win << QRectF(0, 50, 20, 20) << geo::Rect{100, 200 + (300 - 78) - 20, 160, 40};
     QTest::newRow("mid x 300: flush right")
         << win << QRectF(290, 50, 20, 20) << geo::Rect{100 + 240 - 80, 200 + (300 - 78) - 20, 160, 40};
-    // Top y 0: top 56, 56 - 48 = 8 > 4: above, bar's top 8 below the window's top.
+    // Top y 0: top 56, 56 - 48 = 8 > 4: above, bar's top 8 below the window's
+    // top; centred at 136 its left edge (56) would lie over the window's
+    // buttons (up to 78): it steps right of them.
     QTest::newRow("top y 0: above, over the header")
-        << win << QRectF(100, 0, 40, 20) << geo::Rect{156, 500 - 8 - 40, 160, 40};
+        << win << QRectF(100, 0, 40, 20) << geo::Rect{178, 500 - 8 - 40, 160, 40};
     // Top y -10: top 46, not > 4 past the bar: 8 below the bottom (-10 + 20 + 56 = 66).
     QTest::newRow("top y -10: below") << win << QRectF(100, -10, 40, 20) << geo::Rect{156, 500 - 66 - 8 - 40, 160, 40};
     // Exactly 4 points left above is not enough.
     QTest::newRow("top y -4: below") << win << QRectF(100, -4, 40, 20) << geo::Rect{156, 500 - 72 - 8 - 40, 160, 40};
     QTest::newRow("below may leave the window")
         << win << QRectF(100, -10, 40, 400) << geo::Rect{156, 500 - 446 - 48, 160, 40};
+    // The window's buttons take x 0..78, y 0..34 from its top-left corner.
+    // First line at the left: the bar above it (y 8..48) steps right of them.
+    QTest::newRow("first line at the left: right of the buttons")
+        << win << QRectF(0, 0, 60, 20) << geo::Rect{100 + 78, 500 - 8 - 40, 160, 40};
+    QTest::newRow("second line at the left: right of the buttons")
+        << win << QRectF(10, 20, 60, 20) << geo::Rect{100 + 78, 500 - 28 - 40, 160, 40};
+    // Bar top at 34 from a line at y 26: clear of the buttons, it stays.
+    QTest::newRow("third line at the left: clear, stays")
+        << win << QRectF(0, 26, 20, 20) << geo::Rect{100, 500 - 34 - 40, 160, 40};
+    // Its left edge at 78: already clear.
+    QTest::newRow("first line further right: stays")
+        << win << QRectF(132, 0, 20, 20) << geo::Rect{100 + 78, 500 - 8 - 40, 160, 40};
+    // Too narrow to step right (78 + 160 > 200): below the selection instead.
+    QTest::newRow("narrow window: below the selection")
+        << geo::Rect{100, 200, 200, 300} << QRectF(0, 0, 60, 20) << geo::Rect{100, 500 - 84 - 40, 160, 40};
+    // A scrolled-off selection with its bottom above the buttons' row: below them.
+    QTest::newRow("narrow window, selection above the buttons: below them")
+        << geo::Rect{100, 200, 200, 300} << QRectF(0, -60, 60, 20) << geo::Rect{100, 500 - 34 - 40, 160, 40};
 }
 
 void PlacementTest::formatPanel()
