@@ -286,7 +286,7 @@ void AllNotesView::restoreDeleted(const QUuid &noteIDRef)
     if (!entry || !m_store->restoreNote(*entry))
         return;
     if (m_registry)
-        m_registry->selectNote(noteID, m_sourceNoteID);
+        m_registry->openRestored(noteID, m_sourceNoteID);
 }
 
 void AllNotesView::setShowingDeleted(bool showing)

@@ -19,4 +19,7 @@ public:
     // Opens a note's window without taking the keyboard from the panel.
     virtual void openInBackground(const Note &note, std::optional<geo::Rect> frame) { open(note, frame); }
     virtual void selectNote(const QUuid &chosen, const QUuid &source) = 0;
+    // A note just restored from Recently Deleted: back as it was when deleted
+    // (place, size, pin) where that is known, else as selectNote opens it.
+    virtual void openRestored(const QUuid &restored, const QUuid &source) { selectNote(restored, source); }
 };

@@ -30,4 +30,14 @@ std::optional<QList<quintptr>> stackingOrder();
 // Whether a native event says that stacking changed.
 bool isRestackEvent(const QByteArray &eventType, void *message);
 
+// Whether the window manager keeps the window out of sight: minimised
+// (iconic), or hidden while it shows the desktop. False where it cannot be told.
+bool isHiddenByWindowManager(WId id);
+// Asks the window manager to stop showing the desktop (the windows it hid
+// come back), as choosing a window in a task list does.
+void stopShowingDesktop();
+// Asks the window manager to put the window on the workspace shown now
+// (it may have been left on another one).
+void moveToCurrentDesktop(WId id);
+
 } // namespace windowsystem

@@ -194,12 +194,14 @@ void NoteWindowController::resizeToFit(double editorHeight)
     m_isResizingProgrammatically = false;
 }
 
-void NoteWindowController::restoreUserFrame(const geo::Rect &frame)
+void NoteWindowController::restoreUserFrame(const geo::Rect &frame, bool heightByHand)
 {
     if (!m_window)
         return;
+    m_isResizingProgrammatically = true;
     m_window->setFrame(frame);
-    m_fitting.isHeightManuallyReduced = true;
+    m_isResizingProgrammatically = false;
+    m_fitting.isHeightManuallyReduced = heightByHand;
 }
 
 void NoteWindowController::windowDidResize()

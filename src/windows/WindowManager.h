@@ -71,6 +71,7 @@ public:
     // The filter that carries those keys over; the application installs it.
     NewNoteTyping *newNoteTyping() const { return m_newNoteTyping; }
     void selectNote(const QUuid &chosen, const QUuid &source) override;
+    void openRestored(const QUuid &restored, const QUuid &source) override;
     // Every stored note whose window was not closed last time; when that
     // leaves none open, the most recent note.
     // With a batch size set, they open that many at a time from the event
@@ -118,8 +119,16 @@ public:
     WindowStateStore *windowStates() const { return m_states; }
     // Stops remembering (windows are about to be taken down) and writes.
     void prepareToQuit();
-    // Brings every note window that no screen shows any more onto the nearest one.
+    // Brings every note window not lying whole on one screen onto the one
+    // holding most of it (the nearest when none does).
     void rescueOffscreenWindows();
+    // Every note window minimised or hidden by the window manager (showing
+    // the desktop) is shown again, on the current workspace.
+    void bringBackHiddenNotes();
+    // Both of the above: every note in sight and whole on a screen.
+    void bringAllOnScreen();
+    // Whether a note window is shown and not minimised or hidden.
+    bool hasNoteInSight() const;
 
 signals:
     // The last start-up window has been made.

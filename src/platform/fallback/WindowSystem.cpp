@@ -29,4 +29,14 @@ bool isRestackEvent(const QByteArray &, void *)
     return false;
 }
 
+// Qt's own minimised state is all there is to go by.
+bool isHiddenByWindowManager(WId)
+{
+    return false;
+}
+
+void stopShowingDesktop() {}
+
+void moveToCurrentDesktop(WId) {}
+
 } // namespace windowsystem
