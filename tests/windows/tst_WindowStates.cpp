@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowsTestUtil.h"
 
+#include "models/DeletedNotes.h"
 #include "windows/Arrangement.h"
 #include "windows/VeltropNoteWindow.h"
 #include "windows/WindowStates.h"
@@ -113,6 +114,7 @@ private slots:
     void rememberedFrameOffEveryScreenComesBack();
     void windowLeftOffScreenIsBroughtBack();
     void newNotesCascade();
+    void noteRestoredFromDeletedComesBackAsItWas();
     void growingNoteNearTheBottomStaysWhole();
 
 private:
@@ -545,6 +547,29 @@ void WindowStatesTest::newNotesCascade()
     const geo::Rect next = session.window(store.notes().first().id)->frame();
     QVERIFY(qAbs(next.x - beside.x - 28) < 1 || next.x == visible.minX());
     QVERIFY(!(next == beside));
+}
+
+void WindowStatesTest::noteRestoredFromDeletedComesBackAsItWas()
+{
+    NoteStore store{QString()};
+    const Note kept = store.createNote();
+    const Note gone = store.createNote();
+    Session session(&store, m_path);
+    session.manager.openAllExistingNotes();
+    const geo::Rect frame = placeOnScreen(60, 70, 380, 220);
+    session.window(gone.id)->setFrame(frame);
+    session.manager.controller(gone.id)->togglePin();
+    store.deleteNote(gone.id);
+    session.manager.close(gone.id);
+    session.states.flush();
+    // Its window is remembered while the note can be restored.
+    QVERIFY(windowsfile::decode(readAll(m_path))->contains(gone.id));
+
+    const std::optional<DeletedNote> entry = store.deletedNotes()->take(gone.id);
+    QVERIFY(entry && store.restoreNote(*entry));
+    session.manager.openRestored(gone.id, kept.id);
+    QCOMPARE(session.window(gone.id)->frame(), frame);
+    QVERIFY(!session.manager.controller(gone.id)->isPinned());
 }
 
 void WindowStatesTest::growingNoteNearTheBottomStaysWhole()
