@@ -11,7 +11,7 @@ PKGS=(
   qt6-webchannel-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev
   libgl-dev libxkbcommon-dev libxcb-xinput-dev
   qml6-module-qtquick qml6-module-qtwebengine
-  xvfb xauth openbox xdotool xclip x11-utils imagemagick xcompmgr trayer python3 libxfixes3
+  xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils imagemagick xcompmgr trayer python3 libxfixes3
   fonts-dejavu-core fonts-noto-color-emoji adwaita-icon-theme
   gstreamer1.0-plugins-base
   dpkg-dev lintian appstream desktop-file-utils

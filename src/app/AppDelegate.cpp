@@ -151,6 +151,8 @@ void AppDelegate::setupStatusItem()
     // The entry may be removed behind our back: the mark shows the file as it is.
     connect(m_menu, &QMenu::aboutToShow, this, [this] { m_startAtLogin->setChecked(autostart::isEnabled()); });
     add(tr("Send Feedback\u2026"), QKeySequence(), &AppDelegate::sendFeedback);
+    // Notes left on a monitor that went, minimised or hidden: all back in sight.
+    add(tr("Bring All Notes on Screen"), QKeySequence(), [] { WindowManager::shared().bringAllOnScreen(); });
     m_menu->addSeparator();
     QAction *quit = m_menu->addAction(tr("Quit Veltrop"));
     quit->setMenuRole(QAction::QuitRole);
@@ -259,7 +261,9 @@ void AppDelegate::openAllNotesSearch()
 void AppDelegate::handleReopen()
 {
     WindowManager &manager = WindowManager::shared();
-    if (!manager.hasVisibleWindow())
+    // Launched again: notes minimised or hidden by "show desktop" come back.
+    manager.bringBackHiddenNotes();
+    if (!manager.hasNoteInSight())
         manager.reopenMostRecentNote();
 }
 

@@ -40,5 +40,14 @@ std::optional<quintptr> frontWindowAt(int x, int y);
 // The top-level window of the screen (as frontWindowAt names them) that
 // holds the native window id; none where it cannot be told.
 std::optional<quintptr> frontWindowOf(quintptr id);
+// Whether the window manager keeps the window out of sight: minimised
+// (iconic), or hidden while it shows the desktop. False where it cannot be told.
+bool isHiddenByWindowManager(WId id);
+// Asks the window manager to stop showing the desktop (the windows it hid
+// come back), as choosing a window in a task list does.
+void stopShowingDesktop();
+// Asks the window manager to put the window on the workspace shown now
+// (it may have been left on another one).
+void moveToCurrentDesktop(WId id);
 
 } // namespace windowsystem

@@ -21,11 +21,17 @@ double gap(const geo::Rect &a, const geo::Rect &b)
     return std::hypot(dx, dy);
 }
 
-// Positions come back from the window system in whole pixels: within one
-// pixel is the same place (the cascade step is far larger).
-bool sameOrigin(const geo::Rect &r, const geo::Point &p)
+// The area two rectangles share (0 when they do not overlap).
+double sharedArea(const geo::Rect &a, const geo::Rect &b)
 {
-    return std::abs(r.x - p.x) < 1 && std::abs(r.y - p.y) < 1;
+    const double w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
+    const double h = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+bool inside(const geo::Rect &r, const geo::Rect &area)
+{
+    return r.minX() >= area.minX() && r.maxX() <= area.maxX() && r.minY() >= area.minY() && r.maxY() <= area.maxY();
 }
 
 } // namespace
@@ -35,40 +41,23 @@ geo::Rect rescueFrame(const geo::Rect &frame, const QList<geo::Rect> &visibleAre
     if (visibleAreas.isEmpty())
         return frame;
     for (const geo::Rect &area : visibleAreas) {
-        if (overlaps(frame, area))
+        if (inside(frame, area))
             return frame;
     }
-    // The first of equally near areas wins: the primary screen comes first.
-    const geo::Rect *nearest = &visibleAreas.first();
+    // The area holding most of it; with none, the nearest. The first of
+    // equal ones wins: the primary screen comes first.
+    const geo::Rect *best = &visibleAreas.first();
     for (const geo::Rect &area : visibleAreas) {
-        if (gap(frame, area) < gap(frame, *nearest))
-            nearest = &area;
+        const double shared = sharedArea(frame, area);
+        const double bestShared = sharedArea(frame, *best);
+        if (shared > bestShared || (bestShared == 0 && shared == 0 && gap(frame, area) < gap(frame, *best)))
+            best = &area;
     }
     geo::Rect r = frame;
-    r.width = std::min(r.width, nearest->width);
-    r.height = std::min(r.height, nearest->height);
-    r.x = std::clamp(r.x, nearest->minX(), nearest->maxX() - r.width);
-    r.y = std::clamp(r.y, nearest->minY(), nearest->maxY() - r.height);
-    return r;
-}
-
-geo::Rect cascadeNewNote(const geo::Rect &proposed, const QList<geo::Point> &occupied, const geo::Rect &visible)
-{
-    auto taken = [&occupied](const geo::Rect &r) {
-        return std::any_of(occupied.begin(), occupied.end(), [&r](const geo::Point &p) { return sameOrigin(r, p); });
-    };
-    geo::Rect r = proposed;
-    // Each step lands on a new place until the walk comes round again, so
-    // one step more than there are windows finds a free place if there is
-    // one; when every place on the way is taken, the last one is used.
-    for (qsizetype steps = 0; steps <= occupied.size() && taken(r); ++steps) {
-        r.x += kCascadeStep;
-        r.y -= kCascadeStep;
-        if (r.maxX() > visible.maxX() || r.minY() < visible.minY()) {
-            r.x = visible.minX();
-            r.y = visible.maxY() - r.height;
-        }
-    }
+    r.width = std::min(r.width, best->width);
+    r.height = std::min(r.height, best->height);
+    r.x = std::clamp(r.x, best->minX(), best->maxX() - r.width);
+    r.y = std::clamp(r.y, best->minY(), best->maxY() - r.height);
     return r;
 }
 

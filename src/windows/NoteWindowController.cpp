@@ -232,12 +232,14 @@ void NoteWindowController::fitToText()
     resizeToFit(m_fitting.currentEditorHeight);
 }
 
-void NoteWindowController::restoreUserFrame(const geo::Rect &frame)
+void NoteWindowController::restoreUserFrame(const geo::Rect &frame, bool heightByHand)
 {
     if (!m_window)
         return;
+    m_isResizingProgrammatically = true;
     m_window->setFrame(frame);
-    m_fitting.isHeightManuallyReduced = true;
+    m_isResizingProgrammatically = false;
+    m_fitting.isHeightManuallyReduced = heightByHand;
 }
 
 void NoteWindowController::windowDidResize()

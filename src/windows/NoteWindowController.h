@@ -75,10 +75,11 @@ public:
     // Fits the window's height to the editor's content height.
     void resizeToFit(double editorHeight);
     bool isHeightManuallyReduced() const { return m_fitting.isHeightManuallyReduced; }
-    // A frame the user gave this window in an earlier run. Its height stands
-    // as the user's own until the content fits within it, as after a resize
-    // by hand; a window that fitted its content goes on fitting it.
-    void restoreUserFrame(const geo::Rect &frame);
+    // A frame the user gave this window in an earlier run. A height the user
+    // made shorter than the text (heightByHand) stands until the content fits
+    // within it, as after a resize by hand; otherwise the window goes on
+    // following its content.
+    void restoreUserFrame(const geo::Rect &frame, bool heightByHand);
     double currentEditorHeight() const { return m_fitting.currentEditorHeight; }
     // The zoom button: the window's height fits its text again, whatever
     // height the user gave it.

@@ -13,7 +13,7 @@ geo::Rect centred(geo::Size size, const geo::Rect &visible)
 
 geo::Rect cascade(const geo::Rect &source, std::optional<geo::Rect> visible)
 {
-    geo::Rect r{source.x + kCascadeOffset, source.y - kCascadeOffset, source.width, source.height};
+    geo::Rect r{source.x + kCascadeStep, source.y - kCascadeStep, source.width, source.height};
     if (visible) {
         r.x = std::max(r.x, visible->minX());
         // Checked after the left edge so the right edge wins for a window
@@ -32,7 +32,32 @@ geo::Rect newNoteFrame(const geo::Rect &current, const geo::Rect &visible)
         x = current.minX() - kNewNoteGap - kNoteWidth;
     if (x < visible.minX())
         x = visible.minX();
-    return {x, current.y, kNoteWidth, kNoteHeight};
+    return {x, current.maxY() - kNoteHeight, kNoteWidth, kNoteHeight};
+}
+
+bool isPlaceTaken(const geo::Rect &r, const QList<geo::Point> &occupied)
+{
+    return std::any_of(occupied.begin(), occupied.end(), [&r](const geo::Point &p) {
+        return std::abs(r.x - p.x) < kCascadeStep && std::abs(r.y - p.y) < kCascadeStep;
+    });
+}
+
+geo::Rect cascadeNewNote(const geo::Rect &proposed, const QList<geo::Point> &occupied, const geo::Rect &visible)
+{
+    geo::Rect r = proposed;
+    // Each step lands on a new place until the walk comes round again. One
+    // window covers at most two neighbouring places, so two steps more than
+    // twice the windows find a free place if there is one; when every place
+    // on the way is taken, the last one is used.
+    for (qsizetype steps = 0; steps <= 2 * occupied.size() + 1 && isPlaceTaken(r, occupied); ++steps) {
+        r.x += kCascadeStep;
+        r.y -= kCascadeStep;
+        if (r.maxX() > visible.maxX() || r.minY() < visible.minY()) {
+            r.x = visible.minX();
+            r.y = visible.maxY() - r.height;
+        }
+    }
+    return r;
 }
 
 geo::Size minimumSize(geo::Size proposed)

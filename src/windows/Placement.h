@@ -5,6 +5,8 @@
 
 #include <QRectF>
 
+#include <QList>
+
 #include <optional>
 
 // Where note windows, the format panel and the all-notes panel go, as plain
@@ -23,7 +25,9 @@ inline constexpr double kBarHalfW = 80; // half the format panel width
 // presses: x and y (down from the window's top-left) of its far corner.
 inline constexpr double kWindowButtonsRight = 78;
 inline constexpr double kWindowButtonsBottom = 34;
-inline constexpr double kCascadeOffset = 28;
+// One step of every cascade: new notes moved off a taken place, notes opened
+// from the panel beside their source.
+inline constexpr double kCascadeStep = 28;
 inline constexpr double kNewNoteGap = 12;
 // Used when no screen is known at all.
 inline constexpr geo::Rect kFallbackVisibleFrame{0, 0, 1440, 900};
@@ -39,8 +43,19 @@ geo::Rect cascade(const geo::Rect &source, std::optional<geo::Rect> visible);
 
 // "New note" from a note's toolbar: 12 to the right of the current window, or
 // 12 to its left when it would cross the visible frame's right edge, never
-// left of the visible frame; bottom edges aligned; 320 x 180.
+// left of the visible frame; top edges aligned; 320 x 180.
 geo::Rect newNoteFrame(const geo::Rect &current, const geo::Rect &visible);
+
+// Whether a window at `origin` holds the place `r` would take: any window
+// less than one cascade step away each way does (a window moved a little off
+// a place still covers it).
+bool isPlaceTaken(const geo::Rect &r, const QList<geo::Point> &occupied);
+
+// Where a new note goes: at `proposed`, unless one of `occupied` (origins of
+// our windows) is on that place already (see isPlaceTaken); then one step
+// right and one down, again and again, back to the visible area's top-left
+// corner whenever a step would leave it.
+geo::Rect cascadeNewNote(const geo::Rect &proposed, const QList<geo::Point> &occupied, const geo::Rect &visible);
 
 // A note window never gets smaller than 320 x 180; growing keeps x and the top edge.
 geo::Size minimumSize(geo::Size proposed);

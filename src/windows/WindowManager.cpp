@@ -3,6 +3,7 @@
 
 #include "allnotes/AllNotesWindowController.h"
 #include "editor/WebEngineEditorPage.h"
+#include "models/DeletedNotes.h"
 #include "models/NoteStore.h"
 #include "platform/WindowSystem.h"
 #include "windows/Arrangement.h"
@@ -15,6 +16,7 @@
 #include "windows/WindowStates.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -29,8 +31,22 @@
 
 namespace {
 
+// Minimised, hidden while the desktop is shown, or left on another workspace:
+// a note asked for comes back where the user is.
+void bringBack(QWidget *window)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    if (!window->isVisible())
+        window->show();
+    else if (windowsystem::isHiddenByWindowManager(window->winId()))
+        windowsystem::stopShowingDesktop();
+    windowsystem::moveToCurrentDesktop(window->winId());
+}
+
 void bringForward(QWidget *window)
 {
+    bringBack(window);
     window->raise();
     window->activateWindow();
 }
@@ -312,8 +328,13 @@ NoteWindowController *WindowManager::createController(const Note &note, std::opt
     // on a screen that exists now.
     const std::optional<WindowState> remembered = m_states ? m_states->state(note.id) : std::nullopt;
     const bool restoring = remembered && !frame;
+    // Whole on a screen there is now, no larger than it.
     if (restoring)
         frame = arrangement::rescueFrame(remembered->frame, screens::visibleFrames());
+    // Nowhere to go back to (a first start, notes from another machine):
+    // placed as a new note is, so they do not all open on one spot.
+    else if (!frame)
+        frame = newNoteFrame(std::nullopt);
 
     EditorPage *page = m_pageFactory ? m_pageFactory(nullptr) : nullptr;
     auto *c = new NoteWindowController(note, m_store, this, page);
@@ -331,7 +352,7 @@ NoteWindowController *WindowManager::createController(const Note &note, std::opt
     // managers honour the position a window is mapped at more reliably than
     // a move right after mapping.
     if (restoring)
-        c->restoreUserFrame(*frame);
+        c->restoreUserFrame(*frame, remembered->heightByHand);
     else if (frame)
         c->window()->setFrame(*frame);
     if (activate) {
@@ -354,8 +375,10 @@ NoteWindowController *WindowManager::createController(const Note &note, std::opt
 
 std::optional<geo::Rect> WindowManager::newNoteFrame(std::optional<geo::Rect> frame) const
 {
-    const std::optional<geo::Rect> visible =
-        frame ? screens::visibleFrameAt({frame->midX(), frame->midY()}) : screens::mainVisibleFrame();
+    // Without a place of its own, a new note goes where the user is: the
+    // screen under the pointer.
+    const std::optional<geo::Rect> visible = frame ? screens::visibleFrameAt({frame->midX(), frame->midY()})
+                                                   : screens::visibleFrameAt(screens::fromGlobal(QCursor::pos()));
     if (!visible)
         return frame;
     const geo::Rect proposed =
@@ -367,7 +390,7 @@ std::optional<geo::Rect> WindowManager::newNoteFrame(std::optional<geo::Rect> fr
             occupied << geo::Point{f.x, f.y};
         }
     }
-    return arrangement::cascadeNewNote(proposed, occupied, *visible);
+    return placement::cascadeNewNote(proposed, occupied, *visible);
 }
 
 void WindowManager::openNewNote(const Note &note, std::optional<geo::Rect> frame)
@@ -386,7 +409,7 @@ void WindowManager::remember(const NoteWindowController *c)
     // Only registered windows: a window on its way out is not "open".
     if (!m_states || !c->window() || m_controllers.value(c->noteID()) != c)
         return;
-    m_states->record(c->noteID(), WindowState{c->window()->frame(), c->isPinned(), true});
+    m_states->record(c->noteID(), WindowState{c->window()->frame(), c->isPinned(), true, c->isHeightManuallyReduced()});
 }
 
 void WindowManager::openInBackground(const Note &note, std::optional<geo::Rect> frame)
@@ -420,7 +443,7 @@ void WindowManager::selectNote(const QUuid &chosen, const QUuid &source)
         open(*note, std::nullopt);
         return;
     }
-    open(*note, placement::cascade(*sourceFrame, screens::mainVisibleFrame()));
+    open(*note, placement::cascade(*sourceFrame, screens::visibleFrameAt({sourceFrame->midX(), sourceFrame->midY()})));
 }
 
 NoteWindowRegistry::WindowShown WindowManager::windowShown(const QUuid &noteID) const
@@ -632,7 +655,10 @@ void WindowManager::setWindowStates(WindowStateStore *states)
     if (!states)
         return;
     NoteStore *store = m_store;
-    states->setNoteExists([store](const QUuid &id) { return !store || store->indexOf(id) >= 0; });
+    // A deleted note's window is remembered while the note can be restored.
+    states->setNoteExists([store](const QUuid &id) {
+        return !store || store->indexOf(id) >= 0 || (store->deletedNotes() && store->deletedNotes()->entry(id));
+    });
     if (QCoreApplication *app = QCoreApplication::instance()) {
         // Quitting closes every window first; they must not be remembered as closed.
         app->installEventFilter(this);
@@ -711,6 +737,33 @@ void WindowManager::watchScreens()
         watch(screen);
     connect(app, &QGuiApplication::screenAdded, this, watch);
     connect(app, &QGuiApplication::screenRemoved, this, queueRescue);
+}
+
+void WindowManager::bringBackHiddenNotes()
+{
+    for (NoteWindowController *c : std::as_const(m_controllers)) {
+        VeltropNoteWindow *w = c->window();
+        if (w && (w->isMinimized() || !w->isVisible() || windowsystem::isHiddenByWindowManager(w->winId()))) {
+            bringBack(w);
+            w->raise();
+        }
+    }
+}
+
+bool WindowManager::hasNoteInSight() const
+{
+    for (const NoteWindowController *c : m_controllers) {
+        const VeltropNoteWindow *w = c->window();
+        if (w && w->isVisible() && !w->isMinimized() && !windowsystem::isHiddenByWindowManager(w->winId()))
+            return true;
+    }
+    return false;
+}
+
+void WindowManager::bringAllOnScreen()
+{
+    bringBackHiddenNotes();
+    rescueOffscreenWindows();
 }
 
 void WindowManager::rescueOffscreenWindows()

@@ -128,8 +128,16 @@ public:
     void rememberStacking();
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
-    // Brings every note window that no screen shows any more onto the nearest one.
+    // Brings every note window not lying whole on one screen onto the one
+    // holding most of it (the nearest when none does).
     void rescueOffscreenWindows();
+    // Every note window minimised or hidden by the window manager (showing
+    // the desktop) is shown again, on the current workspace.
+    void bringBackHiddenNotes();
+    // Both of the above: every note in sight and whole on a screen.
+    void bringAllOnScreen();
+    // Whether a note window is shown and not minimised or hidden.
+    bool hasNoteInSight() const;
 
 signals:
     // The last start-up window has been made.

@@ -2,6 +2,8 @@
 #include "windows/WindowStates.h"
 
 #include "models/AtomicFile.h"
+#include "windows/Placement.h"
+#include "windows/Screens.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -44,7 +46,11 @@ std::optional<WindowState> entry(const QJsonValue &value)
     const QJsonValue open = o.value(QLatin1String("open"));
     if (!x || !y || !width || !height || !pinned.isBool() || !open.isBool())
         return std::nullopt;
-    WindowState state{{*x, *y, *width, *height}, pinned.toBool(), open.toBool()};
+    // Files written before it was kept: a height above the least one a note
+    // has can only have been given by hand.
+    const QJsonValue byHand = o.value(QLatin1String("heightByHand"));
+    const bool heightByHand = byHand.isBool() ? byHand.toBool() : *height > placement::kNoteHeight + 1;
+    WindowState state{{*x, *y, *width, *height}, pinned.toBool(), open.toBool(), heightByHand};
     // Optional: files written before it was kept have none.
     if (const auto stack = number(o, QLatin1String("stack"), 0, kLimit))
         state.stack = int(*stack);
@@ -53,7 +59,7 @@ std::optional<WindowState> entry(const QJsonValue &value)
 
 } // namespace
 
-std::optional<WindowStates> decode(QByteArrayView json)
+std::optional<WindowStates> decode(QByteArrayView json, bool *legacy)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json.toByteArray(), &error);
@@ -62,6 +68,10 @@ std::optional<WindowStates> decode(QByteArrayView json)
     const QJsonValue windows = doc.object().value(QLatin1String("windows"));
     if (!windows.isObject())
         return std::nullopt;
+    if (legacy) {
+        const QJsonValue version = doc.object().value(QLatin1String("version"));
+        *legacy = !version.isDouble() || version.toDouble() < kVersion;
+    }
     WindowStates states;
     const QJsonObject all = windows.toObject();
     for (auto it = all.begin(); it != all.end(); ++it) {
@@ -79,21 +89,51 @@ QByteArray encode(const WindowStates &states)
     QJsonObject all;
     for (auto it = states.begin(); it != states.end(); ++it) {
         const WindowState &s = it.value();
-        QJsonObject o{{QStringLiteral("x"), s.frame.x},         {QStringLiteral("y"), s.frame.y},
-                      {QStringLiteral("width"), s.frame.width}, {QStringLiteral("height"), s.frame.height},
-                      {QStringLiteral("pinned"), s.pinned},     {QStringLiteral("open"), s.open}};
+        QJsonObject o{{QStringLiteral("x"), s.frame.x},
+                      {QStringLiteral("y"), s.frame.y},
+                      {QStringLiteral("width"), s.frame.width},
+                      {QStringLiteral("height"), s.frame.height},
+                      {QStringLiteral("pinned"), s.pinned},
+                      {QStringLiteral("open"), s.open},
+                      {QStringLiteral("heightByHand"), s.heightByHand}};
         if (s.stack >= 0)
             o.insert(QStringLiteral("stack"), s.stack);
         all.insert(it.key().toString(QUuid::WithoutBraces).toUpper(), o);
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("windows"), all}}).toJson(QJsonDocument::Indented);
+    return QJsonDocument(QJsonObject{{QStringLiteral("version"), kVersion}, {QStringLiteral("windows"), all}})
+        .toJson(QJsonDocument::Indented);
+}
+
+geo::Rect toDesktop(const geo::Rect &frame, double primaryScreenHeight)
+{
+    return {frame.x, primaryScreenHeight - frame.maxY(), frame.width, frame.height};
+}
+
+geo::Rect fromDesktop(const geo::Rect &frame, double primaryScreenHeight)
+{
+    // The flip is its own inverse.
+    return toDesktop(frame, primaryScreenHeight);
+}
+
+WindowStates fromLegacy(const WindowStates &states, double primaryScreenHeight)
+{
+    WindowStates converted = states;
+    for (WindowState &s : converted)
+        s.frame = toDesktop(s.frame, primaryScreenHeight);
+    return converted;
 }
 
 } // namespace windowsfile
 
 WindowStateStore::WindowStateStore(const QString &filePath, QObject *parent)
+    : WindowStateStore(filePath, &screens::primaryScreenHeight, parent)
+{
+}
+
+WindowStateStore::WindowStateStore(const QString &filePath, std::function<double()> primaryHeight, QObject *parent)
     : QObject(parent)
     , m_filePath(filePath)
+    , m_primaryHeight(std::move(primaryHeight))
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -134,13 +174,17 @@ std::optional<WindowState> WindowStateStore::state(const QUuid &noteID) const
     const auto it = m_states.constFind(noteID);
     if (it == m_states.constEnd())
         return std::nullopt;
-    return *it;
+    WindowState s = *it;
+    s.frame = windowsfile::fromDesktop(s.frame, m_primaryHeight());
+    return s;
 }
 
-void WindowStateStore::record(const QUuid &noteID, const WindowState &state)
+void WindowStateStore::record(const QUuid &noteID, const WindowState &appState)
 {
     if (m_frozen)
         return;
+    WindowState state = appState;
+    state.frame = windowsfile::toDesktop(state.frame, m_primaryHeight());
     const auto it = m_states.constFind(noteID);
     WindowState next = state;
     next.stack = it != m_states.constEnd() ? it->stack : -1;
@@ -204,12 +248,20 @@ void WindowStateStore::load()
     const QByteArray &bytes = read.bytes;
     if (bytes.trimmed().isEmpty())
         return;
-    auto states = windowsfile::decode(bytes);
+    bool legacy = false;
+    auto states = windowsfile::decode(bytes, &legacy);
     if (!states) {
         m_mustPreserveUnreadable = true;
         return;
     }
-    m_states = std::move(*states);
+    if (!legacy) {
+        m_states = std::move(*states);
+        return;
+    }
+    // Converted once, with the primary screen of now (the best guess at the
+    // one it was written with), and written back in the current form.
+    m_states = windowsfile::fromLegacy(*states, m_primaryHeight());
+    scheduleSave();
 }
 
 void WindowStateStore::scheduleSave()

@@ -127,7 +127,8 @@ private slots:
         QCOMPARE(items,
                  (QStringList{QStringLiteral("New Note|Ctrl+N"), QStringLiteral("All Notes|"), QStringLiteral("-"),
                               QStringLiteral("Start at Login|"), QStringLiteral("Send Feedback\u2026|"),
-                              QStringLiteral("-"), QStringLiteral("Quit Veltrop|")}));
+                              QStringLiteral("Bring All Notes on Screen|"), QStringLiteral("-"),
+                              QStringLiteral("Quit Veltrop|")}));
     }
 
     void autostartEntry_data()

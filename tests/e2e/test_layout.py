@@ -136,7 +136,8 @@ class LayoutTest(unittest.TestCase):
                 wait_for(lambda: app.geometry(wins["Moved"])[:2] == (300, 420), what="moved once more")
                 self.assertEqual(app.stop(signal.SIGTERM), 128 + signal.SIGTERM)
                 entry = app.window_states()[moved["id"]]
-                self.assertEqual((entry["x"], display.height - entry["y"] - entry["height"]), (300, 420))
+                # The top-left corner on the desktop, whatever the primary screen.
+                self.assertEqual((entry["x"], entry["y"]), (300, 420))
 
     def test_closed_note_stays_closed_across_a_restart(self):
         display = self.display()

@@ -7,7 +7,6 @@
 
 Q_DECLARE_METATYPE(geo::Rect)
 Q_DECLARE_METATYPE(QList<geo::Rect>)
-Q_DECLARE_METATYPE(QList<geo::Point>)
 
 namespace QTest {
 template <> char *toString(const geo::Rect &r)
@@ -36,9 +35,6 @@ class ArrangementTest : public QObject
 private slots:
     void rescue_data();
     void rescue();
-    void cascade_data();
-    void cascade();
-    void cascadeNeverEndsWhenEveryPlaceIsTaken();
     void grow_data();
     void grow();
 };
@@ -52,7 +48,23 @@ void ArrangementTest::rescue_data()
     const QList<geo::Rect> one{kLeft};
     const QList<geo::Rect> two{kLeft, kRight};
     QTest::newRow("on screen: kept") << geo::Rect{100, 200, 320, 180} << one << geo::Rect{100, 200, 320, 180};
-    QTest::newRow("partly on screen: kept") << geo::Rect{1400, 200, 320, 180} << one << geo::Rect{1400, 200, 320, 180};
+    QTest::newRow("filling the screen: kept") << kLeft << one << kLeft;
+    QTest::newRow("32 points on screen: moved in whole")
+        << geo::Rect{1408, 200, 320, 180} << one << geo::Rect{1120, 200, 320, 180};
+    QTest::newRow("header above the top: down to the top")
+        << geo::Rect{100, 800, 320, 180} << one << geo::Rect{100, 695, 320, 180};
+    QTest::newRow("footer below the bottom: up to the bottom")
+        << geo::Rect{100, -60, 320, 180} << one << geo::Rect{100, 0, 320, 180};
+    QTest::newRow("across two screens: onto the one holding more")
+        << geo::Rect{1300, 100, 320, 180} << two << geo::Rect{1440, 100, 320, 180};
+    QTest::newRow("across two screens, more on the first: onto it")
+        << geo::Rect{1200, 100, 320, 180} << two << geo::Rect{1120, 100, 320, 180};
+    QTest::newRow("absurd size from a file: the screen's size")
+        << geo::Rect{100, 100, 999999, 999999} << one << geo::Rect{0, 0, 1440, 875};
+    QTest::newRow("absurd width only: the screen's width")
+        << geo::Rect{0, 100, 999999, 300} << one << geo::Rect{0, 100, 1440, 300};
+    QTest::newRow("absurd width over two screens: the one holding more")
+        << geo::Rect{0, 100, 999999, 300} << two << geo::Rect{1440, 100, 1920, 300};
     QTest::newRow("on the second screen: kept")
         << geo::Rect{2000, -100, 320, 180} << two << geo::Rect{2000, -100, 320, 180};
     QTest::newRow("touching the edge only: moved in")
@@ -84,49 +96,6 @@ void ArrangementTest::rescue()
     // Whatever was moved lies whole on one screen.
     if (!(got == frame))
         QVERIFY(std::any_of(areas.begin(), areas.end(), [&got](const geo::Rect &a) { return inside(got, a); }));
-}
-
-void ArrangementTest::cascade_data()
-{
-    QTest::addColumn<geo::Rect>("proposed");
-    QTest::addColumn<QList<geo::Point>>("occupied");
-    QTest::addColumn<geo::Rect>("expected");
-
-    const geo::Rect centre{560, 347.5, 320, 180};
-    QTest::newRow("free place: kept") << centre << QList<geo::Point>{{100, 100}} << centre;
-    QTest::newRow("no windows: kept") << centre << QList<geo::Point>{} << centre;
-    QTest::newRow("taken: 28 right, 28 down")
-        << centre << QList<geo::Point>{{560, 347.5}} << geo::Rect{588, 319.5, 320, 180};
-    QTest::newRow("whole pixels from the window system still match")
-        << centre << QList<geo::Point>{{560, 347}} << geo::Rect{588, 319.5, 320, 180};
-    QTest::newRow("a chain of three: the fourth place")
-        << centre << QList<geo::Point>{{616, 291.5}, {560, 347.5}, {588, 319.5}} << geo::Rect{644, 263.5, 320, 180};
-    QTest::newRow("a gap in the chain is used")
-        << centre << QList<geo::Point>{{560, 347.5}, {616, 291.5}} << geo::Rect{588, 319.5, 320, 180};
-    QTest::newRow("step past the bottom: back to the top-left")
-        << geo::Rect{600, 20, 320, 180} << QList<geo::Point>{{600, 20}} << geo::Rect{0, 695, 320, 180};
-    QTest::newRow("step past the right edge: back to the top-left")
-        << geo::Rect{1100, 400, 320, 180} << QList<geo::Point>{{1100, 400}} << geo::Rect{0, 695, 320, 180};
-    QTest::newRow("top-left taken too: on from there")
-        << geo::Rect{1100, 400, 320, 180} << QList<geo::Point>{{1100, 400}, {0, 695}} << geo::Rect{28, 667, 320, 180};
-    QTest::newRow("exactly at the edge still fits")
-        << geo::Rect{1092, 400, 320, 180} << QList<geo::Point>{{1092, 400}} << geo::Rect{1120, 372, 320, 180};
-}
-
-void ArrangementTest::cascade()
-{
-    QFETCH(geo::Rect, proposed);
-    QFETCH(QList<geo::Point>, occupied);
-    QFETCH(geo::Rect, expected);
-    QCOMPARE(arrangement::cascadeNewNote(proposed, occupied, kLeft), expected);
-}
-
-void ArrangementTest::cascadeNeverEndsWhenEveryPlaceIsTaken()
-{
-    // A window as wide as the screen has one place only; taken, the walk
-    // gives up instead of going round for ever.
-    const geo::Rect wide{0, 400, 1440, 180};
-    QCOMPARE(arrangement::cascadeNewNote(wide, {{0, 400}, {0, 695}}, kLeft), (geo::Rect{0, 695, 1440, 180}));
 }
 
 void ArrangementTest::grow_data()

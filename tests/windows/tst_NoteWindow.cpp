@@ -964,21 +964,22 @@ void NoteWindowTest::opaqueWhereNothingShowsThrough()
 void NoteWindowTest::newNoteGoesBesideThisOne()
 {
     const geo::Rect visible = screens::mainVisibleFrame().value();
-    // Room on the right: 12 to the right, bottoms aligned.
+    // Room on the right: 12 to the right, tops aligned (the new note beside
+    // a tall one's header, not its bottom).
     NoteWindowController *c = f->openNew(geo::Rect{visible.x + 20, visible.y + 100, 320, 260});
     const int before = f->store.notes().size();
     emit c->noteView()->newNoteRequested();
     QCOMPARE(f->store.notes().size(), before + 1);
     const Note created = f->store.notes().first();
     QCOMPARE(f->manager.frameFor(created.id),
-             std::optional(geo::Rect{visible.x + 20 + 320 + 12, visible.y + 100, 320, 180}));
+             std::optional(geo::Rect{visible.x + 20 + 320 + 12, visible.y + 100 + 260 - 180, 320, 180}));
 
     // Against the right edge: 12 to the left.
     NoteWindowController *right = f->openNew(geo::Rect{visible.maxX() - 320, visible.y + 50, 320, 200});
     emit right->noteView()->newNoteRequested();
     const Note second = f->store.notes().first();
     QCOMPARE(f->manager.frameFor(second.id),
-             std::optional(geo::Rect{visible.maxX() - 320 - 12 - 320, visible.y + 50, 320, 180}));
+             std::optional(geo::Rect{visible.maxX() - 320 - 12 - 320, visible.y + 50 + 200 - 180, 320, 180}));
 }
 
 void NoteWindowTest::toolbarRequests()

@@ -6,6 +6,7 @@
 Q_DECLARE_METATYPE(geo::Rect)
 Q_DECLARE_METATYPE(geo::Point)
 Q_DECLARE_METATYPE(std::optional<geo::Rect>)
+Q_DECLARE_METATYPE(QList<geo::Point>)
 
 namespace QTest {
 template <> char *toString(const geo::Rect &r)
@@ -30,6 +31,9 @@ private slots:
     void cascade();
     void newNote_data();
     void newNote();
+    void cascadeNew_data();
+    void cascadeNew();
+    void cascadeNeverEndsWhenEveryPlaceIsTaken();
     void minimumSize_data();
     void minimumSize();
     void fitTarget_data();
@@ -85,7 +89,8 @@ void PlacementTest::newNote_data()
     QTest::addColumn<geo::Rect>("visible");
     QTest::addColumn<geo::Rect>("expected");
 
-    QTest::newRow("room on the right") << geo::Rect{100, 300, 400, 250} << kScreen << geo::Rect{512, 300, 320, 180};
+    // Beside a tall note: lined up with its top, not its bottom.
+    QTest::newRow("room on the right") << geo::Rect{100, 300, 400, 250} << kScreen << geo::Rect{512, 370, 320, 180};
     QTest::newRow("exactly 332 from the right edge")
         << geo::Rect{788, 300, 320, 180} << kScreen << geo::Rect{1120, 300, 320, 180};
     QTest::newRow("one point short: goes left")
@@ -93,7 +98,7 @@ void PlacementTest::newNote_data()
     QTest::newRow("no room either side: left edge of the visible frame")
         << geo::Rect{200, 300, 1100, 180} << geo::Rect{50, 0, 1390, 900} << geo::Rect{50, 300, 320, 180};
     QTest::newRow("offset visible frame")
-        << geo::Rect{1500, 100, 320, 500} << geo::Rect{1440, 0, 1920, 1080} << geo::Rect{1832, 100, 320, 180};
+        << geo::Rect{1500, 100, 320, 500} << geo::Rect{1440, 0, 1920, 1080} << geo::Rect{1832, 420, 320, 180};
 }
 
 void PlacementTest::newNote()
@@ -102,6 +107,60 @@ void PlacementTest::newNote()
     QFETCH(geo::Rect, visible);
     QFETCH(geo::Rect, expected);
     QCOMPARE(placement::newNoteFrame(current, visible), expected);
+}
+
+// A 1440 x 900 screen with a 25-point panel at the top.
+static const geo::Rect kLeft{0, 0, 1440, 875};
+
+void PlacementTest::cascadeNew_data()
+{
+    QTest::addColumn<geo::Rect>("proposed");
+    QTest::addColumn<QList<geo::Point>>("occupied");
+    QTest::addColumn<geo::Rect>("expected");
+
+    const geo::Rect centre{560, 347.5, 320, 180};
+    QTest::newRow("free place: kept") << centre << QList<geo::Point>{{100, 100}} << centre;
+    QTest::newRow("no windows: kept") << centre << QList<geo::Point>{} << centre;
+    QTest::newRow("taken: 28 right, 28 down")
+        << centre << QList<geo::Point>{{560, 347.5}} << geo::Rect{588, 319.5, 320, 180};
+    QTest::newRow("whole pixels from the window system still match")
+        << centre << QList<geo::Point>{{560, 347}} << geo::Rect{588, 319.5, 320, 180};
+    // 17 right and 17 down of the place: it covers this place and the next.
+    QTest::newRow("a note 17 off still covers the place")
+        << centre << QList<geo::Point>{{577, 330.5}} << geo::Rect{616, 291.5, 320, 180};
+    QTest::newRow("a note 27 up and left still covers it")
+        << centre << QList<geo::Point>{{533, 374.5}} << geo::Rect{588, 319.5, 320, 180};
+    QTest::newRow("a note a whole step off leaves it free") << centre << QList<geo::Point>{{532, 347.5}} << centre;
+    QTest::newRow("off in x only by less than a step, far in y: free")
+        << centre << QList<geo::Point>{{570, 100}} << centre;
+    QTest::newRow("a chain of three: the fourth place")
+        << centre << QList<geo::Point>{{616, 291.5}, {560, 347.5}, {588, 319.5}} << geo::Rect{644, 263.5, 320, 180};
+    QTest::newRow("a gap in the chain is used")
+        << centre << QList<geo::Point>{{560, 347.5}, {616, 291.5}} << geo::Rect{588, 319.5, 320, 180};
+    QTest::newRow("step past the bottom: back to the top-left")
+        << geo::Rect{600, 20, 320, 180} << QList<geo::Point>{{600, 20}} << geo::Rect{0, 695, 320, 180};
+    QTest::newRow("step past the right edge: back to the top-left")
+        << geo::Rect{1100, 400, 320, 180} << QList<geo::Point>{{1100, 400}} << geo::Rect{0, 695, 320, 180};
+    QTest::newRow("top-left taken too: on from there")
+        << geo::Rect{1100, 400, 320, 180} << QList<geo::Point>{{1100, 400}, {0, 695}} << geo::Rect{28, 667, 320, 180};
+    QTest::newRow("exactly at the edge still fits")
+        << geo::Rect{1092, 400, 320, 180} << QList<geo::Point>{{1092, 400}} << geo::Rect{1120, 372, 320, 180};
+}
+
+void PlacementTest::cascadeNew()
+{
+    QFETCH(geo::Rect, proposed);
+    QFETCH(QList<geo::Point>, occupied);
+    QFETCH(geo::Rect, expected);
+    QCOMPARE(placement::cascadeNewNote(proposed, occupied, kLeft), expected);
+}
+
+void PlacementTest::cascadeNeverEndsWhenEveryPlaceIsTaken()
+{
+    // A window as wide as the screen has one place only; taken, the walk
+    // gives up instead of going round for ever.
+    const geo::Rect wide{0, 400, 1440, 180};
+    QCOMPARE(placement::cascadeNewNote(wide, {{0, 400}, {0, 695}}, kLeft), (geo::Rect{0, 695, 1440, 180}));
 }
 
 void PlacementTest::minimumSize_data()

@@ -136,10 +136,11 @@ void WindowManagerTest::openAllExistingNotesStacksThemOldestInFront()
     f->manager.openAllExistingNotes();
     QCOMPARE(f->manager.openNoteIDs().size(), 3);
     QCOMPARE(f->store.notes().size(), 3); // no welcome note
+    // Without remembered places they do not all open on one spot: each one
+    // step right and down of the one opened before it.
     const QRect place = f->manager.controller(newest.id)->window()->geometry();
-    for (const Note &n : {oldest, middle}) {
-        QCOMPARE(f->manager.controller(n.id)->window()->geometry(), place);
-    }
+    QCOMPARE(f->manager.controller(middle.id)->window()->geometry(), place.translated(28, 28));
+    QCOMPARE(f->manager.controller(oldest.id)->window()->geometry(), place.translated(56, 56));
     QTRY_COMPARE(QGuiApplication::focusWindow(), f->manager.controller(oldest.id)->window()->windowHandle());
 }
 
@@ -162,10 +163,12 @@ void WindowManagerTest::openAllExistingNotesInBatches()
     QCOMPARE(opened.size(), 1);
     QCOMPARE(f->manager.openNoteIDs().size(), 5);
     QCOMPARE(f->store.notes().size(), 5); // no welcome note
-    const QRect place = f->manager.controller(oldest.id)->window()->geometry();
-    for (const Note &n : std::as_const(made)) {
-        QVERIFY(f->manager.controller(n.id)->window()->isVisible());
-        QCOMPARE(f->manager.controller(n.id)->window()->geometry(), place);
+    // Cascaded, newest first, across the batches too.
+    const QRect place = f->manager.controller(made.last().id)->window()->geometry();
+    for (int i = 0; i < made.size(); ++i) {
+        const int steps = int(made.size()) - 1 - i;
+        QVERIFY(f->manager.controller(made.at(i).id)->window()->isVisible());
+        QCOMPARE(f->manager.controller(made.at(i).id)->window()->geometry(), place.translated(28 * steps, 28 * steps));
     }
     // Only the last one opened, the oldest, takes the focus.
     QTRY_COMPARE(QGuiApplication::focusWindow(), f->manager.controller(oldest.id)->window()->windowHandle());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowsTestUtil.h"
 
+#include "models/DeletedNotes.h"
 #include "windows/Arrangement.h"
 #include "windows/VeltropNoteWindow.h"
 #include "windows/WindowStacking.h"
@@ -53,6 +54,31 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+double primaryHeight()
+{
+    return screens::primaryScreenHeight();
+}
+
+// A file entry for a frame in the app's coordinates, as the current form holds it.
+WindowState entryFor(const geo::Rect &frame, bool pinned = true, bool open = true, bool heightByHand = false)
+{
+    return WindowState{windowsfile::toDesktop(frame, primaryHeight()), pinned, open, heightByHand};
+}
+
+// A file entry in the form written before versions: y up from the bottom of
+// the primary screen, no heightByHand.
+QByteArray legacyFile(const QUuid &id, const geo::Rect &frame)
+{
+    return QStringLiteral("{\"windows\":{\"%1\":{\"x\":%2,\"y\":%3,\"width\":%4,\"height\":%5,"
+                          "\"pinned\":true,\"open\":true}}}")
+        .arg(id.toString(QUuid::WithoutBraces).toUpper())
+        .arg(frame.x)
+        .arg(frame.y)
+        .arg(frame.width)
+        .arg(frame.height)
+        .toUtf8();
+}
+
 // A frame well inside the main screen, whatever its size.
 geo::Rect placeOnScreen(double dx, double dy, double width, double height)
 {
@@ -76,6 +102,11 @@ private slots:
     void stackingSurvivesARestart_data();
     void stackingSurvivesARestart();
     void recordingAFrameKeepsThePlaceInTheStack();
+    void placesDoNotDependOnThePrimaryScreen_data();
+    void placesDoNotDependOnThePrimaryScreen();
+    void fileOfTheOlderFormIsConvertedOnce();
+    void restoredSizesAreHeldToTheScreen_data();
+    void restoredSizesAreHeldToTheScreen();
     void rememberedHeightAndTheContent_data();
     void rememberedHeightAndTheContent();
     void everyWindowClosedReopensTheMostRecentNote();
@@ -87,6 +118,7 @@ private slots:
     void rememberedFrameOffEveryScreenComesBack();
     void windowLeftOffScreenIsBroughtBack();
     void newNotesCascade();
+    void noteRestoredFromDeletedComesBackAsItWas();
     void growingNoteNearTheBottomStaysWhole();
 
 private:
@@ -174,7 +206,7 @@ void WindowStatesTest::decode()
 void WindowStatesTest::encodeReadsBack()
 {
     const WindowStates states{{kA, WindowState{{-1920.5, 33, 320, 700}, true, false}},
-                              {kB, WindowState{{0, 0, 400, 180}, false, true, 4}}};
+                              {kB, WindowState{{0, 0, 400, 180}, false, true, false, 4}}};
     const QByteArray bytes = windowsfile::encode(states);
     QCOMPARE(windowsfile::decode(bytes), std::optional(states));
     // Ids as the notes file writes them.
@@ -304,31 +336,135 @@ void WindowStatesTest::recordingAFrameKeepsThePlaceInTheStack()
     QCOMPARE(states.state(kA)->frame, (geo::Rect{50, 60, 320, 180}));
     states.recordClosed(kB);
     QCOMPARE(states.state(kB)->stack, 0);
+void WindowStatesTest::placesDoNotDependOnThePrimaryScreen_data()
+{
+    QTest::addColumn<double>("heightThen");
+    QTest::addColumn<double>("heightNow");
+    QTest::addColumn<QRectF>("leftAt"); // on the desktop, as the window system has it
+    QTest::newRow("same screen") << 900.0 << 900.0 << QRectF(100, 100, 320, 180);
+    QTest::newRow("smaller primary screen") << 1200.0 << 900.0 << QRectF(100, 40, 320, 180);
+    QTest::newRow("taller primary screen") << 768.0 << 1440.0 << QRectF(1500, 600, 400, 260);
+    QTest::newRow("note on a monitor above the primary") << 1080.0 << 900.0 << QRectF(200, -700, 320, 180);
+}
+
+void WindowStatesTest::placesDoNotDependOnThePrimaryScreen()
+{
+    QFETCH(double, heightThen);
+    QFETCH(double, heightNow);
+    QFETCH(QRectF, leftAt);
+    const QUuid id = kA;
+    {
+        WindowStateStore then(m_path, [heightThen] { return heightThen; });
+        then.record(id, WindowState{geo::fromQt(leftAt, heightThen), true, true});
+        QSignalSpy saved(&then, &WindowStateStore::saved);
+        then.flush();
+        QCOMPARE(saved.size(), 1);
+    }
+    WindowStateStore now(m_path, [heightNow] { return heightNow; });
+    const std::optional<WindowState> restored = now.state(id);
+    QVERIFY(restored);
+    QCOMPARE(geo::toQt(restored->frame, heightNow), leftAt);
+}
+
+void WindowStatesTest::fileOfTheOlderFormIsConvertedOnce()
+{
+    NoteStore store{QString()};
+    const Note note = store.createNote();
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // Today's file on this screen: bottom-left origin on the primary screen.
+    const geo::Rect frame = placeOnScreen(30, 40, 360, 220);
+    const QByteArray older = legacyFile(note.id, frame);
+    writeAll(m_path, older);
+    {
+        Session session(&store, m_path);
+        session.manager.openAllExistingNotes();
+        QCOMPARE(session.window(note.id)->frame(), frame);
+        // Written back in the current form without waiting for a change.
+        QSignalSpy saved(&session.states, &WindowStateStore::saved);
+        QVERIFY(saved.wait(3000));
+    }
+    const QByteArray converted = readAll(m_path);
+    bool legacy = true;
+    const auto decoded = windowsfile::decode(converted, &legacy);
+    QVERIFY(decoded);
+    QVERIFY(!legacy);
+    QCOMPARE(decoded->value(note.id).frame, windowsfile::toDesktop(frame, primaryHeight()));
+    // Read again (converted once only): the window is where it was.
+    Session again(&store, m_path);
+    again.manager.openAllExistingNotes();
+    QCOMPARE(again.window(note.id)->frame(), frame);
+    QVERIFY(!again.states.hasPendingSave());
+}
+
+void WindowStatesTest::restoredSizesAreHeldToTheScreen_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("widthCapped");
+    QTest::addColumn<bool>("heightCapped");
+    QTest::newRow("absurd both ways") << 999999.0 << 999999.0 << true << true;
+    QTest::newRow("absurd width") << 999999.0 << 300.0 << true << false;
+    QTest::newRow("absurd height") << 400.0 << 999999.0 << false << true;
+    QTest::newRow("a little larger than the screen") << 5000.0 << 200.0 << true << false;
+    QTest::newRow("ordinary") << 400.0 << 300.0 << false << false;
+}
+
+void WindowStatesTest::restoredSizesAreHeldToTheScreen()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(bool, widthCapped);
+    QFETCH(bool, heightCapped);
+    NoteStore store{QString()};
+    const Note note = store.createNote();
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const geo::Rect visible = screens::mainVisibleFrame().value();
+    writeAll(m_path, windowsfile::encode({{note.id, entryFor({visible.x + 10, visible.y + 10, width, height})}}));
+
+    Session session(&store, m_path);
+    session.manager.openAllExistingNotes();
+    const geo::Rect frame = session.window(note.id)->frame();
+    QCOMPARE(frame.width, widthCapped ? visible.width : width);
+    QCOMPARE(frame.height, heightCapped ? visible.height : height);
+    // Whole on the screen.
+    QVERIFY(frame.minX() >= visible.minX() && frame.maxX() <= visible.maxX());
+    QVERIFY(frame.minY() >= visible.minY() && frame.maxY() <= visible.maxY());
 }
 
 void WindowStatesTest::rememberedHeightAndTheContent_data()
 {
+    QTest::addColumn<bool>("olderForm");
     QTest::addColumn<double>("remembered");
+    QTest::addColumn<bool>("byHand");
     QTest::addColumn<double>("content");
     QTest::addColumn<double>("expected");
     // A window the user made shorter than its text stays so, as it did before
     // the restart; one that fitted its text goes on fitting it.
-    QTest::newRow("shorter than its text: kept") << 250.0 << 400.0 << 250.0;
-    QTest::newRow("fitted its text: still fits") << 508.0 << 400.0 << 508.0;
-    QTest::newRow("taller than its text: fitted") << 400.0 << 100.0 << 208.0;
-    QTest::newRow("text grew past it elsewhere: fitted") << 250.0 << 140.0 << 248.0;
+    QTest::newRow("made shorter by hand: kept") << false << 250.0 << true << 400.0 << 250.0;
+    QTest::newRow("fitted its text: still fits") << false << 508.0 << false << 400.0 << 508.0;
+    QTest::newRow("taller than its text: fitted") << false << 400.0 << false << 100.0 << 208.0;
+    QTest::newRow("by hand, text grew past it elsewhere: fitted") << false << 250.0 << true << 140.0 << 248.0;
+    QTest::newRow("fitted, text grows: follows") << false << 250.0 << false << 400.0 << 508.0;
+    QTest::newRow("least size, text grows: follows") << false << 180.0 << false << 400.0 << 508.0;
+    // Files written before the flag was kept.
+    QTest::newRow("older file, least size: follows") << true << 180.0 << false << 400.0 << 508.0;
+    QTest::newRow("older file, taller than least: kept") << true << 250.0 << false << 400.0 << 250.0;
 }
 
 void WindowStatesTest::rememberedHeightAndTheContent()
 {
+    QFETCH(bool, olderForm);
     QFETCH(double, remembered);
+    QFETCH(bool, byHand);
     QFETCH(double, content);
     QFETCH(double, expected);
     NoteStore store{QString()};
     const Note note = store.createNote();
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    const geo::Rect frame = placeOnScreen(20, 20, 340, remembered);
-    writeAll(m_path, windowsfile::encode({{note.id, WindowState{frame, true, true}}}));
+    // Near the top: growing downward stays on the screen.
+    const geo::Rect frame = placeOnScreen(20, screens::mainVisibleFrame()->height - 20 - remembered, 340, remembered);
+    writeAll(m_path, olderForm ? legacyFile(note.id, frame)
+                               : windowsfile::encode({{note.id, entryFor(frame, true, true, byHand)}}));
 
     Session session(&store, m_path);
     session.manager.openAllExistingNotes();
@@ -395,7 +531,9 @@ void WindowStatesTest::quittingKeepsWindowsRememberedAsOpen()
     const auto stored = windowsfile::decode(readAll(m_path));
     QVERIFY(stored);
     // Its place in the stack (the only window: at the back) is written at quit too.
-    QCOMPARE(stored->value(note.id), (WindowState{frame, true, true, 0}));
+    WindowState expected = entryFor(frame);
+    expected.stack = 0;
+    QCOMPARE(stored->value(note.id), expected);
 }
 
 void WindowStatesTest::staleEntriesAreDroppedAtTheNextWrite()
@@ -454,7 +592,7 @@ void WindowStatesTest::rememberedFrameOffEveryScreenComesBack()
     NoteStore store{QString()};
     const Note note = store.createNote();
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    writeAll(m_path, windowsfile::encode({{note.id, WindowState{{50000, -40000, 400, 300}, true, true}}}));
+    writeAll(m_path, windowsfile::encode({{note.id, entryFor({50000, -40000, 400, 300})}}));
 
     Session session(&store, m_path);
     session.manager.openAllExistingNotes();
@@ -515,6 +653,29 @@ void WindowStatesTest::newNotesCascade()
     const geo::Rect next = session.window(store.notes().first().id)->frame();
     QVERIFY(qAbs(next.x - beside.x - 28) < 1 || next.x == visible.minX());
     QVERIFY(!(next == beside));
+}
+
+void WindowStatesTest::noteRestoredFromDeletedComesBackAsItWas()
+{
+    NoteStore store{QString()};
+    const Note kept = store.createNote();
+    const Note gone = store.createNote();
+    Session session(&store, m_path);
+    session.manager.openAllExistingNotes();
+    const geo::Rect frame = placeOnScreen(60, 70, 380, 220);
+    session.window(gone.id)->setFrame(frame);
+    session.manager.controller(gone.id)->togglePin();
+    store.deleteNote(gone.id);
+    session.manager.close(gone.id);
+    session.states.flush();
+    // Its window is remembered while the note can be restored.
+    QVERIFY(windowsfile::decode(readAll(m_path))->contains(gone.id));
+
+    const std::optional<DeletedNote> entry = store.deletedNotes()->take(gone.id);
+    QVERIFY(entry && store.restoreNote(*entry));
+    session.manager.openRestored(entry->note, kept.id);
+    QCOMPARE(session.window(gone.id)->frame(), frame);
+    QVERIFY(!session.manager.controller(gone.id)->isPinned());
 }
 
 void WindowStatesTest::growingNoteNearTheBottomStaysWhole()

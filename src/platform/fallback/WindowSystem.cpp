@@ -44,4 +44,14 @@ std::optional<quintptr> frontWindowOf(quintptr)
     return std::nullopt;
 }
 
+// Qt's own minimised state is all there is to go by.
+bool isHiddenByWindowManager(WId)
+{
+    return false;
+}
+
+void stopShowingDesktop() {}
+
+void moveToCurrentDesktop(WId) {}
+
 } // namespace windowsystem

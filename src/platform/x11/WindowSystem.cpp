@@ -118,9 +118,29 @@ bool isRestackEvent(const QByteArray &eventType, void *message)
 
 namespace {
 
+std::optional<std::uint32_t> cardinal(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, false, window, property, type, 0, 1), nullptr), &std::free);
+    if (!reply || reply->type != type || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    return *static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
+}
+
 xcb_window_t rootWindow(xcb_connection_t *c)
 {
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    return screens.rem ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+bool showingDesktop(xcb_connection_t *c)
+{
+    const xcb_atom_t showing = x11::internAtom(c, "_NET_SHOWING_DESKTOP", true);
+    const xcb_window_t root = rootWindow(c);
+    if (showing == XCB_ATOM_NONE || root == XCB_WINDOW_NONE)
+        return false;
+    const auto value = cardinal(c, root, showing, XCB_ATOM_CARDINAL);
+    return value && *value != 0;
 }
 
 } // namespace
@@ -175,6 +195,73 @@ std::optional<quintptr> frontWindowOf(quintptr id)
         window = tree->parent;
     }
     return std::nullopt;
+}
+
+bool isHiddenByWindowManager(WId id)
+{
+    xcb_connection_t *c = x11::connection();
+    if (!c || !id)
+        return false;
+    // ICCCM: 3 is IconicState, what minimising leaves.
+    const xcb_atom_t wmState = x11::internAtom(c, "WM_STATE", true);
+    if (wmState != XCB_ATOM_NONE) {
+        if (const auto state = cardinal(c, xcb_window_t(id), wmState, wmState); state && *state == 3)
+            return true;
+    }
+    // Showing the desktop, a window manager may take windows down and leave
+    // their state as it was.
+    if (!showingDesktop(c))
+        return false;
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(id)), nullptr), &std::free);
+    return attributes && attributes->map_state != XCB_MAP_STATE_VIEWABLE;
+}
+
+void stopShowingDesktop()
+{
+    xcb_connection_t *c = x11::connection();
+    if (!c || !showingDesktop(c))
+        return;
+    const xcb_window_t root = rootWindow(c);
+    // EWMH: what a pager sends to end "show desktop"; the windows it hid come back.
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = root;
+    event.type = x11::internAtom(c, "_NET_SHOWING_DESKTOP", false);
+    event.data.data32[0] = 0;
+    xcb_send_event(c, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+}
+
+void moveToCurrentDesktop(WId id)
+{
+    xcb_connection_t *c = x11::connection();
+    if (!c || !id)
+        return;
+    const xcb_window_t root = rootWindow(c);
+    const xcb_atom_t current = x11::internAtom(c, "_NET_CURRENT_DESKTOP", true);
+    const xcb_atom_t desktop = x11::internAtom(c, "_NET_WM_DESKTOP", true);
+    if (root == XCB_WINDOW_NONE || current == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE)
+        return;
+    const auto now = cardinal(c, root, current, XCB_ATOM_CARDINAL);
+    const auto on = cardinal(c, xcb_window_t(id), desktop, XCB_ATOM_CARDINAL);
+    // 0xFFFFFFFF: on every workspace already.
+    if (!now || (on && (*on == *now || *on == 0xFFFFFFFFu)))
+        return;
+    // EWMH: the window manager moves a mapped window when asked by a message
+    // to the root window; source 1 is an application.
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(id);
+    event.type = desktop;
+    event.data.data32[0] = *now;
+    event.data.data32[1] = 1;
+    xcb_send_event(c, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
 }
 
 } // namespace windowsystem
