@@ -420,8 +420,8 @@ void WindowManagerTest::panelNearLeftEdge()
     AllNotesWindowController *panel = f->manager.allNotesController();
     QVERIFY(panel);
     QWidget *w = panel->window();
-    QCOMPARE(w->x(), qRound(v.x + 60 - w->width() / 2.0));
-    QVERIFY(w->x() < v.x);
+    // Held on screen whole, its search field in sight, as from the search request.
+    QCOMPARE(w->x(), qRound(v.x));
 
     panel->close();
     QTRY_VERIFY(!f->manager.allNotesController());
