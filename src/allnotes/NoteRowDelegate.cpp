@@ -6,6 +6,7 @@
 #include "allnotes/PanelLayout.h"
 #include "platform/Appearance.h"
 #include "platform/Icons.h"
+#include "views/BidiText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -92,11 +93,15 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const qreal stackHeight = titleMetrics.height() + 1 + countMetrics.height();
     const qreal top = row.top() + (row.height() - stackHeight) / 2;
 
-    const QString title =
-        titleMetrics.elidedText(index.data(AllNotesModel::TitleRole).toString(), Qt::ElideRight, textWidth);
+    // the title reads in its own direction, and its controls reach nothing
+    const bidi::ShownTitle shown = bidi::shownTitle(index.data(AllNotesModel::TitleRole).toString());
+    const QString title = titleMetrics.elidedText(shown.text, Qt::ElideRight, textWidth);
     painter->setFont(titleFont);
     painter->setPen(ui::labelColor());
-    painter->drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter->setLayoutDirection(shown.direction);
+    painter->drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter, title);
+    painter->setLayoutDirection(Qt::LeftToRight);
     painter->setFont(countFont);
     painter->setPen(ui::secondaryLabelColor());
     painter->drawText(QRectF(textLeft, top + titleMetrics.height() + 1, textWidth, countMetrics.height()),
