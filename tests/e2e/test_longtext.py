@@ -47,13 +47,14 @@ class LongTextTest(AppTestCase):
         names = {app.name(w) for w in app.note_windows()}
         self.assertIn("A short note", names)
         self.assertIn("Title", names)
-        self.assertEqual(app.stop(), 0)
+        # the app ends on SIGTERM as a terminated program does, after saving
+        self.assertEqual(app.stop(signal.SIGTERM), 128 + signal.SIGTERM)
         self.assertEqual(self.stored_contents(app), {n["id"]: n["content"] for n in stored})
 
     # Asked to quit while the huge notes are still being drawn and loaded
     # into their pages, the app ends at once and keeps every note as it was.
     def test_quits_while_huge_notes_are_drawn(self):
-        for how in ("SIGTERM", "--quit"):
+        for how, exit_code in (("SIGTERM", 128 + signal.SIGTERM), ("--quit", 0)):
             with self.subTest(how=how):
                 stored = [note(word(3 << 20), 1000.0), note(word(2 << 20) + " tail", 1001.0),
                           note("Small note", 1002.0)]
@@ -68,7 +69,7 @@ class LongTextTest(AppTestCase):
                     self.assertEqual(result.returncode, 0, result.stderr)
                 code = app.proc.wait(QUIT_WITHIN)
                 self.assertLess(time.monotonic() - asked, QUIT_WITHIN)
-                self.assertEqual(code, 0)
+                self.assertEqual(code, exit_code)
                 self.assertEqual(self.stored_contents(app), {n["id"]: n["content"] for n in stored})
                 app.cleanup()
                 self.app = None
