@@ -371,6 +371,26 @@ std::optional<ItemStart> itemStart(const QString &line)
     s.contentIndent = before + gap;
     // text indented further than the marker's gap allows starts with those spaces
     s.first = spaces > 4 ? QString(spaces - 1, u' ') + m.captured(6) : m.captured(6);
+    // the page's reader turns the tabs of an item's first line into spaces,
+    // to the next stop of four columns from the line's start
+    if (s.first.contains(u'\t')) {
+        int col = 0;
+        for (QChar c : QStringView(line).first(m.capturedStart(6)))
+            col = c == u'\t' ? col + 4 - col % 4 : col + 1;
+        col -= int(s.first.size() - m.captured(6).size());
+        QString expanded;
+        for (QChar c : std::as_const(s.first)) {
+            if (c == u'\t') {
+                const int next = col + 4 - col % 4;
+                expanded += QString(next - col, u' ');
+                col = next;
+            } else {
+                expanded += c;
+                ++col;
+            }
+        }
+        s.first = expanded;
+    }
     return s;
 }
 

@@ -133,6 +133,8 @@ private slots:
         QTest::newRow("spaces-indented code drops four") << "     ab" << 3;
         QTest::newRow("a second tab stays in the code") << "\t\tab" << 3;
         QTest::newRow("tabs inside fenced code count") << "```\n\tab\n```" << 3;
+        QTest::newRow("an item's tab is spaces to the next stop") << "- item\twith" << 10;
+        QTest::newRow("a tab after a longer item") << "- items\tx" << 7;
         // too long to read as Markdown: every character as written counts
         const QString marked = QStringLiteral("**a** ").repeated(int(NativeNoteText::kPlainTextLength / 6 + 1));
         QTest::newRow("plain-text note counts its markers") << marked << int(marked.size());
