@@ -4,6 +4,7 @@
 #include "allnotes/NoteSearch.h"
 #include "allnotes/NoteWindowRegistry.h"
 #include "models/NoteStore.h"
+#include "views/NativeNoteText.h"
 
 #include <algorithm>
 
@@ -154,7 +155,8 @@ int AllNotesModel::rowOf(const QUuid &noteID) const
 
 QString AllNotesModel::characterCountText(int count)
 {
-    return tr("%1 characters").arg(count);
+    // the note's own wording, as its footer shows it
+    return NativeNoteText::countText(count);
 }
 
 void AllNotesModel::refilter()
@@ -275,7 +277,8 @@ int AllNotesModel::characterCount(int storeIndex) const
     if (cached != m_counts.cend() && cached->content.constData() == note.content.constData()
         && cached->content.size() == note.content.size())
         return cached->count;
-    const int count = allnotes::graphemeCount(note.content);
+    // counted as the note counts its text: what a reader sees of the Markdown
+    const int count = NativeNoteText::countCharacters(note.content);
     ++m_countsComputed;
     m_counts.insert(note.id, {note.content, count});
     return count;

@@ -4,6 +4,7 @@
 #include "allnotes/AllNotesModel.h"
 #include "allnotes/NoteSearch.h"
 #include "allnotes/NoteWindowRegistry.h"
+#include "views/NativeNoteText.h"
 
 DeletedNotesModel::DeletedNotesModel(DeletedNotes *deleted, QObject *parent)
     : QAbstractListModel(parent)
@@ -56,9 +57,9 @@ QVariant DeletedNotesModel::data(const QModelIndex &index, int role) const
     case AllNotesModel::IdRole:
         return note.id;
     case AllNotesModel::CharacterCountRole:
-        return allnotes::graphemeCount(note.content);
+        return NativeNoteText::countCharacters(note.content);
     case AllNotesModel::CharacterCountTextRole:
-        return AllNotesModel::characterCountText(allnotes::graphemeCount(note.content));
+        return AllNotesModel::characterCountText(NativeNoteText::countCharacters(note.content));
     case AllNotesModel::WindowShownRole:
         return int(NoteWindowRegistry::WindowShown::Closed);
     case AllNotesModel::WindowShownTextRole:

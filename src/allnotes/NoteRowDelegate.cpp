@@ -6,6 +6,7 @@
 #include "allnotes/PanelLayout.h"
 #include "platform/Appearance.h"
 #include "platform/Icons.h"
+#include "views/BidiText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -31,7 +32,7 @@ void drawMarked(QPainter *painter, const QRectF &box, const QString &text, const
     if (marks.isEmpty()) {
         painter->setFont(font);
         painter->setPen(color);
-        painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        painter->drawText(box, Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter, shown);
         return;
     }
     // Pieces before, in and after each mark, drawn one after another; the
@@ -150,10 +151,18 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QString date = index.data(AllNotesModel::DateTextRole).toString();
     const qreal dateWidth = date.isEmpty() ? 0 : countMetrics.horizontalAdvance(date) + kSpacing;
     const QList<QPoint> noMarks;
+    // The title reads in its own direction and its controls reach nothing.
+    // Marks index the title as stored, so one drawn otherwise (controls
+    // dropped, right to left) shows none.
+    const QString storedTitle = index.data(AllNotesModel::TitleRole).toString();
+    const bidi::ShownTitle shown = bidi::shownTitle(storedTitle);
+    const bool asStored = shown.text == storedTitle && shown.direction == Qt::LeftToRight;
+    painter->setLayoutDirection(shown.direction);
     drawMarked(painter, QRectF(textLeft, top, std::max<qreal>(0, textWidth - dateWidth), titleMetrics.height()),
-               index.data(AllNotesModel::TitleRole).toString(),
-               m_searching ? index.data(AllNotesModel::TitleMatchesRole).value<QList<QPoint>>() : noMarks, titleFont,
-               ui::labelColor());
+               shown.text,
+               m_searching && asStored ? index.data(AllNotesModel::TitleMatchesRole).value<QList<QPoint>>() : noMarks,
+               titleFont, ui::labelColor());
+    painter->setLayoutDirection(Qt::LeftToRight);
     if (!date.isEmpty()) {
         painter->setFont(countFont);
         painter->setPen(ui::secondaryLabelColor());

@@ -5,6 +5,9 @@
 
 namespace {
 
+// A title is at most this many UTF-16 units, more than any window shows.
+constexpr qsizetype kTitleLength = 256;
+
 // Seconds between 1970-01-01 and 2001-01-01, both UTC.
 constexpr double kReferenceEpochOffset = 978307200.0;
 
@@ -90,6 +93,14 @@ QString noteTitle(QStringView content)
         }
         start = end + 1;
     }
-    const QStringView title = trimmed(withoutHeadingMarker(firstLine));
+    QStringView title = trimmed(withoutHeadingMarker(firstLine));
+    // A first line of megabytes (one long word) would be a window's name and
+    // be elided on every paint: a title is its start, whole characters.
+    if (title.size() > kTitleLength) {
+        qsizetype cut = kTitleLength;
+        if (title[cut - 1].isHighSurrogate())
+            --cut;
+        title = trimmed(title.first(cut));
+    }
     return title.isEmpty() ? QStringLiteral("New Note") : title.toString();
 }

@@ -3,8 +3,10 @@
 
 #include "models/Note.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -83,6 +85,14 @@ constexpr double kBlockCodeScale = 0.88;
 constexpr double kCodeLineHeight = 20.84375;
 constexpr double kHeadingScale[] = {1.45, 1.25, 1.1, 1, 1, 1};
 constexpr double kHeadingLineHeight = 1.25;
+// Lines are laid out this far down, more than any screen shows; below it a
+// block's height is estimated, so a huge note costs no more than a screenful.
+constexpr double kLaidOutHeight = 4096;
+// A block's text is handed to Qt's line breaker this much at a time: it
+// measures an unbroken word to its end for every line it breaks.
+constexpr qsizetype kLayoutChunk = 4096;
+// A code block keeps the page's tab stops (CSS tab-size: 8 spaces).
+constexpr int kTabSpaces = 8;
 
 const QColor kText = QColor::fromRgbF(1, 1, 1, 0.92f);
 const QColor kMuted = QColor::fromRgbF(1, 1, 1, 0.55f);
@@ -257,6 +267,15 @@ QString withoutLeadingSpaces(const QString &line, int most)
     return line.mid(k);
 }
 
+// An indented code line without its indent, as the page's reader takes it:
+// up to four spaces, or else one leading tab.
+QString withoutCodeIndent(const QString &line)
+{
+    if (line.startsWith(u'\t'))
+        return line.mid(1);
+    return withoutLeadingSpaces(line, 4);
+}
+
 bool isBlank(QStringView line)
 {
     return std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
@@ -352,6 +371,26 @@ std::optional<ItemStart> itemStart(const QString &line)
     s.contentIndent = before + gap;
     // text indented further than the marker's gap allows starts with those spaces
     s.first = spaces > 4 ? QString(spaces - 1, u' ') + m.captured(6) : m.captured(6);
+    // the page's reader turns the tabs of an item's first line into spaces,
+    // to the next stop of four columns from the line's start
+    if (s.first.contains(u'\t')) {
+        int col = 0;
+        for (QChar c : QStringView(line).first(m.capturedStart(6)))
+            col = c == u'\t' ? col + 4 - col % 4 : col + 1;
+        col -= int(s.first.size() - m.captured(6).size());
+        QString expanded;
+        for (QChar c : std::as_const(s.first)) {
+            if (c == u'\t') {
+                const int next = col + 4 - col % 4;
+                expanded += QString(next - col, u' ');
+                col = next;
+            } else {
+                expanded += c;
+                ++col;
+            }
+        }
+        s.first = expanded;
+    }
     return s;
 }
 
@@ -422,7 +461,7 @@ private:
             if (indent >= 4) {
                 Node code = nodeOf(Node::Code);
                 while (i < n && (isBlank(lines[i]) || columnsOfIndent(lines[i]) >= 4))
-                    code.lines.append(withoutLeadingSpaces(lines[i++], 4));
+                    code.lines.append(withoutCodeIndent(lines[i++]));
                 while (!code.lines.isEmpty() && isBlank(code.lines.last()))
                     code.lines.removeLast();
                 out.push_back(std::move(code));
@@ -661,15 +700,47 @@ void readInlines(const std::vector<NativeNoteText::Node *> &blocks)
     }
 }
 
-int graphemes(const QString &text)
+int clusters(const QChar *text, qsizetype length)
 {
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text, length);
     int count = 0;
     while (finder.toNextBoundary() > 0)
         ++count;
     return count;
+}
+
+// Tab, line feed, printable ASCII and Latin-1 to Latin Extended hold no mark,
+// joiner or other character that joins a neighbour: each is a cluster.
+bool standsAlone(char16_t c)
+{
+    return c == u'\t' || c == u'\n' || (c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0x2ff);
+}
+
+// Grapheme clusters, as the page's count finds them; runs of characters that
+// stand alone are counted by their length, so a huge note counts quickly.
+int graphemes(const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *data = text.constData();
+    qsizetype count = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        if (standsAlone(data[i].unicode())) {
+            ++count;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && !standsAlone(data[end].unicode()))
+            ++end;
+        // a mark joins the letter before it, a prepended one the letter
+        // after: count the run with a neighbour each side, then take them off
+        const qsizetype from = i > 0 ? i - 1 : i;
+        const qsizetype to = end < n ? end + 1 : end;
+        count += clusters(data + from, to - from) - (i - from) - (to - end);
+        i = end;
+    }
+    return int(count);
 }
 
 int countCharacters(const NativeNoteText::Node &node)
@@ -717,6 +788,23 @@ struct Context
     bool firstOfText = false; // the text's first block: a heading there has no top margin
 };
 
+// Lines a text takes below the laid-out height, from its width at the
+// font's average advance: what is not shown needs only to weigh about right.
+int estimatedLines(const QString &text, const QFontMetricsF &fm, double width)
+{
+    int lines = 0;
+    qsizetype start = 0;
+    const double perLine = std::max(1.0, std::floor(std::max(1.0, width) / std::max(1.0, fm.averageCharWidth())));
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(QChar::LineSeparator, start);
+        if (end < 0)
+            end = text.size();
+        lines += std::max(1, int(std::ceil(double(end - start) / perLine)));
+        start = end + 1;
+    }
+    return lines;
+}
+
 double placeBox(Flow &flow, double marginTop)
 {
     flow.pending = std::max(flow.pending, marginTop);
@@ -737,25 +825,82 @@ NativeNoteText::NativeNoteText()
 
 NativeNoteText::~NativeNoteText() = default;
 
-void NativeNoteText::setMarkdown(const QString &markdown)
+namespace {
+
+// The note's blocks with their inline text read, as the page's editor builds
+// them; a note too long for that is one paragraph of its text as written.
+std::unique_ptr<NativeNoteText::Node> readNote(const QString &markdown, bool plain)
 {
-    m_markdown = markdown;
+    using Node = NativeNoteText::Node;
+    auto root = std::make_unique<Node>();
+    if (plain) {
+        Node para = nodeOf(Node::Paragraph);
+        para.text = markdown;
+        para.text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+        para.text.replace(u'\n', QChar::LineSeparator);
+        para.text.replace(u'\r', QChar::LineSeparator);
+        root->children.push_back(std::move(para));
+        return root;
+    }
     QStringList lines = markdown.split(u'\n');
     for (QString &l : lines) {
         if (l.endsWith(u'\r'))
             l.chop(1);
     }
     BlockParser parser;
-    m_root = std::make_unique<Node>();
-    m_root->children = parser.parse(lines, true);
+    root->children = parser.parse(lines, true);
     // the editor keeps an empty paragraph after a last block that is not one
-    if (m_root->children.empty() || m_root->children.back().type != Node::Paragraph)
-        m_root->children.push_back(nodeOf(Node::Paragraph));
+    if (root->children.empty() || root->children.back().type != Node::Paragraph)
+        root->children.push_back(nodeOf(Node::Paragraph));
     std::vector<Node *> blocks;
-    collectTextBlocks(*m_root, blocks);
+    collectTextBlocks(*root, blocks);
     readInlines(blocks);
-    m_characters = countCharacters(*m_root);
+    return root;
+}
+
+int countOf(const QString &markdown, const NativeNoteText::Node &root, bool plain)
+{
+    // as written, a line break is one character, CR LF too
+    return plain ? graphemes(markdown) : countCharacters(root);
+}
+
+} // namespace
+
+int NativeNoteText::countCharacters(const QString &markdown)
+{
+    const bool plain = showsAsPlainText(markdown);
+    return countOf(markdown, *readNote(markdown, plain), plain);
+}
+
+QString NativeNoteText::countText(int count)
+{
+    // One string with plural forms for translators; the built-in English has
+    // its two. Digits are grouped as the user's locale groups them.
+    static const char *const source = "%Ln character(s)";
+    const QString number = QLocale().toString(count);
+    const QString translated = QCoreApplication::translate("NoteView", source, nullptr, count);
+    if (translated != QString::fromLatin1(source).replace(QLatin1String("%Ln"), number))
+        return translated;
+    return (count == 1 ? QCoreApplication::translate("NoteView", "%1 character")
+                       : QCoreApplication::translate("NoteView", "%1 characters"))
+        .arg(number);
+}
+
+void NativeNoteText::setMarkdown(const QString &markdown)
+{
+    m_markdown = markdown;
+    m_plain = showsAsPlainText(markdown);
+    m_parsed = false;
     m_laidOut = false;
+}
+
+void NativeNoteText::parse() const
+{
+    if (m_parsed)
+        return;
+    m_parsed = true;
+    m_root = readNote(m_markdown, m_plain);
+    m_characters = countOf(m_markdown, *m_root, m_plain);
 }
 
 void NativeNoteText::setWidth(double pageWidth)
@@ -784,6 +929,7 @@ double NativeNoteText::exactHeight() const
 
 int NativeNoteText::characterCount() const
 {
+    parse();
     return m_characters;
 }
 
@@ -818,6 +964,7 @@ void NativeNoteText::layout() const
 {
     if (m_laidOut)
         return;
+    parse();
     m_laidOut = true;
     m_boxes.clear();
     m_placed.clear();
@@ -831,14 +978,24 @@ void NativeNoteText::layout() const
 
     auto layText = [&](const Node &node, const Context &ctx, double top, double x, double width, const QFont &font,
                        double lineHeight, QColor color) -> double {
+        const bool codeBlock = node.type == Node::Code;
+        const QString full = codeBlock ? node.lines.join(QChar::LineSeparator) : node.text;
+        const QFontMetricsF fm(font, layoutDevice());
+        if (top > kLaidOutHeight)
+            return estimatedLines(full, fm, width) * lineHeight;
         Placed placed;
-        placed.layout =
-            std::make_unique<QTextLayout>(node.type == Node::Code ? node.lines.join(QChar::LineSeparator) : node.text,
-                                          font, const_cast<QPaintDevice *>(layoutDevice()));
-        QTextLayout &tl = *placed.layout;
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        tl.setTextOption(option);
+        option.setTabStopDistance(kTabSpaces * fm.horizontalAdvance(u' '));
+        // A paragraph reads in the direction of its first strong letter, as
+        // the page's blocks do with dir="auto".
+        if (!codeBlock && full.isRightToLeft()) {
+            option.setTextDirection(Qt::RightToLeft);
+            option.setAlignment(Qt::AlignRight);
+        } else {
+            option.setTextDirection(Qt::LeftToRight);
+            option.setAlignment(Qt::AlignLeft);
+        }
         QList<QTextLayout::FormatRange> formats;
         const QFont mono = textFont(font.pointSizeF() * 96.0 / 72.0 * kInlineCodeScale, false, true);
         {
@@ -875,38 +1032,71 @@ void NativeNoteText::layout() const
             }
             formats.append(out);
         }
-        if (ctx.checked && !tl.text().isEmpty()) {
+        if (ctx.checked && !full.isEmpty()) {
             QTextLayout::FormatRange all;
             all.start = 0;
-            all.length = int(tl.text().size());
+            all.length = int(full.size());
             all.format.setFontStrikeOut(true);
             formats.append(all);
         }
-        tl.setFormats(formats);
-        const QFontMetricsF fm(font, layoutDevice());
         const double lead = halfLeading(fm, lineHeight);
         const double ascent = std::round(fm.ascent());
         const double spaceWidth = fm.horizontalAdvance(u' ');
+        // The text is laid out from its start until the lines pass the laid-
+        // out height; a long text is handed over a growing piece at a time,
+        // so a screenful never costs the whole text's breaking.
+        qsizetype given = std::min(full.size(), kLayoutChunk);
         int lines = 0;
-        tl.beginLayout();
-        for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
-            line.setLineWidth(std::max(1.0, width));
-            // The page keeps spaces as typed (break-spaces): the spaces a line
-            // wraps at need room too, where Qt lets them hang past the edge.
-            const QString &all = tl.text();
-            const int end = line.textStart() + line.textLength();
-            int spaces = end;
-            while (spaces > line.textStart() && all.at(spaces - 1) == u' ')
-                --spaces;
-            const double trailing = (end - spaces) * spaceWidth;
-            if (end < all.size() && spaces < end && spaces > line.textStart()
-                && line.naturalTextWidth() + trailing > width + 0.01)
-                line.setLineWidth(std::max(1.0, width - trailing));
-            // the baseline sits where CSS puts it: half the leading above the font's ascent
-            line.setPosition(QPointF(0, lines * lineHeight + lead + ascent - line.ascent()));
-            ++lines;
+        qsizetype consumed = 0;
+        for (;;) {
+            if (given < full.size() && full.at(given - 1).isHighSurrogate())
+                ++given;
+            const QString piece = given < full.size() ? full.left(given) : full;
+            QList<QTextLayout::FormatRange> pieceFormats;
+            for (const QTextLayout::FormatRange &r : std::as_const(formats)) {
+                if (r.start >= given)
+                    continue;
+                QTextLayout::FormatRange clipped = r;
+                clipped.length = int(std::min<qsizetype>(r.length, given - r.start));
+                pieceFormats.append(clipped);
+            }
+            placed.layout = std::make_unique<QTextLayout>(piece, font, const_cast<QPaintDevice *>(layoutDevice()));
+            QTextLayout &tl = *placed.layout;
+            tl.setTextOption(option);
+            tl.setFormats(pieceFormats);
+            lines = 0;
+            consumed = 0;
+            bool stopped = false;
+            tl.beginLayout();
+            for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+                line.setLineWidth(std::max(1.0, width));
+                // The page keeps spaces as typed (break-spaces): the spaces a line
+                // wraps at need room too, where Qt lets them hang past the edge.
+                const int end = line.textStart() + line.textLength();
+                int spaces = end;
+                while (spaces > line.textStart() && piece.at(spaces - 1) == u' ')
+                    --spaces;
+                const double trailing = (end - spaces) * spaceWidth;
+                if (end < piece.size() && spaces < end && spaces > line.textStart()
+                    && line.naturalTextWidth() + trailing > width + 0.01)
+                    line.setLineWidth(std::max(1.0, width - trailing));
+                // the baseline sits where CSS puts it: half the leading above the font's ascent
+                line.setPosition(QPointF(0, lines * lineHeight + lead + ascent - line.ascent()));
+                ++lines;
+                consumed = line.textStart() + line.textLength();
+                if (consumed < piece.size() && top + lines * lineHeight > kLaidOutHeight) {
+                    stopped = true;
+                    break;
+                }
+            }
+            tl.endLayout();
+            if (stopped || given >= full.size())
+                break;
+            given = std::min(full.size(), given * 4);
         }
-        tl.endLayout();
+        // what was not laid out takes as many lines per character as what was
+        if (consumed > 0 && consumed < full.size())
+            lines += int(std::ceil(double(full.size() - consumed) * lines / double(consumed)));
         lines = std::max(lines, 1);
         placed.origin = QPointF(x, top);
         placed.color = color;

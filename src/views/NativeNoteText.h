@@ -30,6 +30,17 @@ public:
         double height = 0;
     };
 
+    // A note longer than this (in UTF-16 units) is shown as plain text, here
+    // and in the editor page (PLAIN_TEXT_LENGTH in its main.js): reading and
+    // laying out that much Markdown in the page takes too long to wait for.
+    static constexpr qsizetype kPlainTextLength = 200000;
+    static bool showsAsPlainText(QStringView markdown) { return markdown.size() > kPlainTextLength; }
+    // The count a note's text shows: what a reader sees of its Markdown, in
+    // grapheme clusters, as the editor page counts it.
+    static int countCharacters(const QString &markdown);
+    // The count as the note's footer and the notes list word it.
+    static QString countText(int count);
+
     NativeNoteText();
     ~NativeNoteText();
     NativeNoteText(const NativeNoteText &) = delete;
@@ -46,6 +57,8 @@ public:
     double exactHeight() const;
     // Characters a reader sees, counted as the editor counts them.
     int characterCount() const;
+    // Whether the text is shown as it is written, without reading its Markdown.
+    bool isPlainText() const { return m_plain; }
     QString title() const;
     const std::vector<BlockBox> &blocks() const;
 
@@ -66,8 +79,13 @@ private:
     QString m_markdown;
     double m_pageWidth = 288;
     QColor m_accent = Qt::white;
-    std::unique_ptr<Node> m_root;
-    int m_characters = 0;
+    bool m_plain = false;
+    // Read when first asked for: a note's text may change with every key
+    // typed in its live page, while this drawing waits unseen.
+    void parse() const;
+    mutable bool m_parsed = false;
+    mutable std::unique_ptr<Node> m_root;
+    mutable int m_characters = 0;
 
     struct Placed;
     struct Decoration;

@@ -12,6 +12,7 @@
 #include "platform/HoverBlur.h"
 #include "platform/Spring.h"
 #include "views/AnimatedValue.h"
+#include "views/BidiText.h"
 #include "views/CharacterCountLabel.h"
 #include "views/ClickAwayLayer.h"
 #include "views/HelpKeeper.h"
@@ -58,6 +59,14 @@ constexpr int kCircleSize = 18;
 // Title line: 56 on both sides, 16 above.
 constexpr double kTitleSide = 56;
 constexpr double kTitleTop = 16;
+
+// The footer's count; a note too long to read as Markdown says it is shown
+// as it is written.
+QString footerText(const NativeNoteText &text, int count)
+{
+    const QString counted = NativeNoteText::countText(count);
+    return text.isPlainText() ? QCoreApplication::translate("NoteView", "Plain text \u00b7 %1").arg(counted) : counted;
+}
 
 } // namespace
 
@@ -198,13 +207,13 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
         d->editorHeight = std::max(kMinEditorHeight, double(d->native.height()));
     d->picker->setSelectedColor(d->noteColor);
     d->grid->setSelectedColor(d->noteColor, false);
-    d->charCount->setText(characterCountText(d->nativeShown ? d->native.characterCount() : 0));
+    d->charCount->setText(footerText(d->native, d->nativeShown ? d->native.characterCount() : 0));
     if (bridge) {
         d->hovered = bridge->isWindowHovered();
         d->formatBarVisible = bridge->state().visible;
         if (d->nativeShown)
             bridge->setVisibleCharCount(d->native.characterCount());
-        d->charCount->setText(characterCountText(bridge->visibleCharCount()));
+        d->charCount->setText(footerText(d->native, bridge->visibleCharCount()));
     }
     d->toolbarTransition->setShownImmediately(d->hovered);
     d->pickerTransition->setShownImmediately(d->hovered);
@@ -651,7 +660,7 @@ void NoteView::formatBarChanged(const FormatState &state)
 
 void NoteView::showCharCount(int count)
 {
-    d->charCount->setText(characterCountText(count));
+    d->charCount->setText(footerText(d->native, count));
 }
 
 void NoteView::togglePicker(bool open)
@@ -732,8 +741,7 @@ QRectF NoteView::editorFrame(QSizeF viewSize, double editorHeight)
 
 QString NoteView::characterCountText(int count)
 {
-    // "%n" takes plural forms from a translation; without one it reads as built.
-    return QCoreApplication::translate("NoteView", "%n characters", nullptr, count);
+    return NativeNoteText::countText(count);
 }
 
 void NoteView::paintCard(QPainter &p, QSizeF size, const std::optional<QColor> &wash)
@@ -835,11 +843,14 @@ void NoteView::paintEvent(QPaintEvent *)
         p.setOpacity(opacity);
         p.setFont(d->titleFont);
         p.setPen(ui::secondaryLabelColor());
-        const QString first = d->title.section(QLatin1Char('\n'), 0, 0);
-        const QString shown = fm.elidedText(first, Qt::ElideRight, line.width());
+        const bidi::ShownTitle title = bidi::shownTitle(d->title.section(QLatin1Char('\n'), 0, 0));
+        const QString shown = fm.elidedText(title.text, Qt::ElideRight, line.width());
         // Laid out rather than drawn as a string, so that emoji come in colour
         // as they do in the note's text.
         QTextLayout layout(shown, d->titleFont, this);
+        QTextOption option;
+        option.setTextDirection(title.direction);
+        layout.setTextOption(option);
         layout.setFormats(NativeNoteText::colourEmojiFormats(shown));
         layout.beginLayout();
         QTextLine textLine = layout.createLine();

@@ -18,6 +18,8 @@ private slots:
     void randomChangesKeepRowsInStep();
     void changesArriveAsRowChanges();
     void countsCharactersLazilyPerRevision();
+    void countsWhatTheNoteShows_data();
+    void countsWhatTheNoteShows();
     void reportsTheListedCount();
     void hoverTintsFadeWithoutJumps();
     void dateText_data();
@@ -192,7 +194,8 @@ void TestAllNotesModel::countsCharactersLazilyPerRevision()
     QCOMPARE(model.characterCountsComputed(), 0);
 
     const QModelIndex row = model.index(42);
-    const int expected = int(store->notes().at(42).content.size());
+    // the note shows its text without the trailing space
+    const int expected = int(store->notes().at(42).content.trimmed().size());
     QCOMPARE(row.data(AllNotesModel::CharacterCountRole).toInt(), expected);
     QCOMPARE(row.data(AllNotesModel::CharacterCountTextRole).toString(), QStringLiteral("%1 characters").arg(expected));
     QCOMPARE(model.characterCountsComputed(), 1);
@@ -208,6 +211,31 @@ void TestAllNotesModel::countsCharactersLazilyPerRevision()
     QCOMPARE(model.index(43).data(AllNotesModel::CharacterCountRole).toInt(), 5);
     QCOMPARE(model.index(0).data(AllNotesModel::CharacterCountRole).toInt(), 0);
     QCOMPARE(model.characterCountsComputed(), 2);
+}
+
+// A row counts a note as the note itself does: what a reader sees of its
+// Markdown, not the markers.
+void TestAllNotesModel::countsWhatTheNoteShows_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bold") << QStringLiteral("**bold**") << 4 << QStringLiteral("4 characters");
+    QTest::newRow("heading and task") << QStringLiteral("# Title\n\n- [ ] task") << 9 << QStringLiteral("9 characters");
+    QTest::newRow("tab-indented code") << QStringLiteral("\tcode") << 4 << QStringLiteral("4 characters");
+    QTest::newRow("link") << QStringLiteral("[link](https://example.com/a/b)") << 4 << QStringLiteral("4 characters");
+    QTest::newRow("one") << QStringLiteral("> *a*") << 1 << QStringLiteral("1 character");
+}
+
+void TestAllNotesModel::countsWhatTheNoteShows()
+{
+    QFETCH(QString, content);
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    const auto store = makeStore({content});
+    AllNotesModel model(store.get());
+    QCOMPARE(model.index(0).data(AllNotesModel::CharacterCountRole).toInt(), count);
+    QCOMPARE(model.index(0).data(AllNotesModel::CharacterCountTextRole).toString(), text);
 }
 
 void TestAllNotesModel::reportsTheListedCount()

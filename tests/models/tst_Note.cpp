@@ -25,6 +25,8 @@ private slots:
 
 void NoteTest::title_data()
 {
+    // a title is the start of a long first line, at most this long
+    constexpr qsizetype kTitleLength = 256;
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("title");
 
@@ -69,6 +71,12 @@ void NoteTest::title_data()
     QTest::newRow("line of Zs only is blank") << u"\u2003\u00A0\u3000\nReal"_s << "Real";
     QTest::newRow("Zs trimmed at both ends") << u"\u3000Title\u202F"_s << "Title";
     QTest::newRow("zero-width space is not whitespace") << u"\u200BTitle"_s << u"\u200BTitle"_s;
+    QTest::newRow("a long first line is cut")
+        << QString(3 * kTitleLength, u'w') + u"\nBody"_s << QString(kTitleLength, u'w');
+    QTest::newRow("cut between whole characters")
+        << u"a"_s + u"\U0001F600"_s.repeated(kTitleLength) << u"a"_s + u"\U0001F600"_s.repeated(kTitleLength / 2 - 1);
+    QTest::newRow("no space left at the cut")
+        << QString(kTitleLength - 1, u'w') + u"  tail"_s << QString(kTitleLength - 1, u'w');
     QTest::newRow("emoji kept whole") << u"# \U0001F600 Party"_s << u"\U0001F600 Party"_s;
 }
 

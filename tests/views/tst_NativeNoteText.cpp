@@ -5,8 +5,10 @@
 
 #include "views/NativeNoteText.h"
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QTest>
 
@@ -120,11 +122,25 @@ private slots:
         QTest::newRow("task box is not a character") << "- [ ] ab\n- [x] c" << 3;
         QTest::newRow("link shows its text") << "[ab](https://example.com)" << 2;
         QTest::newRow("combining accent") << QStringLiteral("e\u0301") << 1;
+        QTest::newRow("accents among plain letters") << QStringLiteral("cafe\u0301 na\u0308ive \u00e9") << 12;
+        QTest::newRow("emoji with a skin tone between letters") << QStringLiteral("a\U0001F44B\U0001F3FDb") << 3;
         QTest::newRow("family emoji") << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467") << 1;
         QTest::newRow("flag") << QStringLiteral("\U0001F1EB\U0001F1F7") << 1;
         QTest::newRow("image is its text") << "![a](b)" << 7;
         QTest::newRow("other references stay as written") << "&copy; &amp;" << 8;
         QTest::newRow("underline tags are not characters") << "<u>ab</u>" << 2;
+        QTest::newRow("tab-indented code drops its tab") << "\tab\n\tcd" << 5;
+        QTest::newRow("spaces-indented code drops four") << "     ab" << 3;
+        QTest::newRow("a second tab stays in the code") << "\t\tab" << 3;
+        QTest::newRow("tabs inside fenced code count") << "```\n\tab\n```" << 3;
+        QTest::newRow("an item's tab is spaces to the next stop") << "- item\twith" << 10;
+        QTest::newRow("a tab after a longer item") << "- items\tx" << 7;
+        // too long to read as Markdown: every character as written counts
+        const QString marked = QStringLiteral("**a** ").repeated(int(NativeNoteText::kPlainTextLength / 6 + 1));
+        QTest::newRow("plain-text note counts its markers") << marked << int(marked.size());
+        QTest::newRow("plain-text note, CR LF is one")
+            << QStringLiteral("ab\r\n").repeated(int(NativeNoteText::kPlainTextLength / 4 + 1))
+            << int(3 * (NativeNoteText::kPlainTextLength / 4 + 1));
     }
     void characterCount()
     {
@@ -133,6 +149,156 @@ private slots:
         NativeNoteText text;
         text.setMarkdown(markdown);
         QCOMPARE(text.characterCount(), count);
+        // the notes list counts a note's text the same way
+        QCOMPARE(NativeNoteText::countCharacters(markdown), count);
+    }
+
+    // The count's wording: plural forms, digits grouped as the locale groups them.
+    void countText_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << "en_US"
+                              << "0 characters";
+        QTest::newRow("one") << 1 << "en_US"
+                             << "1 character";
+        QTest::newRow("two") << 2 << "en_US"
+                             << "2 characters";
+        QTest::newRow("thousands") << 13007 << "en_US"
+                                   << "13,007 characters";
+        QTest::newRow("millions") << 1048576 << "en_US"
+                                  << "1,048,576 characters";
+        QTest::newRow("grouped the German way") << 13007 << "de_DE"
+                                                << "13.007 characters";
+        QTest::newRow("one, German digits") << 1 << "de_DE"
+                                            << "1 character";
+    }
+    void countText()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const QString shown = NativeNoteText::countText(count);
+        QLocale::setDefault(before);
+        QCOMPARE(shown, text);
+    }
+
+    // A note is shown as plain text past its length limit: its Markdown
+    // markers stay as written, in one paragraph.
+    void plainTextPastTheLimit_data()
+    {
+        QTest::addColumn<qsizetype>("extra");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("at the limit") << qsizetype(0) << false;
+        QTest::newRow("one past the limit") << qsizetype(1) << true;
+    }
+    void plainTextPastTheLimit()
+    {
+        QFETCH(qsizetype, extra);
+        QFETCH(bool, plain);
+        const QString head = QStringLiteral("# Title\n\n- item\n\n");
+        const QString markdown = head + QString(NativeNoteText::kPlainTextLength - head.size() + extra, u'x');
+        NativeNoteText text;
+        text.setMarkdown(markdown);
+        QCOMPARE(text.isPlainText(), plain);
+        QCOMPARE(kinds(text), plain ? QStringLiteral("p") : QStringLiteral("hpp"));
+        QCOMPARE(text.title(), QStringLiteral("Title"));
+    }
+
+    // A long unbroken word is laid out a screenful at a time: its height
+    // still grows with its length, as the page's would, and a huge one
+    // costs little more than a short one.
+    void longWordHeightFollowsLength_data()
+    {
+        QTest::addColumn<int>("shorter");
+        QTest::addColumn<int>("longer");
+        QTest::newRow("both laid out whole") << 1000 << 3000;
+        QTest::newRow("one laid out in pieces") << 3000 << 6000;
+        QTest::newRow("one past the laid-out height") << 3000 << 30000;
+        QTest::newRow("one a plain-text note") << 3000 << 300000;
+    }
+    void longWordHeightFollowsLength()
+    {
+        QFETCH(int, shorter);
+        QFETCH(int, longer);
+        const auto heightOf = [](int length) {
+            NativeNoteText text;
+            text.setWidth(288);
+            text.setMarkdown(QStringLiteral("abcdefghij").repeated(length / 10));
+            return text.exactHeight();
+        };
+        const double a = heightOf(shorter);
+        const double b = heightOf(longer);
+        const double ratio = double(longer) / shorter;
+        // within a line or two of proportional (each has one partial last line)
+        const double line = 14 * 1.45;
+        QVERIFY2(std::abs(b - a * ratio) <= (ratio + 1) * line,
+                 qPrintable(QStringLiteral("%1 then %2 high").arg(a).arg(b)));
+    }
+
+    void hugeWordIsQuick()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        NativeNoteText text;
+        text.setWidth(288);
+        text.setMarkdown(QString(8 << 20, u'w'));
+        QVERIFY(text.height() > 100000);
+        QImage image(320, 600, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        text.paint(&p, QPointF(16, 16));
+        p.end();
+        // what took minutes; generous for a loaded machine
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        int ink = 0;
+        for (int y = 16; y < 600; ++y)
+            ink += qAlpha(image.pixel(20, y)) > 0 ? 1 : 0;
+        QVERIFY(ink > 0);
+    }
+
+    // A paragraph reads in the direction of its first strong letter: a
+    // right-to-left one sits against the right edge, its "!" on its left.
+    void paragraphDirection_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("Hebrew") << QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd!") << true;
+        QTest::newRow("Arabic after digits") << QStringLiteral("123 \u0645\u0631\u062d\u0628\u0627") << true;
+        QTest::newRow("English with Hebrew inside") << QStringLiteral("Hello \u05e9\u05dc\u05d5\u05dd!") << false;
+        QTest::newRow("heading in Hebrew") << QStringLiteral("# \u05e9\u05dc\u05d5\u05dd!") << true;
+    }
+    void paragraphDirection()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(bool, rightToLeft);
+        NativeNoteText text;
+        text.setWidth(300);
+        text.setMarkdown(markdown);
+        QImage image(300, text.height(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        text.paint(&p, QPointF(0, 0));
+        p.end();
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        QVERIFY(right >= 0);
+        const int pageRight = 300 - 8; // the page's right padding
+        if (rightToLeft)
+            QVERIFY2(right > pageRight - 6 && left > 100, qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
+        else
+            QVERIFY2(left < 6 && right < 200, qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
     }
 
     void titleIsTheNotesTitle()

@@ -463,11 +463,13 @@ void NoteViewReactionsTest::characterCount()
     QCOMPARE(countLabelOf(view)->text(), QStringLiteral("0 characters"));
     f.page->finishLoad();
     f.page->post(QVariantMap{{QStringLiteral("textLength"), 1234}});
-    QCOMPARE(countLabelOf(view)->text(), QStringLiteral("1234 characters"));
+    // digits grouped as the user's locale groups them
+    QCOMPARE(countLabelOf(view)->text(), QStringLiteral("%1 characters").arg(QLocale().toString(1234)));
     // Shown whether or not the pointer is over the window.
     f.bridge.setWindowHovered(true);
-    QCOMPARE(countLabelOf(view)->text(), QStringLiteral("1234 characters"));
-    QCOMPARE(NoteView::characterCountText(1), QStringLiteral("1 characters"));
+    // digits grouped as the user's locale groups them
+    QCOMPARE(countLabelOf(view)->text(), QStringLiteral("%1 characters").arg(QLocale().toString(1234)));
+    QCOMPARE(NoteView::characterCountText(1), QStringLiteral("1 character"));
 }
 
 // Amber pixels in the footer row, where the warning stands in for the count.

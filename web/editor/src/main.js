@@ -95,11 +95,28 @@ function literalModel(text) {
   return { lead: '', items, trail: '', eol: dominantLineEnding(text) }
 }
 
+// A note longer than this (in UTF-16 units) is shown and edited as plain
+// text: reading that much Markdown and drawing its blocks would keep the
+// note from taking keys for many seconds. The host draws such a note the
+// same way and says so under it (NativeNoteText::kPlainTextLength).
+const PLAIN_TEXT_LENGTH = 200000
+let plainText = false
+
+// A plain-text note's text: its paragraphs one to a line, a hard break a
+// line break too.
+function plainTextOf(doc) {
+  const lines = []
+  doc.forEach(n => lines.push(n.textBetween(0, n.content.size, '\n', '\n')))
+  return lines.join('\n')
+}
+
 function loadMarkdown(md) {
   const text = typeof md === 'string' ? md : ''
   let built
   let doc
+  plainText = text.length > PLAIN_TEXT_LENGTH
   try {
+    if (plainText) throw new RangeError('shown as plain text')
     built = buildItems(text, src => topLevelTokens(src), parseBlock)
     for (const item of built.items) item.pmNode = schema.nodeFromJSON(item.node)
     const content = built.items.map(it => it.pmNode)
@@ -141,6 +158,7 @@ let lastMarkdown = ''
 let loading = false
 
 function currentMarkdown() {
+  if (plainText) return plainTextOf(editor.state.doc)
   const nodes = []
   editor.state.doc.forEach(n => nodes.push(n))
   return writeBack(model, nodes, serializeBlock, n => n.type.name === 'paragraph' && n.childCount === 0)
