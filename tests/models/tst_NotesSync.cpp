@@ -138,6 +138,7 @@ private slots:
     void deletedOnDiskIsRecoverable();
 
     void realWatcherSeesAtomicReplacements();
+    void removedFolderIsWatchedAgain();
 
     void slowWriterIsWaitedFor_data();
     void slowWriterIsWaitedFor();
@@ -473,6 +474,25 @@ void NotesSyncTest::realWatcherSeesAtomicReplacements()
         f.write(*notesfile::encode({cEdited, b, a}));
     }
     QTRY_COMPARE(store->notes().first().content, u"cheese, aged"_s);
+}
+
+void NotesSyncTest::removedFolderIsWatchedAgain()
+{
+    const Note a = note(u"apples"_s);
+    writeNotes(m_path, {a});
+    auto store = std::make_unique<NoteStore>(m_path);
+    NotesFileWatcher watcher(store.get());
+    const QString folder = QFileInfo(m_path).absolutePath();
+    // Removed, then made again by another program with its notes in it.
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(folder));
+    const Note b = note(u"bread"_s);
+    writeNotes(m_path, {b, a});
+    QTRY_COMPARE(store->notes(), (QList<Note>{b, a}));
+    // And changes after that are seen as well.
+    const Note c = note(u"cheese"_s);
+    writeNotes(m_path, {c, b, a});
+    QTRY_COMPARE(store->notes(), (QList<Note>{c, b, a}));
 }
 
 // Written in place, as a program that truncates the file and then fills it does.
