@@ -696,10 +696,12 @@ void WindowStatesTest::growingNoteNearTheBottomStaysWhole()
     QCOMPARE(full.height, visible.height);
     QCOMPARE(full.maxY(), visible.maxY());
 
-    // Shrinking keeps the top edge as before.
+    // Shrinking takes it back down towards where it was left (top edge at
+    // minY + 190), as far as it stays whole: bottom edge on the area's.
     c->resizeToFit(100);
-    QCOMPARE(c->window()->frame().maxY(), visible.maxY());
     QCOMPARE(c->window()->frame().height, 208.0);
+    QCOMPARE(c->window()->frame().minY(), visible.minY());
+    QCOMPARE(c->window()->frame().x, visible.x + 50);
 }
 
 QTEST_MAIN(WindowStatesTest)
