@@ -54,7 +54,8 @@ void AppDelegate::applicationDidFinishLaunching()
     WindowManager::shared().openAllExistingNotes();
     // Notes are drawn natively first; the web engine comes once they show.
     WindowManager::shared().startLiveEditorsWhenIdle();
-    warnWhenNoTray();
+    // Every note was closed: without a tray nothing at all would show.
+    warnWhenNoTray(!WindowManager::shared().isOpeningExistingNotes() && !WindowManager::shared().hasVisibleWindow());
     NoteStore &store = NoteStore::shared();
     QStringList folders{NoteStore::rescueFolder()};
     if (!store.saveFilePath().isEmpty())
@@ -112,15 +113,15 @@ QString AppDelegate::noTrayMessage()
                           "or the actions of Veltrop in the desktop's application menu.");
 }
 
-void AppDelegate::warnWhenNoTray()
+void AppDelegate::warnWhenNoTray(bool nothingOpened)
 {
     // A tray may come up a little after us at login: look again after a while.
-    QTimer::singleShot(std::chrono::seconds(4), this, [this] {
+    QTimer::singleShot(std::chrono::seconds(4), this, [this, nothingOpened] {
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
             std::fprintf(stderr, "%s\n", qPrintable(noTrayMessage()));
             std::fflush(stderr);
-            // With every note closed nothing at all would show: say it on screen.
-            if (!WindowManager::shared().hasVisibleWindow())
+            // Started with every note closed: say it on screen.
+            if (nothingOpened && !WindowManager::shared().hasVisibleWindow())
                 announce(noTrayMessage());
         }
     });

@@ -72,7 +72,7 @@ public:
 
 private:
     void setupKeyboardShortcuts();
-    void warnWhenNoTray();
+    void warnWhenNoTray(bool nothingOpened);
 
     QSystemTrayIcon *m_statusItem = nullptr;
     QMenu *m_menu = nullptr;
