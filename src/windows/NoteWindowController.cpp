@@ -189,16 +189,6 @@ void NoteWindowController::applyKeptAbove()
         handle->setFlags(flags);
 }
 
-bool NoteWindowController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_window && !m_closed
-        && (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)) {
-        m_inUse = event->type() == QEvent::WindowActivate;
-        applyKeptAbove();
-    }
-    return QObject::eventFilter(watched, event);
-}
-
 void NoteWindowController::resizeToFit(double editorHeight)
 {
     std::optional<geo::Rect> frame;
@@ -388,6 +378,11 @@ bool NoteWindowController::keyboardElsewhere() const
 
 bool NoteWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_window && !m_closed
+        && (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)) {
+        m_inUse = event->type() == QEvent::WindowActivate;
+        applyKeptAbove();
+    }
     if (event->type() == QEvent::KeyPress && m_window && watched == m_window->windowHandle()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_formatPanel
