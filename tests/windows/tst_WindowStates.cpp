@@ -336,6 +336,8 @@ void WindowStatesTest::recordingAFrameKeepsThePlaceInTheStack()
     QCOMPARE(states.state(kA)->frame, (geo::Rect{50, 60, 320, 180}));
     states.recordClosed(kB);
     QCOMPARE(states.state(kB)->stack, 0);
+}
+
 void WindowStatesTest::placesDoNotDependOnThePrimaryScreen_data()
 {
     QTest::addColumn<double>("heightThen");
