@@ -261,12 +261,17 @@ void NoteWindowController::pollHover()
     const bool hovered = top && WindowStacking::ownerWindow(top) == m_window;
     // Windows restacked under a pointer at rest (a note unpinned and sunk
     // below another) are no pointer entering a note: the note keyboard
-    // shortcuts act on stays the one the pointer went to last.
+    // shortcuts act on stays the one the pointer went to last, as long as
+    // the pointer is still over it (moved away, it is left).
     const bool pointerMoved = !m_lastPointer || *m_lastPointer != pos;
     m_lastPointer = pos;
     if (hovered && m_manager) {
         const std::optional<QUuid> active = m_manager->activeNoteID();
-        if (active != m_noteID && (pointerMoved || !active || !m_manager->controller(*active)))
+        const auto stillUnder = [&](const QUuid &id) {
+            const NoteWindowController *c = m_manager->controller(id);
+            return c && c->window() && c->window()->isVisible() && c->window()->frameGeometry().contains(pos);
+        };
+        if (active != m_noteID && (pointerMoved || !active || !stillUnder(*active)))
             m_manager->setActiveNoteID(m_noteID);
     }
     if (hovered == m_bridge->isWindowHovered())

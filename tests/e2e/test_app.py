@@ -71,12 +71,15 @@ class AppTest(unittest.TestCase):
         self.assertEqual(notes[0]["content"], WELCOME)
         self.assertEqual(app.name(windows[0]), "Welcome to Veltrop")
 
-    def test_stored_notes_open_at_one_place_oldest_in_front(self):
+    def test_stored_notes_without_a_place_cascade_oldest_in_front(self):
         stored = [note("Newest", 300.5), note("Middle", 200.25), note("Oldest", 100.125)]
         app = self.launch(stored)
         windows = wait_for(lambda: len(app.note_windows()) == 3 and app.note_windows(), what="three windows")
-        places = {app.geometry(w)[:2] for w in windows}
-        self.assertEqual(len(places), 1, places)
+        places = sorted(app.geometry(w)[:2] for w in windows)
+        # Each one cascade step below and right of the one before: none hides another.
+        steps = {(b[0] - a[0], b[1] - a[1]) for a, b in zip(places, places[1:])}
+        self.assertEqual(len(steps), 1, places)
+        self.assertTrue(all(dx > 0 and dy > 0 for dx, dy in steps), places)
         wait_for(lambda: app.name(app.active_window()) == "Oldest", what="oldest note active")
         # Opening notes changes none of them: the file is never rewritten.
         self.assertEqual(app.notes(), stored)

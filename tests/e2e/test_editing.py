@@ -200,14 +200,17 @@ class EditingTest(AppTestCase):
         wait_for(lambda: app.geometry(aside)[:2] == (900, 500), what="third note aside")
         # (Front opened after Back; raised once more to be sure. The keys go to
         # whichever of our windows has the focus: shortcuts are app-wide.)
+        # Stored notes with no place cascade; these two are put on one spot.
+        x, y, w, h = app.geometry(back)
+        self.display.xdotool("windowmove", front, str(x), str(y))
+        wait_for(lambda: app.geometry(front)[:2] == (x, y), what="front note over the back one")
         self.display.xdotool("windowraise", front)
-        x, y, w, h = app.geometry(front)
-        self.assertEqual(app.geometry(back)[:2], (x, y))
         app.move(x + w // 2, y + h // 2)
         wait_for(lambda: app.hovered() == ids["Front"], what="front note under the pointer")
 
-        # Raised under the resting pointer: the back note is now the one.
+        # Raised by the user (who moves the pointer to do so): the back note is now the one.
         self.display.xdotool("windowraise", back)
+        app.move(x + w // 2 + 1, y + h // 2)
         wait_for(lambda: app.hovered() == ids["Back"], what="raised note under the pointer")
         app.key("ctrl+p")
         wait_for(lambda: not app.pinned(back), what="raised note unpinned")
@@ -221,7 +224,9 @@ class EditingTest(AppTestCase):
         self.display.xdotool("windowmove", front, str(x), str(y))
         wait_for(lambda: app.hovered() == ids["Front"], what="note back over the other")
 
-        # Closed under the resting pointer: the one below takes over.
+        # Closed under the resting pointer (gone to the note in front first):
+        # the one below takes over.
+        app.move(x + w // 2, y + h // 2)
         app.key("ctrl+q")
         wait_for(lambda: front not in app.note_windows(), what="front note closed")
         self.assertIn(back, app.note_windows())
