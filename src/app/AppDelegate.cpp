@@ -235,8 +235,10 @@ void AppDelegate::setStartAtLogin(bool enabled)
 void AppDelegate::showAllNotes()
 {
     // The all-notes panel, in the middle of the screen with its search
-    // field ready; already shown, it comes forward.
+    // field ready; already shown, it comes forward. Notes minimised, hidden
+    // by "show desktop" or left on another workspace come back with it.
     WindowManager &manager = WindowManager::shared();
+    manager.bringBackHiddenNotes();
     if (AllNotesWindowController *panel = manager.allNotesController(); panel && panel->isVisible()) {
         panel->window()->raise();
         panel->window()->activateWindow();

@@ -170,14 +170,38 @@ void NoteWindowController::togglePin()
         return;
     }
     m_pinned = !m_pinned;
+    // Unpinned by the user, it goes to the layer of unpinned notes at once.
+    m_lifted = false;
     applyKeptAbove();
     m_bridge->setPinned(m_pinned);
     emit pinnedChanged(m_pinned);
 }
 
+void NoteWindowController::liftWhileInUse(bool lifted)
+{
+    m_lifted = lifted;
+    applyKeptAbove();
+}
+
+bool NoteWindowController::overlapsPinnedNote() const
+{
+    if (!m_manager || !m_window)
+        return false;
+    const QRect mine = m_window->frameGeometry();
+    for (const QUuid &id : m_manager->openNoteIDs()) {
+        const NoteWindowController *c = m_manager->controller(id);
+        if (c && c != this && c->isPinned() && c->window() && c->window()->isVisible()
+            && c->window()->frameGeometry().intersects(mine))
+            return true;
+    }
+    return false;
+}
+
 void NoteWindowController::applyKeptAbove()
 {
-    const bool above = m_pinned || m_inUse;
+    // An unpinned note the user chose is lifted while in use, only where a
+    // pinned note would hide part of it: otherwise it keeps its own layer.
+    const bool above = m_pinned || (m_inUse && m_lifted && overlapsPinnedNote());
     if (!m_window || isKeptAbove() == above)
         return;
     // setWindowFlags would re-create a visible window (hiding it and losing
@@ -271,8 +295,14 @@ void NoteWindowController::pollHover()
             const NoteWindowController *c = m_manager->controller(id);
             return c && c->window() && c->window()->isVisible() && c->window()->frameGeometry().contains(pos);
         };
-        if (active != m_noteID && (pointerMoved || !active || !stillUnder(*active)))
+        if (active != m_noteID && (pointerMoved || !active || !stillUnder(*active))) {
             m_manager->setActiveNoteID(m_noteID);
+            static const bool traceTarget = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
+            if (traceTarget) {
+                std::fprintf(stderr, "veltrop: target %s\n", qPrintable(m_noteID.toString(QUuid::WithoutBraces)));
+                std::fflush(stderr);
+            }
+        }
     }
     if (hovered == m_bridge->isWindowHovered())
         return;

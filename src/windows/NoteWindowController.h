@@ -71,6 +71,10 @@ public:
     bool isPinned() const;
     // Whether the window is kept above others now (pinned, or in use).
     bool isKeptAbove() const;
+    // Chosen by the user (from the panel, say): whenever it has the keyboard
+    // it shows above pinned notes that would cover it, until another note is
+    // chosen or its pin is toggled.
+    void liftWhileInUse(bool lifted = true);
 
     // Fits the window's height to the editor's content height.
     void resizeToFit(double editorHeight);
@@ -118,6 +122,7 @@ protected:
 
 private:
     void applyKeptAbove();
+    bool overlapsPinnedNote() const;
     void setupFormatPanel();
     // Whether another window of ours (another note, a panel, a menu not of
     // this note's bar) has the keyboard.
@@ -144,5 +149,6 @@ private:
     bool m_shownText = false;
     bool m_pinned = true;
     bool m_inUse = false;                // the window has the keyboard
+    bool m_lifted = false;               // the note the user chose last
     std::optional<QPoint> m_lastPointer; // at the previous hover tick
 };

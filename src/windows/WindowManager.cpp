@@ -434,16 +434,15 @@ void WindowManager::selectNote(const QUuid &chosen, const QUuid &source)
     const std::optional<Note> note = m_store->note(chosen);
     if (!note)
         return;
-    if (m_controllers.contains(chosen)) {
-        open(*note, std::nullopt);
-        return;
-    }
     const std::optional<geo::Rect> sourceFrame = frameFor(source);
-    if (!sourceFrame || chosen == source) {
+    if (m_controllers.contains(chosen) || !sourceFrame || chosen == source)
         open(*note, std::nullopt);
-        return;
-    }
-    open(*note, placement::cascade(*sourceFrame, screens::visibleFrameAt({sourceFrame->midX(), sourceFrame->midY()})));
+    else
+        open(*note,
+             placement::cascade(*sourceFrame, screens::visibleFrameAt({sourceFrame->midX(), sourceFrame->midY()})));
+    // Chosen by the user: in front while in use, also of pinned notes.
+    for (NoteWindowController *c : std::as_const(m_controllers))
+        c->liftWhileInUse(c->noteID() == chosen);
 }
 
 NoteWindowRegistry::WindowShown WindowManager::windowShown(const QUuid &noteID) const
@@ -746,6 +745,9 @@ void WindowManager::bringBackHiddenNotes()
         if (w && (w->isMinimized() || !w->isVisible() || windowsystem::isHiddenByWindowManager(w->winId()))) {
             bringBack(w);
             w->raise();
+        } else if (w) {
+            // Left on another workspace: as out of sight as a minimised one.
+            windowsystem::moveToCurrentDesktop(w->winId());
         }
     }
 }

@@ -42,6 +42,12 @@ class EditingApp(App):
                  if line.startswith("veltrop: hovered ")]
         return lines[-1] if lines else None
 
+    def target(self):
+        """The note the app last took as the one Ctrl+P and Ctrl+Q act on."""
+        lines = [line.split()[2].upper() for line in self.log_text().splitlines()
+                 if line.startswith("veltrop: target ")]
+        return lines[-1] if lines else None
+
     def content(self, uid):
         for n in self.notes() or []:
             if n["id"] == uid:
@@ -211,22 +217,29 @@ class EditingTest(AppTestCase):
         # Raised by the user (who moves the pointer to do so): the back note is now the one.
         self.display.xdotool("windowraise", back)
         app.move(x + w // 2 + 1, y + h // 2)
-        wait_for(lambda: app.hovered() == ids["Back"], what="raised note under the pointer")
+        wait_for(lambda: app.hovered() == ids["Back"] and app.target() == ids["Back"],
+                 what="raised note under the pointer")
         app.key("ctrl+p")
         wait_for(lambda: not app.pinned(back), what="raised note unpinned")
         self.assertTrue(app.pinned(front))
-        # Unpinned, it drops below the pinned one, which is now in front.
+        # Unpinned, it drops below the pinned one, which is now in front; the
+        # pointer has not moved, so Ctrl+P would pin the same note back.
         wait_for(lambda: app.hovered() == ids["Front"], what="pinned note back in front")
+        self.assertEqual(app.target(), ids["Back"])
+        # The pointer moves on: the note in front is the one.
+        app.move(x + w // 2, y + h // 2)
+        wait_for(lambda: app.target() == ids["Front"], what="note in front taken")
 
         # Moved away from under the resting pointer: the other one is left.
         self.display.xdotool("windowmove", front, "40", "40")
-        wait_for(lambda: app.hovered() == ids["Back"], what="note left under the pointer")
+        wait_for(lambda: app.hovered() == ids["Back"] and app.target() == ids["Back"],
+                 what="note left under the pointer")
         self.display.xdotool("windowmove", front, str(x), str(y))
         wait_for(lambda: app.hovered() == ids["Front"], what="note back over the other")
+        app.move(x + w // 2 + 1, y + h // 2)
+        wait_for(lambda: app.target() == ids["Front"], what="note in front taken again")
 
-        # Closed under the resting pointer (gone to the note in front first):
-        # the one below takes over.
-        app.move(x + w // 2, y + h // 2)
+        # Closed under the resting pointer: the one below takes over.
         app.key("ctrl+q")
         wait_for(lambda: front not in app.note_windows(), what="front note closed")
         self.assertIn(back, app.note_windows())

@@ -488,6 +488,21 @@ void NoteWindowTest::unpinnedNoteInUseIsKeptAbove()
     QVERIFY(!c->isKeptAbove());
     QVERIFY(!handle->flags().testFlag(Qt::WindowStaysOnTopHint));
 
+    // Nothing pinned covers it: in use, it keeps its own layer.
+    send(QEvent::WindowActivate);
+    QVERIFY(!c->isKeptAbove());
+    send(QEvent::WindowDeactivate);
+
+    // A pinned note over it: merely in use (clicked, say), it stays below;
+    // chosen by the user, it comes above that one while in use.
+    NoteWindowController *over = f->openNew();
+    QVERIFY(over->isPinned());
+    over->window()->setFrame(c->window()->frame());
+    send(QEvent::WindowActivate);
+    QVERIFY(!c->isKeptAbove());
+    send(QEvent::WindowDeactivate);
+    c->liftWhileInUse();
+    QVERIFY(!c->isKeptAbove()); // not in use yet
     send(QEvent::WindowActivate);
     QVERIFY(c->isKeptAbove());
     QVERIFY(handle->flags().testFlag(Qt::WindowStaysOnTopHint));
