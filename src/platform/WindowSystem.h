@@ -31,7 +31,8 @@ std::optional<QList<quintptr>> stackingOrder();
 bool isRestackEvent(const QByteArray &eventType, void *message);
 
 // The window that has the keyboard, by the window manager's word (its
-// native id; 0 when none has); none where the system does not say.
+// native id; 0 when none has, or the one named is gone or not shown); none
+// where the system does not say.
 std::optional<quintptr> activeWindow();
 // Which top-level window of the screen shows at a point (native pixels):
 // the window manager's frame around a managed window, 0 over the bare

@@ -33,6 +33,18 @@ def workspace(display, window):
     return int(out.split("=")[1]) if "=" in out else None
 
 
+def close_panel(app):
+    """Closes the all-notes panel, when it is shown, by its Escape key."""
+    def shown():
+        return (app.display.xdotool("search", "--onlyvisible", "--name", "^All Notes$", check=False) or "").split()
+    def closed():
+        for panel in shown():
+            app.display.xdotool("windowactivate", "--sync", panel, check=False)
+            app.display.xdotool("key", "Escape", check=False)
+        return not shown()
+    wait_for(closed, interval=0.5, what="the all-notes panel closed")
+
+
 class GeometryTest(unittest.TestCase):
     def setUp(self):
         self.displays = []
@@ -115,7 +127,9 @@ class GeometryTest(unittest.TestCase):
                     self.assertFalse(iconic(display, wins[title]), title)
                     # Back where it was.
                     self.assertEqual(app.geometry(wins[title])[:2], places[title], title)
-                # Whatever is left hidden comes back for the next round.
+                # The panel that some ways show is closed, and whatever is
+                # left hidden comes back, for the next round.
+                close_panel(app)
                 app.run_second()
                 wait_for(lambda: len(app.note_windows()) == 2, what="both notes back")
 

@@ -159,7 +159,16 @@ std::optional<quintptr> activeWindow()
     if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32
         || xcb_get_property_value_length(reply.get()) < int(sizeof(xcb_window_t)))
         return std::nullopt;
-    return quintptr(*static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get())));
+    const xcb_window_t active = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+    if (active == XCB_WINDOW_NONE)
+        return quintptr(0);
+    // A window manager may leave the id of a window that is gone (its program
+    // ended) or unmapped: that one has the keyboard of nobody.
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, active), nullptr), &std::free);
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return quintptr(0);
+    return quintptr(active);
 }
 
 std::optional<quintptr> frontWindowAt(int x, int y)
