@@ -109,7 +109,7 @@ private slots:
     void restoredSizesAreHeldToTheScreen();
     void rememberedHeightAndTheContent_data();
     void rememberedHeightAndTheContent();
-    void everyWindowClosedReopensTheMostRecentNote();
+    void everyWindowClosedStaysClosedUntilAskedFor();
     void quittingKeepsWindowsRememberedAsOpen_data();
     void quittingKeepsWindowsRememberedAsOpen();
     void staleEntriesAreDroppedAtTheNextWrite();
@@ -477,7 +477,7 @@ void WindowStatesTest::rememberedHeightAndTheContent()
     QCOMPARE(session.window(note.id)->frame().width, 340.0);
 }
 
-void WindowStatesTest::everyWindowClosedReopensTheMostRecentNote()
+void WindowStatesTest::everyWindowClosedStaysClosedUntilAskedFor()
 {
     double now = 100;
     NoteStore store(QString(), std::make_unique<ManualClock>(&now));
@@ -493,10 +493,14 @@ void WindowStatesTest::everyWindowClosedReopensTheMostRecentNote()
         first.manager.close(newer.id);
         first.states.flush();
     }
+    // Every window closed: they stay so (and no welcome note comes); asked
+    // for again (a second launch), the most recently edited note opens.
     Session second(&store, m_path);
     second.manager.openAllExistingNotes();
+    QVERIFY(second.manager.openNoteIDs().isEmpty());
+    QCOMPARE(store.notes().size(), 2);
+    second.manager.reopenMostRecentNote();
     QCOMPARE(second.manager.openNoteIDs(), QList<QUuid>{older.id});
-    QCOMPARE(store.notes().size(), 2); // no welcome note
 }
 
 void WindowStatesTest::quittingKeepsWindowsRememberedAsOpen_data()
@@ -544,11 +548,15 @@ void WindowStatesTest::staleEntriesAreDroppedAtTheNextWrite()
     const Note kept = store.createNote();
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     const WindowState somewhere{{10, 10, 320, 180}, true, false};
-    writeAll(m_path, windowsfile::encode({{kA, somewhere}, {kept.id, somewhere}}));
+    // The kept note's window opens and moves, so there is a next write.
+    const WindowState open{{10, 10, 320, 180}, true, true};
+    writeAll(m_path, windowsfile::encode({{kA, somewhere}, {kept.id, open}}));
 
     Session session(&store, m_path);
     QVERIFY(session.states.state(kA)); // read, not yet dropped
     session.manager.openAllExistingNotes();
+    session.window(kept.id)->setFrame(placeOnScreen(40, 50, 320, 180));
+    QTRY_VERIFY(session.states.hasPendingSave());
     session.states.flush();
     const auto stored = windowsfile::decode(readAll(m_path));
     QVERIFY(stored);
