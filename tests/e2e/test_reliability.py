@@ -116,6 +116,8 @@ class ReliabilityTest(AppTestCase):
                          what="all-notes panel")
         wait_for(lambda: self.app.active_window() == panel, what="panel focused")
         self.app.type("two")
+        # Delete acts on the list's row once the list has the keyboard.
+        self.app.key("Tab")
         self.app.key("Delete")
         wait_for(lambda: "recently deleted notes could not be saved" in self.app.log_text(),
                  what="the failed write of deleted.json reported")
@@ -138,7 +140,8 @@ class ReliabilityTest(AppTestCase):
         wait_for(lambda: notes[1]["id"] not in by_id(self.app.notes()), what="notes.json without the deleted note")
         wait_for(lambda: self.app.window_states() != json.loads(windows_before)["windows"], timeout=30,
                  what="windows.json with the moved window")
-        self.assertEqual(len(self.app.window_states()), 3)
+        # The deleted note's window is remembered while it can be restored.
+        self.assertEqual(set(self.app.window_states()), {n["id"] for n in notes})
 
     def test_older_copy_renamed_in_never_undoes_an_edit(self):
         alpha = note("Alpha", 100.0)
