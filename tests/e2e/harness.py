@@ -384,3 +384,15 @@ def selection_owner(display_name, selection):
         return x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, selection.encode(), 0))
     finally:
         x11.XCloseDisplay(dpy)
+
+
+def write_atomically(path, notes):
+    """Writes the notes file as a sync tool does: a new file renamed over the old."""
+    fd, tmp = tempfile.mkstemp(dir=os.path.dirname(path), prefix=".sync-")
+    with os.fdopen(fd, "w", encoding="utf-8") as f:
+        json.dump(notes, f, ensure_ascii=False, separators=(",", ":"))
+    os.replace(tmp, path)
+
+
+def by_id(notes):
+    return {n["id"]: n for n in notes or []}

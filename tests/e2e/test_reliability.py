@@ -11,11 +11,9 @@ import threading
 import time
 import unittest
 
-from harness import App, AppTestCase, note, wait_for
+from harness import App, AppTestCase, by_id, note, wait_for
 
 
-def by_id(notes):
-    return {n["id"]: n for n in notes or []}
 
 
 def read_bytes(path):

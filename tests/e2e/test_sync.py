@@ -6,19 +6,8 @@ import os
 import tempfile
 import unittest
 
-from harness import App, AppTestCase, Display, note, wait_for
+from harness import App, AppTestCase, Display, by_id, note, wait_for, write_atomically
 
-
-def write_atomically(path, notes):
-    """Writes the notes file as a sync tool does: a new file renamed over the old."""
-    fd, tmp = tempfile.mkstemp(dir=os.path.dirname(path), prefix=".sync-")
-    with os.fdopen(fd, "w", encoding="utf-8") as f:
-        json.dump(notes, f, ensure_ascii=False, separators=(",", ":"))
-    os.replace(tmp, path)
-
-
-def by_id(notes):
-    return {n["id"]: n for n in notes or []}
 
 
 class SyncTest(AppTestCase):
