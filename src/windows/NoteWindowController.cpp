@@ -181,6 +181,8 @@ void NoteWindowController::liftWhileInUse(bool lifted)
 {
     m_lifted = lifted;
     applyKeptAbove();
+    if (m_lifted && m_inUse && m_window && isKeptAbove())
+        m_window->raise();
 }
 
 bool NoteWindowController::overlapsPinnedNote() const
@@ -211,6 +213,9 @@ void NoteWindowController::applyKeptAbove()
     m_window->overrideWindowFlags(flags);
     if (QWindow *handle = m_window->windowHandle())
         handle->setFlags(flags);
+    // Lifted into the pinned notes' layer: on top of it, not under them.
+    if (above && !m_pinned)
+        m_window->raise();
 }
 
 void NoteWindowController::resizeToFit(double editorHeight)
