@@ -183,32 +183,33 @@ private slots:
         QTest::addColumn<QString>("xdg");    // "", "good", "stranger's"
         QTest::addColumn<QString>("tmpRun"); // "none", "ours", "stranger's", "link"
         QTest::addColumn<QString>("chosen"); // "xdg", "tmp", "cache"
-        QTest::newRow("runtime dir set") << "good"
-                                         << "stranger's"
-                                         << "xdg";
         QTest::newRow("unset: Qt's fallback") << ""
                                               << "none"
                                               << "tmp";
         QTest::newRow("unset: own fallback") << ""
                                              << "ours"
                                              << "tmp";
-        QTest::newRow("unset, fallback squatted") << ""
-                                                  << "stranger's"
-                                                  << "cache";
         QTest::newRow("unset, fallback a link") << ""
                                                 << "link"
                                                 << "cache";
-        QTest::newRow("runtime dir someone else's") << "stranger's"
-                                                    << "stranger's"
-                                                    << "cache";
+        // Another user's folders can only be made by root (as CI runs).
+        if (isRoot()) {
+            QTest::newRow("runtime dir set") << "good"
+                                             << "stranger's"
+                                             << "xdg";
+            QTest::newRow("unset, fallback squatted") << ""
+                                                      << "stranger's"
+                                                      << "cache";
+            QTest::newRow("runtime dir someone else's") << "stranger's"
+                                                        << "stranger's"
+                                                        << "cache";
+        }
     }
     void runtimeFolderChoice()
     {
         QFETCH(QString, xdg);
         QFETCH(QString, tmpRun);
         QFETCH(QString, chosen);
-        if ((xdg == QLatin1String("stranger's") || tmpRun == QLatin1String("stranger's")) && !isRoot())
-            QSKIP("making another user's folder needs root");
         QTemporaryDir dir;
         const QString tmp = dir.filePath(QStringLiteral("tmp"));
         const QString cache = dir.filePath(QStringLiteral("cache"));
@@ -271,12 +272,15 @@ private slots:
         QTest::addColumn<D>("delivery");
         QTest::newRow("nothing planted") << "none" << true << false << D::Unreachable;
         QTest::newRow("own stale lock") << "own lock" << true << false << D::Unreachable;
-        QTest::newRow("stranger's lock") << "stranger lock" << false << true << D::Unreachable;
-        QTest::newRow("stranger's socket file") << "stranger socket" << false << false << D::Refused;
-        QTest::newRow("stranger listening behind own file") << "stranger listener" << false << false << D::Refused;
         QTest::newRow("own instance") << "own instance" << false << false << D::Delivered;
         QTest::newRow("own instance, caller seen as a stranger")
             << "instance expecting stranger" << false << false << D::NoAnswer;
+        // Files of another user can only be planted by root (as CI runs).
+        if (isRoot()) {
+            QTest::newRow("stranger's lock") << "stranger lock" << false << true << D::Unreachable;
+            QTest::newRow("stranger's socket file") << "stranger socket" << false << false << D::Refused;
+            QTest::newRow("stranger listening behind own file") << "stranger listener" << false << false << D::Refused;
+        }
     }
     void instanceTrustsOnlyItsUser()
     {
@@ -284,8 +288,6 @@ private slots:
         QFETCH(bool, becomesInstance);
         QFETCH(bool, refused);
         QFETCH(SingleInstance::Delivery, delivery);
-        if (plant.startsWith(QLatin1String("stranger")) && !isRoot())
-            QSKIP("planting another user's files needs root");
         QTemporaryDir runtime;
         const QString key = QStringLiteral("folder:/data/a");
         SingleInstance probe(key, runtime.path());

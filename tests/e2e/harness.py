@@ -292,6 +292,26 @@ class AppTestCase(unittest.TestCase):
         return self.app
 
 
+class DisplaysTestCase(unittest.TestCase):
+    """Tests that make their own displays and apps (other screen sizes,
+    restarts); everything made is taken down after the test."""
+
+    def setUp(self):
+        self.displays = []
+        self.apps = []
+
+    def tearDown(self):
+        for app in self.apps:
+            app.cleanup()
+        for display in self.displays:
+            display.close()
+
+    def display(self, **kwargs):
+        display = Display(**kwargs)
+        self.displays.append(display)
+        return display
+
+
 def note(text, created, color="default", uid=None):
     import uuid
     return {"id": uid or str(uuid.uuid4()).upper(), "content": text, "noteColor": color,

@@ -8,7 +8,7 @@ import signal
 import subprocess
 import unittest
 
-from harness import App, Display, note, wait_for
+from harness import DisplaysTestCase, App, Display, note, wait_for
 
 
 def xprop(display, window, prop):
@@ -45,22 +45,7 @@ def close_panel(app):
     wait_for(closed, interval=0.5, what="the all-notes panel closed")
 
 
-class GeometryTest(unittest.TestCase):
-    def setUp(self):
-        self.displays = []
-        self.apps = []
-
-    def tearDown(self):
-        for app in self.apps:
-            app.cleanup()
-        for display in self.displays:
-            display.close()
-
-    def display(self, **kwargs):
-        display = Display(**kwargs)
-        self.displays.append(display)
-        return display
-
+class GeometryTest(DisplaysTestCase):
     def launch(self, display, notes=None, root=None, states=None, legacy=False):
         app = App(display, notes, root=root)
         self.apps.append(app)

@@ -6,7 +6,7 @@ import signal
 import subprocess
 import unittest
 
-from harness import VELTROP, App, Display, note, wait_for
+from harness import DisplaysTestCase, VELTROP, App, Display, note, wait_for
 
 TALL = "\n\n".join(f"Line {i}" for i in range(1, 16))
 
@@ -18,22 +18,7 @@ def is_above(app, window):
     return "_NET_WM_STATE_ABOVE" in out
 
 
-class LayoutTest(unittest.TestCase):
-    def setUp(self):
-        self.displays = []
-        self.apps = []
-
-    def tearDown(self):
-        for app in self.apps:
-            app.cleanup()
-        for display in self.displays:
-            display.close()
-
-    def display(self, **kwargs):
-        display = Display(**kwargs)
-        self.displays.append(display)
-        return display
-
+class LayoutTest(DisplaysTestCase):
     def launch(self, display, notes=None, root=None, states=None):
         app = App(display, notes, root=root)
         self.apps.append(app)
