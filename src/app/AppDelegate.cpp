@@ -6,6 +6,7 @@
 #include "app/RescueNotice.h"
 #include "models/NoteStore.h"
 #include "platform/Icons.h"
+#include "windows/HoverPoll.h"
 #include "windows/NewNoteTyping.h"
 #include "windows/NoteWindowController.h"
 #include "windows/WindowManager.h"
@@ -183,6 +184,7 @@ void AppDelegate::setupKeyboardShortcuts()
 void AppDelegate::handleShortcut(ShortcutAction action)
 {
     WindowManager &manager = WindowManager::shared();
+    HoverPoll::shared().pollNow();
     switch (action) {
     case ShortcutAction::NewNote:
         newNote();

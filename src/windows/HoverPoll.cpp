@@ -70,6 +70,12 @@ void HoverPoll::onTimeout()
         m_timer.setInterval(interval);
 }
 
+void HoverPoll::pollNow()
+{
+    if (m_timer.isActive() && !m_inTick)
+        onTimeout();
+}
+
 bool HoverPoll::pointerOverOurWindows() const
 {
     for (const QWindow *window : QGuiApplication::topLevelWindows()) {

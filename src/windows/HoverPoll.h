@@ -42,6 +42,10 @@ public:
     // the same point during one tick, the answer found first in that tick.
     QWidget *topmostWindowAt(QPoint point);
 
+    // A tick now, out of turn: a note shortcut pressed right after the
+    // pointer arrived acts on the note it arrived at, not the one before.
+    void pollNow();
+
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 signals:

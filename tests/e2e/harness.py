@@ -193,6 +193,20 @@ class App:
     def active_window(self):
         return self.display.xdotool("getactivewindow", check=False)
 
+    def traced(self, kind):
+        """The last id the app traced as `veltrop: <kind> <id>`."""
+        lines = [line.split()[2].upper() for line in self.log_text().splitlines()
+                 if line.startswith(f"veltrop: {kind} ") and len(line.split()) > 2]
+        return lines[-1] if lines else None
+
+    def hovered(self):
+        """The note the app last took as the one under the pointer."""
+        return self.traced("hovered")
+
+    def target(self):
+        """The note the app last took as the one Ctrl+P and Ctrl+Q act on."""
+        return self.traced("target")
+
     def notes(self):
         try:
             with open(self.notes_path, encoding="utf-8") as f:

@@ -36,18 +36,6 @@ class EditingApp(App):
         except FileNotFoundError:
             return []
 
-    def hovered(self):
-        """The note the app last took as the one under the pointer."""
-        lines = [line.split()[2].upper() for line in self.log_text().splitlines()
-                 if line.startswith("veltrop: hovered ")]
-        return lines[-1] if lines else None
-
-    def target(self):
-        """The note the app last took as the one Ctrl+P and Ctrl+Q act on."""
-        lines = [line.split()[2].upper() for line in self.log_text().splitlines()
-                 if line.startswith("veltrop: target ")]
-        return lines[-1] if lines else None
-
     def content(self, uid):
         for n in self.notes() or []:
             if n["id"] == uid:

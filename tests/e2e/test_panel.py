@@ -190,8 +190,10 @@ class TestRestore(PanelTestCase):
         wait_for(lambda: not [w for w in app.note_windows() if app.name(w) == "Beta bananas"], what="window gone")
         panel = self.reopen_showing_deleted()
         wait_for(lambda: self.listed() == ("deleted", [stored[1]["id"]]), what="Beta among the deleted")
-        px, py, pw, ph = app.geometry(panel)
-        app.click(px + 100, py + 8 + 36 + 4 + 26)
+        # From the Recently Deleted button back to the list; Return restores the highlighted note.
+        wait_for(lambda: app.active_window() == panel, what="panel focused")
+        app.key("shift+Tab")
+        app.key("Return")
         wait_for(lambda: app.notes() == stored, what="Beta restored")
         restored = self.window_named("Beta bananas")
         wait_for(lambda: app.geometry(restored) == where, what="Beta's window where it was")
