@@ -11,31 +11,56 @@ class QPaintDevice;
 
 namespace nativetext {
 
-// The page's stylesheet, in CSS pixels.
-constexpr double kFontPx = 14;
-constexpr double kLineHeight = 1.45;
-constexpr double kPageRightPadding = 8;
-constexpr double kPageBottomPadding = 2;
-constexpr double kParagraphGap = 0.7 * kFontPx;
-constexpr double kCodeMargin = 0.35 * kFontPx;
-constexpr double kCodePadV = 0.5 * kFontPx;
-constexpr double kCodePadH = 0.7 * kFontPx;
-constexpr double kQuoteMargin = 0.35 * kFontPx;
-constexpr double kQuoteBar = 3;
-constexpr double kQuotePad = 0.8 * kFontPx;
-constexpr double kRuleMargin = 0.6 * kFontPx;
-constexpr double kListPad = 1.4 * kFontPx;
-constexpr double kTaskListPad = 0.2 * kFontPx;
-constexpr double kTaskBox = 13;
-constexpr double kTaskGap = 0.45 * kFontPx;
-constexpr double kTaskLabelPadTop = 0.12 * kFontPx;
-constexpr double kInlineCodeScale = 0.9;
-constexpr double kBlockCodeScale = 0.88;
+// The editor page's metrics (web/editor/src/editor.css), as its stylesheet
+// writes them: lengths in CSS pixels, or in ems where the page has ems.
+// views_page_metrics reads that file and checks this table against it.
+struct PageMetrics
+{
+    double fontPx = 14;
+    double lineHeight = 1.45;
+    double pageRightPadding = 8; // px
+    double pageBottomPadding = 2;
+    double paragraphGap = 0.7; // em, between two paragraphs of the note itself
+    double headingScale[6] = {1.45, 1.25, 1.1, 1, 1, 1};
+    double headingLineHeight = 1.25;
+    double headingMarginTop = 0.5; // em of the heading's own size
+    double headingMarginBottom = 0.1;
+    double codeMargin = 0.35; // em
+    double codePadV = 0.5;
+    double codePadH = 0.7;
+    double codeRadius = 6; // px
+    double blockCodeScale = 0.88;
+    double inlineCodeScale = 0.9;
+    double inlineCodePadV = 0.05; // em of the code's size
+    double inlineCodePadH = 0.3;
+    double inlineCodeRadius = 4; // px
+    double quoteMargin = 0.35;   // em
+    double quoteBar = 3;         // px
+    double quotePad = 0.8;       // em
+    double ruleMargin = 0.6;     // em
+    double listPad = 1.4;        // em
+    double taskListPad = 0.2;
+    double taskGap = 0.45;
+    double taskLabelPadTop = 0.12;
+    double taskBox = 13; // px
+    // white at these opacities
+    double textAlpha = 0.92;
+    double mutedAlpha = 0.55;
+    double quoteTextAlpha = 0.78;
+    double codeBackgroundAlpha = 0.08;
+    double ruleAlpha = 0.18;
+};
+inline constexpr PageMetrics kPage{};
+
+// Ems of the page's body text, in CSS pixels.
+constexpr double em(double ems)
+{
+    return ems * kPage.fontPx;
+}
+
 // A code block's line: its monospace strut and the smaller code text on one
 // baseline come out taller than a paragraph's line (measured in the page).
 constexpr double kCodeLineHeight = 20.84375;
-constexpr double kHeadingScale[] = {1.45, 1.25, 1.1, 1, 1, 1};
-constexpr double kHeadingLineHeight = 1.25;
 // Lines are laid out this far down, more than any screen shows; below it a
 // block's height is estimated, so a huge note costs no more than a screenful.
 constexpr double kLaidOutHeight = 4096;
@@ -45,11 +70,11 @@ constexpr qsizetype kLayoutChunk = 4096;
 // A code block keeps the page's tab stops (CSS tab-size: 8 spaces).
 constexpr int kTabSpaces = 8;
 
-inline const QColor kText = QColor::fromRgbF(1, 1, 1, 0.92f);
-inline const QColor kMuted = QColor::fromRgbF(1, 1, 1, 0.55f);
-inline const QColor kQuoteText = QColor::fromRgbF(1, 1, 1, 0.78f);
-inline const QColor kCodeBackground = QColor::fromRgbF(1, 1, 1, 0.08f);
-inline const QColor kRule = QColor::fromRgbF(1, 1, 1, 0.18f);
+inline const QColor kText = QColor::fromRgbF(1, 1, 1, float(kPage.textAlpha));
+inline const QColor kMuted = QColor::fromRgbF(1, 1, 1, float(kPage.mutedAlpha));
+inline const QColor kQuoteText = QColor::fromRgbF(1, 1, 1, float(kPage.quoteTextAlpha));
+inline const QColor kCodeBackground = QColor::fromRgbF(1, 1, 1, float(kPage.codeBackgroundAlpha));
+inline const QColor kRule = QColor::fromRgbF(1, 1, 1, float(kPage.ruleAlpha));
 
 // Layouts are made for a 96 dpi device: one point is then 4/3 CSS pixels.
 const QPaintDevice *layoutDevice();

@@ -76,21 +76,21 @@ double TextLayoutBuilder::placeBox(Flow &flow, double marginTop)
 TextLayoutBuilder::TextLayoutBuilder(double pageWidth, const QColor &accent)
     : m_pageWidth(pageWidth)
     , m_accent(accent)
-    , m_baseMetrics(textFont(kFontPx), layoutDevice())
+    , m_baseMetrics(textFont(kPage.fontPx), layoutDevice())
 {
 }
 
 LaidOutText TextLayoutBuilder::build(const Node &root)
 {
     m_out = LaidOutText();
-    const double contentWidth = std::max(1.0, m_pageWidth - kPageRightPadding);
+    const double contentWidth = std::max(1.0, m_pageWidth - kPage.pageRightPadding);
     Flow flow;
     Context ctx;
     ctx.x = 0;
     ctx.width = contentWidth;
     ctx.color = kText;
     layChildren(root.children, ctx, flow, Node::Doc);
-    m_out.height = flow.y + flow.pending + kPageBottomPadding - flow.leading;
+    m_out.height = flow.y + flow.pending + kPage.pageBottomPadding - flow.leading;
     return std::move(m_out);
 }
 
@@ -110,7 +110,7 @@ void TextLayoutBuilder::layChildren(const std::vector<Node> &children, const Con
             Context cc = c;
             // a blank line between two paragraphs of the note itself
             if (child.type == Node::Paragraph && prev && prev->type == Node::Paragraph && c.topLevel)
-                f.pending = std::max(f.pending, kParagraphGap);
+                f.pending = std::max(f.pending, em(kPage.paragraphGap));
             layNode(child, cc, f);
         }
         prev = &child;
@@ -121,10 +121,10 @@ void TextLayoutBuilder::layChildren(const std::vector<Node> &children, const Con
 // A task item: its box sits on its first line's baseline, beside its text.
 void TextLayoutBuilder::layTaskItem(const Node &item, const Context &ctx, const Context &c, Flow &f)
 {
-    const double x = ctx.x + kTaskListPad;
+    const double x = ctx.x + em(kPage.taskListPad);
     const double rowTop = placeBox(f, 0);
     Context inner = c;
-    inner.x = x + kTaskBox + kTaskGap;
+    inner.x = x + kPage.taskBox + em(kPage.taskGap);
     inner.width = std::max(1.0, ctx.x + ctx.width - inner.x);
     inner.checked = ctx.checked || item.checked;
     if (inner.checked)
@@ -136,12 +136,14 @@ void TextLayoutBuilder::layTaskItem(const Node &item, const Context &ctx, const 
     itemFlow.y = rowTop;
     layChildren(item.children, inner, itemFlow, Node::Item);
     const double contentBottom = itemFlow.y + itemFlow.pending;
-    const double rowBottom = std::max(contentBottom, rowTop + kTaskLabelPadTop + kFontPx * kLineHeight);
+    const double rowBottom =
+        std::max(contentBottom, rowTop + em(kPage.taskLabelPadTop) + kPage.fontPx * kPage.lineHeight);
     Decoration box;
     box.kind = Decoration::TaskBox;
-    const double baseline = rowTop + kTaskLabelPadTop + halfLeading(m_baseMetrics, kFontPx * kLineHeight)
+    const double baseline = rowTop + em(kPage.taskLabelPadTop)
+                            + halfLeading(m_baseMetrics, kPage.fontPx * kPage.lineHeight)
                             + std::round(m_baseMetrics.ascent());
-    box.rect = QRectF(x, baseline - kTaskBox, kTaskBox, kTaskBox);
+    box.rect = QRectF(x, baseline - kPage.taskBox, kPage.taskBox, kPage.taskBox);
     box.checked = item.checked;
     m_out.decorations.push_back(box);
     f.y = rowBottom;
@@ -152,7 +154,7 @@ void TextLayoutBuilder::layTaskItem(const Node &item, const Context &ctx, const 
 void TextLayoutBuilder::layListItem(const Node &item, const Context &ctx, const Context &c, Flow &f, Node::Type parent,
                                     int index)
 {
-    const double x = ctx.x + kListPad;
+    const double x = ctx.x + em(kPage.listPad);
     Context inner = c;
     inner.x = x;
     inner.width = std::max(1.0, ctx.x + ctx.width - x);
@@ -182,55 +184,57 @@ void TextLayoutBuilder::layNode(const Node &node, const Context &ctx, Flow &f)
     switch (node.type) {
     case Node::Paragraph: {
         const double top = placeBox(f, 0);
-        const double h = layText(node, ctx, top, ctx.x, ctx.width, textFont(kFontPx), kFontPx * kLineHeight, ctx.color);
+        const double h = layText(node, ctx, top, ctx.x, ctx.width, textFont(kPage.fontPx),
+                                 kPage.fontPx * kPage.lineHeight, ctx.color);
         m_out.boxes.push_back({BlockKind::Paragraph, top, h});
         f.y = top + h;
         break;
     }
     case Node::Heading: {
-        const double px = kFontPx * kHeadingScale[std::clamp(node.level, 1, 6) - 1];
-        const double top = placeBox(f, ctx.firstOfText ? 0 : 0.5 * px);
+        const double px = kPage.fontPx * kPage.headingScale[std::clamp(node.level, 1, 6) - 1];
+        const double top = placeBox(f, ctx.firstOfText ? 0 : kPage.headingMarginTop * px);
         const double h =
-            layText(node, ctx, top, ctx.x, ctx.width, textFont(px, true), px * kHeadingLineHeight, ctx.color);
+            layText(node, ctx, top, ctx.x, ctx.width, textFont(px, true), px * kPage.headingLineHeight, ctx.color);
         m_out.boxes.push_back({BlockKind::Heading, top, h});
         f.y = top + h;
-        f.pending = 0.1 * px;
+        f.pending = kPage.headingMarginBottom * px;
         break;
     }
     case Node::Code: {
-        const double top = placeBox(f, kCodeMargin);
-        const double h = layText(node, ctx, top + kCodePadV, ctx.x + kCodePadH, ctx.width - 2 * kCodePadH,
-                                 textFont(kFontPx * kBlockCodeScale, false, true), kCodeLineHeight, ctx.color)
-                         + 2 * kCodePadV;
+        const double top = placeBox(f, em(kPage.codeMargin));
+        const double h =
+            layText(node, ctx, top + em(kPage.codePadV), ctx.x + em(kPage.codePadH), ctx.width - 2 * em(kPage.codePadH),
+                    textFont(kPage.fontPx * kPage.blockCodeScale, false, true), kCodeLineHeight, ctx.color)
+            + 2 * em(kPage.codePadV);
         Decoration bg;
         bg.kind = Decoration::CodeBackground;
         bg.rect = QRectF(ctx.x, top, ctx.width, h);
         m_out.decorations.insert(m_out.decorations.begin(), bg);
         m_out.boxes.push_back({BlockKind::Code, top, h});
         f.y = top + h;
-        f.pending = kCodeMargin;
+        f.pending = em(kPage.codeMargin);
         break;
     }
     case Node::Rule: {
-        const double top = placeBox(f, kRuleMargin);
+        const double top = placeBox(f, em(kPage.ruleMargin));
         Decoration rule;
         rule.kind = Decoration::RuleLine;
         rule.rect = QRectF(ctx.x, top, ctx.width, 1);
         m_out.decorations.push_back(rule);
         m_out.boxes.push_back({BlockKind::Rule, top, 1});
         f.y = top + 1;
-        f.pending = kRuleMargin;
+        f.pending = em(kPage.ruleMargin);
         break;
     }
     case Node::Quote: {
-        f.pending = std::max(f.pending, kQuoteMargin);
+        f.pending = std::max(f.pending, em(kPage.quoteMargin));
         // an empty quote has no height: its margins join those around it
         if (node.children.empty())
             break;
         const std::size_t firstBox = m_out.boxes.size();
         Context inner = ctx;
-        inner.x = ctx.x + kQuoteBar + kQuotePad;
-        inner.width = std::max(1.0, ctx.width - kQuoteBar - kQuotePad);
+        inner.x = ctx.x + kPage.quoteBar + em(kPage.quotePad);
+        inner.width = std::max(1.0, ctx.width - kPage.quoteBar - em(kPage.quotePad));
         if (!ctx.checked)
             inner.color = kQuoteText;
         inner.topLevel = false;
@@ -238,9 +242,9 @@ void TextLayoutBuilder::layNode(const Node &node, const Context &ctx, Flow &f)
         const double top = m_out.boxes.size() > firstBox ? m_out.boxes[firstBox].top : placeBox(f, 0);
         Decoration bar;
         bar.kind = Decoration::QuoteBar;
-        bar.rect = QRectF(ctx.x, top, kQuoteBar, f.y - top);
+        bar.rect = QRectF(ctx.x, top, kPage.quoteBar, f.y - top);
         m_out.decorations.push_back(bar);
-        f.pending = std::max(f.pending, kQuoteMargin);
+        f.pending = std::max(f.pending, em(kPage.quoteMargin));
         break;
     }
     case Node::Bullet:
@@ -279,7 +283,7 @@ double TextLayoutBuilder::layText(const Node &node, const Context &ctx, double t
         option.setAlignment(Qt::AlignLeft);
     }
     QList<QTextLayout::FormatRange> formats;
-    const QFont mono = textFont(font.pointSizeF() * 96.0 / 72.0 * kInlineCodeScale, false, true);
+    const QFont mono = textFont(font.pointSizeF() * 96.0 / 72.0 * kPage.inlineCodeScale, false, true);
     {
         const QFontMetricsF codeMetrics(mono, layoutDevice());
         placed.codeAscent = std::round(codeMetrics.ascent());

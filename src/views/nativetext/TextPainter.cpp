@@ -17,12 +17,12 @@ void paintText(QPainter *painter, QPointF origin, const LaidOutText &text, const
     painter->save();
     painter->translate(origin);
     painter->setRenderHint(QPainter::Antialiasing, true);
-    const QFont baseFont = textFont(kFontPx);
+    const QFont baseFont = textFont(kPage.fontPx);
     for (const Decoration &d : text.decorations) {
         switch (d.kind) {
         case Decoration::CodeBackground: {
             QPainterPath path;
-            path.addRoundedRect(d.rect, 6, 6);
+            path.addRoundedRect(d.rect, kPage.codeRadius, kPage.codeRadius);
             painter->fillPath(path, kCodeBackground);
             break;
         }
@@ -78,15 +78,18 @@ void paintText(QPainter *painter, QPointF origin, const LaidOutText &text, const
                 // out too made lines wrap where the page does not (seen with
                 // a space after the code at the edge), so only the
                 // background takes it, over the neighbouring spaces.
-                const double pad = 0.3 * kFontPx * kInlineCodeScale;
+                const double pad = kPage.inlineCodePadH * kPage.fontPx * kPage.inlineCodeScale;
                 const double x1 = std::max(0.0, line.cursorToX(a) - (a == start ? pad : 0));
                 const double x2 = std::min(line.width(), line.cursorToX(b) + (b == end ? pad : 0));
                 // the code font's box and its vertical padding, on the line's baseline
                 const double baseline = p.origin.y() + line.y() + line.ascent();
-                const double top = baseline - p.codeAscent - 0.05 * kFontPx * kInlineCodeScale;
-                const double height = p.codeAscent + p.codeDescent + 0.1 * kFontPx * kInlineCodeScale;
+                const double top =
+                    baseline - p.codeAscent - kPage.inlineCodePadV * kPage.fontPx * kPage.inlineCodeScale;
+                const double height =
+                    p.codeAscent + p.codeDescent + 2 * kPage.inlineCodePadV * kPage.fontPx * kPage.inlineCodeScale;
                 QPainterPath path;
-                path.addRoundedRect(QRectF(p.origin.x() + x1, top, x2 - x1, height), 4, 4);
+                path.addRoundedRect(QRectF(p.origin.x() + x1, top, x2 - x1, height), kPage.inlineCodeRadius,
+                                    kPage.inlineCodeRadius);
                 painter->fillPath(path, kCodeBackground);
             }
         }
