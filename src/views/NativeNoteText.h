@@ -6,10 +6,11 @@
 // height, character count and title match the editor's and nothing moves
 // when a live editor takes over the note.
 
+#include "views/nativetext/TextLayout.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointF>
-#include <QRectF>
 #include <QString>
 #include <QTextLayout>
 
@@ -21,14 +22,8 @@ class QPainter;
 class NativeNoteText
 {
 public:
-    // One drawn block in the order the page lists its text blocks.
-    enum class BlockKind { Paragraph, Heading, Code, Rule };
-    struct BlockBox
-    {
-        BlockKind kind = BlockKind::Paragraph;
-        double top = 0; // from the top of the text
-        double height = 0;
-    };
+    using BlockKind = nativetext::BlockKind;
+    using BlockBox = nativetext::BlockBox;
 
     // A note longer than this (in UTF-16 units) is shown as plain text, here
     // and in the editor page (PLAIN_TEXT_LENGTH in its main.js): reading and
@@ -71,8 +66,6 @@ public:
     // such as DejaVu Sans have black-and-white smileys that would win).
     static QList<QTextLayout::FormatRange> colourEmojiFormats(const QString &text);
 
-    struct Node;
-
 private:
     void layout() const;
 
@@ -84,14 +77,9 @@ private:
     // typed in its live page, while this drawing waits unseen.
     void parse() const;
     mutable bool m_parsed = false;
-    mutable std::unique_ptr<Node> m_root;
+    mutable std::unique_ptr<nativetext::Node> m_root;
     mutable int m_characters = 0;
 
-    struct Placed;
-    struct Decoration;
     mutable bool m_laidOut = false;
-    mutable double m_height = 0;
-    mutable std::vector<BlockBox> m_boxes;
-    mutable std::vector<Placed> m_placed;
-    mutable std::vector<Decoration> m_decorations;
+    mutable nativetext::LaidOutText m_laid;
 };

@@ -62,10 +62,10 @@ constexpr double kTitleTop = 16;
 
 // The footer's count; a note too long to read as Markdown says it is shown
 // as it is written.
-QString footerText(const NativeNoteText &text, int count)
+QString footerText(bool plainText, int count)
 {
     const QString counted = NativeNoteText::countText(count);
-    return text.isPlainText() ? QCoreApplication::translate("NoteView", "Plain text \u00b7 %1").arg(counted) : counted;
+    return plainText ? QCoreApplication::translate("NoteView", "Plain text \u00b7 %1").arg(counted) : counted;
 }
 
 } // namespace
@@ -207,13 +207,13 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
         d->editorHeight = std::max(kMinEditorHeight, double(d->native.height()));
     d->picker->setSelectedColor(d->noteColor);
     d->grid->setSelectedColor(d->noteColor, false);
-    d->charCount->setText(footerText(d->native, d->nativeShown ? d->native.characterCount() : 0));
+    d->charCount->setText(footerText(d->native.isPlainText(), d->nativeShown ? d->native.characterCount() : 0));
     if (bridge) {
         d->hovered = bridge->isWindowHovered();
         d->formatBarVisible = bridge->state().visible;
         if (d->nativeShown)
             bridge->setVisibleCharCount(d->native.characterCount());
-        d->charCount->setText(footerText(d->native, bridge->visibleCharCount()));
+        d->charCount->setText(footerText(d->native.isPlainText(), bridge->visibleCharCount()));
     }
     d->toolbarTransition->setShownImmediately(d->hovered);
     d->pickerTransition->setShownImmediately(d->hovered);
@@ -428,6 +428,9 @@ void NoteView::showNative(bool shown)
                 child->removeEventFilter(this);
         }
     } else {
+        // The drawing was left alone while the page showed the text.
+        if (d->didLoadContent)
+            d->native.setMarkdown(d->content);
         takeEditorHeight(std::max(kMinEditorHeight, double(d->native.height())));
     }
     update();
@@ -546,8 +549,9 @@ void NoteView::takeEditorText(const QString &text)
     if (text == d->content)
         return;
     d->content = text;
-    // The native drawing follows, ready for when the editor goes.
-    d->native.setMarkdown(text);
+    // The native drawing is not shown: it reads the text when it is next.
+    if (d->nativeShown)
+        d->native.setMarkdown(text);
     if (d->didLoadContent && d->store)
         d->store->update(m_noteID, text);
 }
@@ -660,7 +664,9 @@ void NoteView::formatBarChanged(const FormatState &state)
 
 void NoteView::showCharCount(int count)
 {
-    d->charCount->setText(footerText(d->native, count));
+    // While the page shows the text, the drawing may hold an older one.
+    const bool plain = d->nativeShown ? d->native.isPlainText() : NativeNoteText::showsAsPlainText(d->content);
+    d->charCount->setText(footerText(plain, count));
 }
 
 void NoteView::togglePicker(bool open)

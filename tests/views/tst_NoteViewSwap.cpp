@@ -6,6 +6,7 @@
 #include "editor/PageScripts.h"
 #include "editor/TiptapEditor.h"
 #include "views/HelpKeeper.h"
+#include "views/NativeNoteText.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -203,6 +204,44 @@ private slots:
         if (attach)
             view.detachPage();
         QToolTip::hideText();
+    }
+
+    // While the page shows the note, its footer says whether the text the
+    // page has now is too long to read as Markdown; once the page goes, the
+    // native drawing shows that text, at its height.
+    void footerAndDrawingFollowThePagesText_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        const QString huge = QStringLiteral("word ").repeated(int(NativeNoteText::kPlainTextLength / 5 + 1));
+        QTest::newRow("typed past the limit") << QStringLiteral("Short") << huge;
+        QTest::newRow("cut back under it") << huge << QStringLiteral("Short");
+        QTest::newRow("stays short") << QStringLiteral("Short") << kLongText;
+    }
+    void footerAndDrawingFollowThePagesText()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        ViewFixture f(before);
+        NoteView &view = nativeView(f);
+        WidgetPage page;
+        view.attachPage(&page, true);
+        page.post(shows(before, 60));
+        page.runScripts();
+        QTRY_VERIFY(!view.isNativeShown());
+
+        QVariantMap report = shows(typed, 300);
+        report.insert(QStringLiteral("textLength"), NativeNoteText::countCharacters(typed));
+        page.post(report);
+        const bool plain = NativeNoteText::showsAsPlainText(typed);
+        QTRY_COMPARE(countLabelOf(view)->text().startsWith(QStringLiteral("Plain text")), plain);
+
+        view.detachPage();
+        QVERIFY(view.isNativeShown());
+        NativeNoteText expected;
+        expected.setWidth(view.width() - 2 * NoteView::kWebLeft);
+        expected.setMarkdown(typed);
+        QCOMPARE(view.editorHeight(), std::max(NoteView::kMinEditorHeight, double(expected.height())));
     }
 
     // A note that gives its page back is drawn natively with the text the
