@@ -323,10 +323,11 @@ void WebEngineEditorPage::afterScripts(std::function<void()> done)
     // The page runs scripts in the order they were sent, so this one's result
     // comes back after all before it ran, and after the edits it had not
     // reported yet. A dropped script answers with no value.
-    m_page->runJavaScript(QStringLiteral("window.editorAPI?.flushReports(), 0"), [alive = m_alive, done = std::move(done)](const QVariant &result) {
-        if (*alive && result.isValid())
-            done();
-    });
+    m_page->runJavaScript(QStringLiteral("window.editorAPI?.flushReports(), 0"),
+                          [alive = m_alive, done = std::move(done)](const QVariant &result) {
+                              if (*alive && result.isValid())
+                                  done();
+                          });
 }
 
 void WebEngineEditorPage::load()
