@@ -5,6 +5,7 @@
 #include "editor/EditorBridge.h"
 #include "editor/EditorPage.h"
 #include "editor/PendingKeys.h"
+#include "models/NoteMetrics.h"
 #include "models/NoteStore.h"
 #include "views/NoteView.h"
 #include "windows/Arrangement.h"
@@ -137,7 +138,7 @@ void NoteWindowController::showWindow()
     if (m_view->isNativeShown()) {
         m_view->prepareWidth(m_window->width());
         // As the page would: a text as high as the least height says nothing.
-        if (std::abs(m_view->editorHeight() - NoteView::kMinEditorHeight) > 1)
+        if (std::abs(m_view->editorHeight() - notemetrics::kMinEditorHeight) > 1)
             resizeToFit(m_view->editorHeight());
     }
     m_window->show();
