@@ -8,7 +8,8 @@ min and max) beside the goals:
 
   * start-up: from just before the process is started to the moment the last
     note window shows its text, drawn natively or by a page (the app's
-    `veltrop: ready <uuid> <steady-ms>` lines, VELTROP_TRACE_READY=1);
+    `veltrop: ready <uuid> <steady-ms>` lines, the veltrop.trace logging
+    category, which the harness turns on);
   * memory: PSS of the app and all its descendants (QtWebEngineProcess
     children), summed from /proc/<pid>/smaps_rollup: once right when every
     note is shown, before the web engine starts (the app's `veltrop: engine`

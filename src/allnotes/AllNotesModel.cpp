@@ -4,6 +4,7 @@
 #include "allnotes/NoteSearch.h"
 #include "allnotes/NoteWindowRegistry.h"
 #include "models/NoteStore.h"
+#include "models/ReferenceTime.h"
 #include "views/NativeNoteText.h"
 
 #include <algorithm>
@@ -69,9 +70,9 @@ QVariant AllNotesModel::searchData(const Note &note, int role, const allnotes::S
 {
     switch (role) {
     case UpdatedAtRole:
-        return fromReferenceTime(note.updatedAt);
+        return referenceDateTime(note.updatedAt);
     case DateTextRole:
-        return dateText(fromReferenceTime(note.updatedAt), QDateTime::currentDateTime());
+        return dateText(referenceDateTime(note.updatedAt), QDateTime::currentDateTime());
     case TitleMatchesRole:
         return rangesVariant(search.ranges(note.title()));
     case SnippetRole:
@@ -93,13 +94,6 @@ void AllNotesModel::windowsChanged()
 {
     if (!m_rows.isEmpty())
         emit dataChanged(index(0), index(int(m_rows.size()) - 1), {WindowShownRole, WindowShownTextRole});
-}
-
-QDateTime AllNotesModel::fromReferenceTime(double seconds)
-{
-    // 2001-01-01 00:00:00 UTC in Unix time.
-    constexpr qint64 kReferenceEpoch = 978307200;
-    return QDateTime::fromMSecsSinceEpoch(kReferenceEpoch * 1000 + qint64(seconds * 1000));
 }
 
 QString AllNotesModel::dateText(const QDateTime &changed, const QDateTime &now)

@@ -67,8 +67,6 @@ public:
     // A last-changed time for a row, seen at `now`: the time of day for today,
     // day and month for this year, else day, month and year.
     static QString dateText(const QDateTime &changed, const QDateTime &now);
-    // Seconds since 2001 (the notes' own timestamps) as a date and time.
-    static QDateTime fromReferenceTime(double seconds);
     static QString windowShownText(int shown);
     // The roles every list of notes gives alike (dates, search places).
     static QVariant searchData(const Note &note, int role, const allnotes::SearchText &search);

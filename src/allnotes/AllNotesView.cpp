@@ -12,6 +12,7 @@
 #include "platform/Appearance.h"
 #include "platform/Glass.h"
 #include "platform/Icons.h"
+#include "platform/Trace.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -22,8 +23,6 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 namespace {
 
@@ -600,8 +599,7 @@ void AllNotesView::paintEvent(QPaintEvent *)
 void AllNotesView::traceListed()
 {
     // For end-to-end tests: which notes the list shows, once it settled.
-    static const bool trace = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
-    if (!trace)
+    if (!trace::enabled())
         return;
     QAbstractItemModel *model = listedModel();
     QStringList ids;
@@ -614,7 +612,7 @@ void AllNotesView::traceListed()
     if (line == m_lastTrace)
         return;
     m_lastTrace = line;
-    std::fprintf(stderr, "veltrop: listed %s\n", qPrintable(line));
+    trace::line(QStringLiteral("listed ") + line);
 }
 
 void AllNotesView::updateMessage()

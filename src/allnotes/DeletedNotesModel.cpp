@@ -4,6 +4,7 @@
 #include "allnotes/AllNotesModel.h"
 #include "allnotes/NoteSearch.h"
 #include "allnotes/NoteWindowRegistry.h"
+#include "models/ReferenceTime.h"
 #include "views/NativeNoteText.h"
 
 DeletedNotesModel::DeletedNotesModel(DeletedNotes *deleted, QObject *parent)
@@ -64,7 +65,7 @@ QVariant DeletedNotesModel::data(const QModelIndex &index, int role) const
         return int(NoteWindowRegistry::WindowShown::Closed);
     case AllNotesModel::WindowShownTextRole:
         return tr("Deleted %1")
-            .arg(AllNotesModel::dateText(AllNotesModel::fromReferenceTime(m_listed.at(index.row()).deletedAt),
+            .arg(AllNotesModel::dateText(referenceDateTime(m_listed.at(index.row()).deletedAt),
                                          QDateTime::currentDateTime()));
     default:
         return AllNotesModel::searchData(note, role, m_search);

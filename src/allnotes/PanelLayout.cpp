@@ -37,7 +37,7 @@ std::optional<QRect> heightAdjusted(const QRect &current, double requestedHeight
 
 geo::Rect replacementFrame(const geo::Rect &oldFrame)
 {
-    return {oldFrame.x, oldFrame.maxY() - kNewNoteHeight, kNewNoteWidth, kNewNoteHeight};
+    return {oldFrame.x, oldFrame.maxY() - notemetrics::kNoteHeight, notemetrics::kNoteWidth, notemetrics::kNoteHeight};
 }
 
 std::optional<geo::Rect> deleteListedNote(NoteStore &store, NoteWindowRegistry &registry, const QUuid &noteIDRef,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "models/Note.h"
+#include "models/NoteMetrics.h"
 #include "platform/Geometry.h"
 
 #include <QRect>
@@ -17,7 +18,7 @@ namespace allnotes {
 
 inline constexpr int kPanelWidth = 280;
 inline constexpr int kMaxPanelHeight = 240;
-inline constexpr int kCornerRadius = 24;
+using notemetrics::kCornerRadius;
 inline constexpr int kRowHeight = 52;
 // Three and a half rows; the list scrolls beyond.
 inline constexpr int kMaxListHeight = 184;
@@ -26,10 +27,6 @@ inline constexpr int kSearchBandHeight = 36;
 inline constexpr int kOuterMargin = 8;
 inline constexpr int kSearchAreaHeight = kSearchBandHeight + 2 * kOuterMargin;
 inline constexpr int kListGap = 4;
-
-// The size of the note that replaces a deleted source note.
-inline constexpr double kNewNoteWidth = 320;
-inline constexpr double kNewNoteHeight = 180;
 
 // The height of the list itself for n listed notes (0 when none).
 int listHeight(int listedNotes);

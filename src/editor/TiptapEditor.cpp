@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr double kMinimumHeight = 56;
-
 std::optional<QVariantMap> asMap(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -265,7 +263,7 @@ void TiptapEditor::applyContentUpdate(const QVariantMap &body)
     }
 
     if (const std::optional<double> h = asNumber(body.value(QStringLiteral("height")))) {
-        const double height = std::max(*h, kMinimumHeight);
+        const double height = std::max(*h, notemetrics::kMinEditorHeight);
         if (std::abs(height - m_editorHeight) > 1) {
             m_editorHeight = height;
             emit editorHeightChanged(height);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/EditorPage.h"
+#include "models/NoteMetrics.h"
 
 #include <QObject>
 #include <QPointer>
@@ -74,7 +75,7 @@ private:
     bool m_ownsPage = true;
     QPointer<EditorBridge> m_bridge;
     QString m_text;
-    double m_editorHeight = 56;
+    double m_editorHeight = notemetrics::kMinEditorHeight;
     bool m_isLoaded = false;
     bool m_isUpdatingFromJS = false;
     QString m_lastSyncedText;

@@ -95,6 +95,13 @@ void syncFolder(const QByteArray &folder)
     ::close(fd);
 }
 
+// A file moved aside is reported once, here, whoever moved it.
+QString keptAs(const QString &path, const QString &target)
+{
+    qWarning("Veltrop: %s could not be read; it was kept as %s.", qUtf8Printable(path), qUtf8Printable(target));
+    return target;
+}
+
 } // namespace
 
 Identity identify(const QString &path)
@@ -194,7 +201,7 @@ QString moveAside(const QString &path, const QString &stamp, QString *error)
         int code = 0;
         if (::link(QFile::encodeName(path).constData(), native.constData()) == 0) {
             if (::unlink(QFile::encodeName(path).constData()) == 0)
-                return target;
+                return keptAs(path, target);
             code = errno;
             ::unlink(native.constData());
         } else if (errno == EEXIST) {
@@ -202,7 +209,7 @@ QString moveAside(const QString &path, const QString &stamp, QString *error)
         } else if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
             continue;
         } else if (::rename(QFile::encodeName(path).constData(), native.constData()) == 0) {
-            return target;
+            return keptAs(path, target);
         } else {
             code = errno;
         }

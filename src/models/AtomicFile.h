@@ -58,7 +58,8 @@ Contents readFile(const QString &path);
 
 // Moves a file that cannot be read out of the way, to
 // <path>.unreadable-<stamp>[-n], without replacing anything already there.
-// Returns the new path; empty when it could not be moved (error says why).
+// Returns the new path, which the log is told; empty when it could not be
+// moved (error says why).
 QString moveAside(const QString &path, const QString &stamp, QString *error = nullptr);
 
 // Removes the temporary files replaceFile leaves when the process dies

@@ -3,10 +3,9 @@
 
 #include "models/AtomicFile.h"
 #include "models/NotesFile.h"
+#include "models/ReferenceTime.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,8 +17,6 @@
 #include <system_error>
 
 namespace {
-
-constexpr double kReferenceEpochOffset = 978307200.0; // 1970 to 2001, in seconds
 
 // The fewest digits that read back as the same double, as in the notes file.
 QByteArray numberText(double value)
@@ -112,15 +109,14 @@ void DeletedNotes::reload()
     // What could not be written yet exists only here: the file is older.
     if (m_filePath.isEmpty() || m_unsaved)
         return;
-    QFile file(m_filePath);
-    if (!file.exists()) {
+    const atomicfile::Contents contents = atomicfile::readFile(m_filePath);
+    if (contents.state == atomicfile::Contents::State::Missing) {
         m_entries.clear();
         return;
     }
-    if (!file.open(QIODevice::ReadOnly))
+    if (contents.state == atomicfile::Contents::State::Unreadable)
         return; // kept as we knew it; the next write tries again
-    const QByteArray bytes = file.readAll();
-    file.close();
+    const QByteArray &bytes = contents.bytes;
     if (bytes.trimmed().isEmpty()) {
         m_entries.clear();
         return;
@@ -137,14 +133,11 @@ void DeletedNotes::reload()
 
 bool DeletedNotes::moveAsideUnreadable()
 {
-    const auto stamp = QDateTime::fromSecsSinceEpoch(qint64(std::floor(m_now() + kReferenceEpochOffset)), Qt::UTC)
-                           .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString target = atomicfile::moveAside(m_filePath, stamp);
+    const QString target = atomicfile::moveAside(m_filePath, referenceStamp(m_now()));
     if (target.isEmpty()) {
         qWarning("Veltrop: %s could not be read and cannot be moved aside.", qUtf8Printable(m_filePath));
         return false;
     }
-    qWarning("Veltrop: %s could not be read; it was kept as %s.", qUtf8Printable(m_filePath), qUtf8Printable(target));
     return true;
 }
 

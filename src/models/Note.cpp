@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "models/Note.h"
 
-#include <chrono>
-
 namespace {
 
 // A title is at most this many UTF-16 units, more than any window shows.
 constexpr qsizetype kTitleLength = 256;
-
-// Seconds between 1970-01-01 and 2001-01-01, both UTC.
-constexpr double kReferenceEpochOffset = 978307200.0;
 
 bool isNewline(char16_t c)
 {
@@ -48,13 +43,6 @@ QStringView withoutHeadingMarker(QStringView line)
 }
 
 } // namespace
-
-double referenceTimeNow()
-{
-    using namespace std::chrono;
-    const auto sinceUnixEpoch = duration_cast<duration<double>>(system_clock::now().time_since_epoch());
-    return sinceUnixEpoch.count() - kReferenceEpochOffset;
-}
 
 Note::Note()
     : id(QUuid::createUuid())

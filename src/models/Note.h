@@ -2,12 +2,10 @@
 #pragma once
 
 #include "models/NoteColor.h"
+#include "models/ReferenceTime.h"
 
 #include <QString>
 #include <QUuid>
-
-// Seconds since 2001-01-01 00:00:00 UTC, read from the system clock.
-double referenceTimeNow();
 
 // One note. A plain value: copies are independent.
 struct Note

@@ -3,6 +3,7 @@
 
 #include "models/AtomicFile.h"
 #include "models/NotesFile.h"
+#include "models/ReferenceTime.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,8 +18,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double kReferenceEpochOffset = 978307200.0; // 1970 to 2001, in seconds
 
 class SystemClock final : public StoreClock
 {
@@ -312,11 +311,7 @@ void NoteStore::scheduleSave()
 
 QString NoteStore::timeStamp() const
 {
-    double now = m_clock->now();
-    if (!std::isfinite(now))
-        now = 0;
-    return QDateTime::fromSecsSinceEpoch(qint64(std::floor(now + kReferenceEpochOffset)), Qt::UTC)
-        .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    return referenceStamp(m_clock->now());
 }
 
 QString NoteStore::saveFailure() const
@@ -414,8 +409,6 @@ bool NoteStore::keepUnreadableFile()
         saveFailed(tr("Your notes file %1 could not be read and cannot be moved aside.").arg(m_saveFilePath));
         return false;
     }
-    qWarning("Veltrop: %s could not be read; it was kept as %s.", qUtf8Printable(m_saveFilePath),
-             qUtf8Printable(target));
     m_mustPreserveUnreadable = false;
     emit announced(tr("Your notes file could not be read; it was kept as %1.").arg(target));
     return true;

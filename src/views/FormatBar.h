@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "models/NoteMetrics.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -29,7 +31,7 @@ public:
     static constexpr int kMargin = 2;
     static constexpr double kHoverCircle = 28;
     static constexpr double kIconSize = 17;
-    static constexpr QSize kPanelSize{160, 40};
+    static constexpr QSize kPanelSize{notemetrics::kFormatPanelWidth, notemetrics::kFormatPanelHeight};
     // 4 × 32 + 3 × 2 + 2 × 2 by 32 + 2 × 2.
     static constexpr QSize kBarSize{4 * kButtonSize + 3 * kSpacing + 2 * kMargin, kButtonSize + 2 * kMargin};
 

@@ -5,6 +5,7 @@
 #include "editor/PageScripts.h"
 #include "editor/PendingKeys.h"
 #include "editor/TiptapEditor.h"
+#include "models/NoteMetrics.h"
 #include "models/NoteStore.h"
 #include "platform/Appearance.h"
 #include "platform/ClickSound.h"
@@ -39,6 +40,12 @@
 
 #include <algorithm>
 #include <cmath>
+
+using notemetrics::kCornerRadius;
+using notemetrics::kFooterHeight;
+using notemetrics::kHeaderHeight;
+using notemetrics::kMinEditorHeight;
+constexpr double kWebLeft = notemetrics::kContentInset;
 
 namespace {
 
@@ -198,7 +205,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     // so the window is sized once, to the text.
     const auto stored = store ? store->note(noteID) : std::nullopt;
     d->native.setAccent(NativeNoteText::accentColor(editorAccent(d->noteColor)));
-    d->native.setWidth(320 - 2 * kWebLeft); // the view's first size, below
+    d->native.setWidth(notemetrics::kNoteWidth - 2 * kWebLeft); // the view's first size, below
     d->native.setMarkdown(stored ? stored->content : QString());
     // A page of its own from the start (tests, snapshots) shows the text
     // itself; only lent pages take over from the native drawing.
@@ -247,7 +254,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     connect(d->grid, &ColorSwatchGrid::closeRequested, this, &NoteView::closePickerAway);
     connect(d->grid, &ColorSwatchGrid::swatchChosen, this, &NoteView::chooseColor);
 
-    resize(320, 180);
+    resize(int(notemetrics::kNoteWidth), int(notemetrics::kNoteHeight));
     relayout();
 }
 

@@ -27,11 +27,6 @@ class NoteView : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr double kHeaderHeight = 56;
-    static constexpr double kFooterHeight = 52;
-    static constexpr double kWebLeft = 16;
-    static constexpr double kCornerRadius = 24;
-    static constexpr double kMinEditorHeight = 56;
     static constexpr double kFadeHeight = 52;
     static constexpr double kWashOpacity = 0.05;
 

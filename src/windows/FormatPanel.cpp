@@ -2,7 +2,7 @@
 #include "windows/FormatPanel.h"
 
 #include "editor/EditorBridge.h"
-
+#include "models/NoteMetrics.h"
 #include "platform/Glass.h"
 #include "platform/WindowShape.h"
 #include "views/FormatBar.h"
@@ -32,12 +32,12 @@ FormatPanel::FormatPanel(EditorBridge *bridge, QWidget *noteWindow)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(notemetrics::kFormatPanelWidth, notemetrics::kFormatPanelHeight);
 
     auto *bar = new FormatBar(bridge, this);
     m_bar = bar;
     // The bar draws its own capsule and shadow; the panel around it stays clear.
-    m_bar->move((kWidth - m_bar->width()) / 2, (kHeight - m_bar->height()) / 2);
+    m_bar->move((width() - m_bar->width()) / 2, (height() - m_bar->height()) / 2);
     windowshape::keepShaped(this, [bar = QPointer<FormatBar>(bar)](const QSize &) {
         return bar ? Glass::capsulePath(bar->capsuleRect()).translated(bar->pos()) : QPainterPath();
     });

@@ -13,8 +13,6 @@ class FormatPanel : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 160;
-    static constexpr int kHeight = 40;
     static constexpr double kCornerRadius = 20;
 
     FormatPanel(EditorBridge *bridge, QWidget *noteWindow);

@@ -5,7 +5,9 @@
 #include "editor/EditorBridge.h"
 #include "editor/EditorPage.h"
 #include "editor/PendingKeys.h"
+#include "models/NoteMetrics.h"
 #include "models/NoteStore.h"
+#include "platform/Trace.h"
 #include "views/NoteView.h"
 #include "windows/Arrangement.h"
 #include "windows/FormatPanel.h"
@@ -21,9 +23,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 
 NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, WindowManager *manager, EditorPage *page,
                                            QObject *parent)
@@ -91,31 +91,20 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, W
 
     // Benchmarks and end-to-end tests wait for this line instead of guessing
     // when the note's text is on screen (drawn natively or by its page).
-    static const bool traceReady = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
     connect(m_view, &NoteView::textOnScreen, this, [this] {
         const bool first = !m_shownText;
         m_shownText = true;
-        if (traceReady) {
-            std::fprintf(stderr, "veltrop: ready %s %lld\n", qPrintable(m_noteID.toString(QUuid::WithoutBraces)),
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    std::chrono::steady_clock::now().time_since_epoch())
-                                                    .count()));
-            std::fflush(stderr);
-        }
+        trace::line(QStringLiteral("ready %1 %2").arg(m_noteID.toString(QUuid::WithoutBraces)).arg(trace::steadyMs()));
         if (first)
             emit textOnScreen();
     });
     // Which notes have a live editor, for end-to-end tests and the benchmark.
-    if (traceReady) {
-        connect(m_view, &NoteView::nativeShownChanged, this, [this](bool native) {
-            std::fprintf(stderr, "veltrop: %s %s %lld\n", native ? "native" : "live",
-                         qPrintable(m_noteID.toString(QUuid::WithoutBraces)),
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    std::chrono::steady_clock::now().time_since_epoch())
-                                                    .count()));
-            std::fflush(stderr);
-        });
-    }
+    connect(m_view, &NoteView::nativeShownChanged, this, [this](bool native) {
+        trace::line(QStringLiteral("%1 %2 %3")
+                        .arg(native ? QStringLiteral("native") : QStringLiteral("live"),
+                             m_noteID.toString(QUuid::WithoutBraces))
+                        .arg(trace::steadyMs()));
+    });
 
     setupFormatPanel();
     m_bridge->setPinned(isPinned());
@@ -137,7 +126,7 @@ void NoteWindowController::showWindow()
     if (m_view->isNativeShown()) {
         m_view->prepareWidth(m_window->width());
         // As the page would: a text as high as the least height says nothing.
-        if (std::abs(m_view->editorHeight() - NoteView::kMinEditorHeight) > 1)
+        if (std::abs(m_view->editorHeight() - notemetrics::kMinEditorHeight) > 1)
             resizeToFit(m_view->editorHeight());
     }
     m_window->show();
@@ -302,11 +291,7 @@ void NoteWindowController::pollHover()
         };
         if (active != m_noteID && (pointerMoved || !active || !stillUnder(*active))) {
             m_manager->setActiveNoteID(m_noteID);
-            static const bool traceTarget = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
-            if (traceTarget) {
-                std::fprintf(stderr, "veltrop: target %s\n", qPrintable(m_noteID.toString(QUuid::WithoutBraces)));
-                std::fflush(stderr);
-            }
+            trace::line(QStringLiteral("target ") + m_noteID.toString(QUuid::WithoutBraces));
         }
     }
     if (hovered == m_bridge->isWindowHovered())
@@ -318,11 +303,8 @@ void NoteWindowController::pollHover()
         m_manager->noteHovered(m_noteID, hovered);
     // End-to-end tests wait for this line before acting on "the note under
     // the pointer".
-    static const bool traceHover = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
-    if (traceHover && hovered) {
-        std::fprintf(stderr, "veltrop: hovered %s\n", qPrintable(m_noteID.toString(QUuid::WithoutBraces)));
-        std::fflush(stderr);
-    }
+    if (hovered)
+        trace::line(QStringLiteral("hovered ") + m_noteID.toString(QUuid::WithoutBraces));
 }
 
 FormatPanel *NoteWindowController::formatPanel()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "models/NoteMetrics.h"
 #include "platform/Geometry.h"
 
 #include <QRectF>
@@ -14,20 +15,18 @@
 // Nothing here touches a window, so every rule is testable as numbers.
 namespace placement {
 
-inline constexpr double kNoteWidth = 320;
-inline constexpr double kNoteHeight = 180;
-inline constexpr double kHeaderHeight = 56; // editor's top edge below the window's top edge
-inline constexpr double kFooterHeight = 52;
-inline constexpr double kWebLeft = 16;  // editor's left edge right of the window's left edge
-inline constexpr double kBarH = 40;     // format panel height
-inline constexpr double kBarHalfW = 80; // half the format panel width
+using notemetrics::kCascadeStep;
+using notemetrics::kFooterHeight;
+using notemetrics::kHeaderHeight;
+using notemetrics::kNoteHeight;
+using notemetrics::kNoteWidth;
+inline constexpr double kWebLeft = notemetrics::kContentInset;
+inline constexpr double kBarH = notemetrics::kFormatPanelHeight;
+inline constexpr double kBarHalfW = notemetrics::kFormatPanelWidth / 2.0;
 // The window's three buttons with the room around them that takes their
 // presses: x and y (down from the window's top-left) of its far corner.
 inline constexpr double kWindowButtonsRight = 78;
 inline constexpr double kWindowButtonsBottom = 34;
-// One step of every cascade: new notes moved off a taken place, notes opened
-// from the panel beside their source.
-inline constexpr double kCascadeStep = 28;
 inline constexpr double kNewNoteGap = 12;
 // Used when no screen is known at all.
 inline constexpr geo::Rect kFallbackVisibleFrame{0, 0, 1440, 900};
@@ -85,7 +84,7 @@ geo::Point allNotesOriginForSearch(std::optional<geo::Rect> source, geo::Size pa
 class WindowFitting
 {
 public:
-    double currentEditorHeight = 56;
+    double currentEditorHeight = notemetrics::kMinEditorHeight;
     bool isHeightManuallyReduced = false;
 
     // Records the new content height and answers the frame the window should

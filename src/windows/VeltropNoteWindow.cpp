@@ -495,7 +495,7 @@ void VeltropNoteWindow::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     const QBrush background = palette().window();
-    const int r = int(std::ceil(std::min(kCornerRadius, std::min(width(), height()) / 2.0)));
+    const int r = int(std::ceil(std::min(notemetrics::kCornerRadius, std::min(width(), height()) / 2.0)));
     const int w = width();
     const int h = height();
     for (const QRect &corner :

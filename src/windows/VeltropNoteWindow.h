@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "models/NoteMetrics.h"
 #include "platform/Geometry.h"
 
 #include <QPointF>
@@ -90,9 +91,6 @@ public:
     static constexpr int kHideDurationMs = 150;
     static constexpr int kActiveStateDurationMs = 200;
 
-    // The card's corners, which the mask of an opaque window follows.
-    static constexpr double kCornerRadius = 24;
-
     explicit VeltropNoteWindow(QWidget *parent = nullptr);
     ~VeltropNoteWindow() override;
 
@@ -103,7 +101,7 @@ public:
     bool isTranslucent() const { return m_translucent; }
     // The part of an opaque window of this size that is shown: the rounded
     // card, pixels whose centre lies inside it.
-    static QRegion cornerMask(QSize size, double radius = kCornerRadius);
+    static QRegion cornerMask(QSize size, double radius = notemetrics::kCornerRadius);
 
     // The widget that fills the window, under the buttons.
     void setContent(QWidget *content);

@@ -5,6 +5,7 @@
 #include "editor/WebEngineEditorPage.h"
 #include "models/DeletedNotes.h"
 #include "models/NoteStore.h"
+#include "platform/Trace.h"
 #include "platform/WindowSystem.h"
 #include "windows/Arrangement.h"
 #include "windows/NewNoteTyping.h"
@@ -25,9 +26,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-
-#include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -211,14 +209,7 @@ void WindowManager::startLiveEditors()
     m_liveEditorsStarted = true;
     if (m_liveEditorsFallback)
         m_liveEditorsFallback->stop();
-    static const bool trace = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
-    if (trace) {
-        std::fprintf(stderr, "veltrop: engine %lld\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                std::chrono::steady_clock::now().time_since_epoch())
-                                                .count()));
-        std::fflush(stderr);
-    }
+    trace::line(QStringLiteral("engine %1").arg(trace::steadyMs()));
     m_pool->start();
     if (m_focusedNote && m_controllers.contains(*m_focusedNote))
         m_pool->setFocused(m_focusedNote);

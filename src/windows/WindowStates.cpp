@@ -2,6 +2,7 @@
 #include "windows/WindowStates.h"
 
 #include "models/AtomicFile.h"
+#include "models/ReferenceTime.h"
 #include "windows/Placement.h"
 #include "windows/Screens.h"
 
@@ -276,8 +277,7 @@ bool WindowStateStore::keepUnreadableFile()
         m_mustPreserveUnreadable = false;
         return true;
     }
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString target = atomicfile::moveAside(m_filePath, stamp);
+    const QString target = atomicfile::moveAside(m_filePath, referenceStamp(referenceTimeNow()));
     if (target.isEmpty()) {
         if (!m_lastWriteFailed)
             qWarning("Veltrop: %s could not be read and cannot be moved aside; window places are not being saved.",
@@ -286,7 +286,6 @@ bool WindowStateStore::keepUnreadableFile()
         setSaveFailure(tr("%1 could not be read and cannot be moved aside.").arg(m_filePath));
         return false;
     }
-    qWarning("Veltrop: %s could not be read; it was kept as %s.", qUtf8Printable(m_filePath), qUtf8Printable(target));
     m_mustPreserveUnreadable = false;
     return true;
 }

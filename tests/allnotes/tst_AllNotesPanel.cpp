@@ -8,6 +8,7 @@
 #include "allnotes/NoteRowDelegate.h"
 
 #include "allnotes/PanelLayout.h"
+#include "models/ReferenceTime.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -897,8 +898,7 @@ void TestAllNotesPanel::rowsShowDateAndWindow()
     showAndWait(f);
     const QModelIndex row = f.view()->model()->index(1);
     QCOMPARE(row.data(AllNotesModel::WindowShownTextRole).toString(), shown);
-    QCOMPARE(row.data(AllNotesModel::UpdatedAtRole).toDateTime(),
-             AllNotesModel::fromReferenceTime(f.store->notes().at(1).updatedAt));
+    QCOMPARE(row.data(AllNotesModel::UpdatedAtRole).toDateTime(), referenceDateTime(f.store->notes().at(1).updatedAt));
 }
 
 QTEST_MAIN(TestAllNotesPanel)

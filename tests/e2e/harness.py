@@ -132,7 +132,8 @@ class App:
         env = dict(os.environ)
         env.update(DISPLAY=self.display.name, XDG_DATA_HOME=self.data, XDG_RUNTIME_DIR=self.runtime,
                    XDG_STATE_HOME=self.state, XDG_CONFIG_HOME=self.config,
-                   QT_QPA_PLATFORM="xcb", QTWEBENGINE_DISABLE_SANDBOX="1", VELTROP_TRACE_READY="1")
+                   QT_QPA_PLATFORM="xcb", QTWEBENGINE_DISABLE_SANDBOX="1",
+                   QT_LOGGING_RULES="veltrop.trace.debug=true")
         env.pop("WAYLAND_DISPLAY", None)
         return env
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "models/Note.h"
 #include "models/NoteColor.h"
+#include "models/ReferenceTime.h"
 
 #include <QDateTime>
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +23,8 @@ private slots:
     void colors();
     void colorFromRawValueIsExact_data();
     void colorFromRawValueIsExact();
+    void referenceTimes_data();
+    void referenceTimes();
 };
 
 void NoteTest::title_data()
@@ -191,6 +195,33 @@ void NoteTest::colorFromRawValueIsExact()
     QFETCH(QString, raw);
     QCOMPARE(noteColorFromRawValue(QStringView(raw)), std::nullopt);
     QCOMPARE(noteColorFromRawValue(std::string_view(raw.toStdString())), std::nullopt);
+}
+
+void NoteTest::referenceTimes_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QDateTime>("utc"); // null: no date to show
+    QTest::addColumn<QString>("stamp");
+    const auto at = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+    };
+    QTest::newRow("the epoch") << 0.0 << at(2001, 1, 1, 0, 0, 0, 0) << "20010101T000000Z";
+    QTest::newRow("milliseconds kept, stamp in whole seconds")
+        << 86400.25 << at(2001, 1, 2, 0, 0, 0, 250) << "20010102T000000Z";
+    QTest::newRow("a recent date") << 700000000.0 << at(2023, 3, 8, 20, 26, 40, 0) << "20230308T202640Z";
+    QTest::newRow("before 2001, stamp rounded down") << -1.5 << at(2000, 12, 31, 23, 59, 58, 500) << "20001231T235958Z";
+    QTest::newRow("not a number stamps the epoch")
+        << std::numeric_limits<double>::quiet_NaN() << QDateTime() << "20010101T000000Z";
+}
+
+void NoteTest::referenceTimes()
+{
+    QFETCH(double, seconds);
+    QFETCH(QDateTime, utc);
+    QFETCH(QString, stamp);
+    if (utc.isValid())
+        QCOMPARE(referenceDateTime(seconds).toUTC(), utc);
+    QCOMPARE(referenceStamp(seconds), stamp);
 }
 
 QTEST_GUILESS_MAIN(NoteTest)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "models/NoteMetrics.h"
 #include "platform/Glass.h"
 #include "views/NoteView.h"
 #include "views/Painting.h"
@@ -23,7 +24,7 @@ QColor white(qreal alpha)
 void paintLayers(QPainter &p, QSizeF size, const std::optional<QColor> &wash, bool blurred)
 {
     const QRectF r(QPointF(0, 0), size);
-    const QPainterPath card = Glass::roundedRectPath(r, NoteView::kCornerRadius);
+    const QPainterPath card = Glass::roundedRectPath(r, notemetrics::kCornerRadius);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.fillPath(card, Glass::regularFill(blurred));
@@ -38,7 +39,7 @@ void paintLayers(QPainter &p, QSizeF size, const std::optional<QColor> &wash, bo
     p.fillPath(card, QColor::fromRgbF(0, 0, 0, 0.08f));
     QPen border(QColor::fromRgbF(0, 0, 0, 0.35f), 1);
     border.setMiterLimit(10);
-    p.strokePath(Glass::roundedRectPath(r.adjusted(0.5, 0.5, -0.5, -0.5), NoteView::kCornerRadius - 0.5), border);
+    p.strokePath(Glass::roundedRectPath(r.adjusted(0.5, 0.5, -0.5, -0.5), notemetrics::kCornerRadius - 0.5), border);
     if (wash)
         p.fillPath(card, views::withOpacity(*wash, NoteView::kWashOpacity));
 }
@@ -108,7 +109,7 @@ void NoteCardTest::onePassLooksLikeTheLayers()
     // anti-aliased rim, where each layer covers part of a pixel, a few levels
     // apart (up to 9 over nothing); a lost hairline or border would be 18+.
     const QRect inside =
-        QRect(QPoint(0, 0), size).adjusted(3, int(NoteView::kCornerRadius), -3, -int(NoteView::kCornerRadius));
+        QRect(QPoint(0, 0), size).adjusted(3, int(notemetrics::kCornerRadius), -3, -int(notemetrics::kCornerRadius));
     int worstInside = 0;
     int worstRim = 0;
     QPoint worstAt;

@@ -5,6 +5,7 @@
 
 #include "editor/PageScripts.h"
 #include "editor/TiptapEditor.h"
+#include "models/NoteMetrics.h"
 #include "views/HelpKeeper.h"
 #include "views/NativeNoteText.h"
 
@@ -79,7 +80,7 @@ private slots:
         f.view = std::make_unique<NoteView>(f.id, f.store.get(), &f.bridge, nullptr);
         NoteView &view = *f.view;
         const double nativeHeight = view.editorHeight();
-        QVERIFY(nativeHeight > NoteView::kMinEditorHeight + 100);
+        QVERIFY(nativeHeight > notemetrics::kMinEditorHeight + 100);
         QVERIFY(view.isNativeShown());
         QVERIFY(!view.editor());
         view.resize(320, 400);
