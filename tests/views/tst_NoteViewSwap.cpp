@@ -240,9 +240,9 @@ private slots:
         view.detachPage();
         QVERIFY(view.isNativeShown());
         NativeNoteText expected;
-        expected.setWidth(view.width() - 2 * NoteView::kWebLeft);
+        expected.setWidth(view.width() - 2 * notemetrics::kContentInset);
         expected.setMarkdown(typed);
-        QCOMPARE(view.editorHeight(), std::max(NoteView::kMinEditorHeight, double(expected.height())));
+        QCOMPARE(view.editorHeight(), std::max(notemetrics::kMinEditorHeight, double(expected.height())));
     }
 
     // A note that gives its page back is drawn natively with the text the
