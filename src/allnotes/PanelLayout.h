@@ -27,10 +27,6 @@ inline constexpr int kOuterMargin = 8;
 inline constexpr int kSearchAreaHeight = kSearchBandHeight + 2 * kOuterMargin;
 inline constexpr int kListGap = 4;
 
-// The size of the note that replaces a deleted source note.
-inline constexpr double kNewNoteWidth = 320;
-inline constexpr double kNewNoteHeight = 180;
-
 // The height of the list itself for n listed notes (0 when none).
 int listHeight(int listedNotes);
 
@@ -41,10 +37,6 @@ int panelHeight(int listedNotes);
 // `requestedHeight`: clamped to the maximum, top edge and width held. None when
 // the change is a point or less.
 std::optional<QRect> heightAdjusted(const QRect &current, double requestedHeight);
-
-// Where the fresh note that replaces a deleted source note goes: the old
-// window's left edge and top edge, at the size of a new note.
-geo::Rect replacementFrame(const geo::Rect &oldFrame);
 
 // Deletes a note from the list: its window closes; when it was the note the
 // panel was opened from, a fresh empty note takes that window's place, behind

@@ -6,8 +6,8 @@
 #include "editor/EditorPage.h"
 #include "editor/PendingKeys.h"
 #include "models/NoteStore.h"
+#include "platform/NewNotePlace.h"
 #include "views/NoteView.h"
-#include "windows/Arrangement.h"
 #include "windows/FormatPanel.h"
 #include "windows/HoverPoll.h"
 #include "windows/Screens.h"
@@ -35,7 +35,7 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, W
 {
     m_window = new VeltropNoteWindow;
     if (auto visible = screens::mainVisibleFrame())
-        m_window->setFrame(placement::centred({placement::kNoteWidth, placement::kNoteHeight}, *visible));
+        m_window->setFrame(newnote::centredOn(*visible));
     // New notes start pinned above all other windows.
     m_window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
@@ -235,7 +235,7 @@ void NoteWindowController::resizeToFit(double editorHeight)
     // Growing near the bottom of the screen would push the footer out of reach;
     // shrinking again brings the window back down.
     if (visible) {
-        next = arrangement::keepWholeWhileGrowing(*frame, *next, *visible);
+        next = placement::keepWholeWhileGrowing(*frame, *next, *visible);
         next = m_growthReturn.settle(*frame, *next, *visible);
     }
     m_isResizingProgrammatically = true;
@@ -483,7 +483,7 @@ void NoteWindowController::createNoteBeside()
     }
     const geo::Rect current = m_window->frame();
     const geo::Rect visible = screens::visibleFrameFor(m_window).value_or(placement::kFallbackVisibleFrame);
-    m_manager->openNewNote(note, placement::newNoteFrame(current, visible));
+    m_manager->openNewNote(note, newnote::besideCurrent(current, visible));
 }
 
 void NoteWindowController::windowWillClose()

@@ -5,8 +5,8 @@
 #include "editor/WebEngineEditorPage.h"
 #include "models/DeletedNotes.h"
 #include "models/NoteStore.h"
+#include "platform/NewNotePlace.h"
 #include "platform/WindowSystem.h"
-#include "windows/Arrangement.h"
 #include "windows/NewNoteTyping.h"
 #include "windows/NoteWindowController.h"
 #include "windows/Placement.h"
@@ -330,7 +330,7 @@ NoteWindowController *WindowManager::createController(const Note &note, std::opt
     const bool restoring = remembered && !frame;
     // Whole on a screen there is now, no larger than it.
     if (restoring)
-        frame = arrangement::rescueFrame(remembered->frame, screens::visibleFrames());
+        frame = placement::rescueFrame(remembered->frame, screens::visibleFrames());
     // Nowhere to go back to (a first start, notes from another machine):
     // placed as a new note is, so they do not all open on one spot.
     else if (!frame)
@@ -381,8 +381,7 @@ std::optional<geo::Rect> WindowManager::newNoteFrame(std::optional<geo::Rect> fr
                                                    : screens::visibleFrameAt(screens::fromGlobal(QCursor::pos()));
     if (!visible)
         return frame;
-    const geo::Rect proposed =
-        frame ? *frame : placement::centred({placement::kNoteWidth, placement::kNoteHeight}, *visible);
+    const geo::Rect proposed = frame ? *frame : newnote::centredOn(*visible);
     QList<geo::Point> occupied;
     for (const NoteWindowController *c : std::as_const(m_controllers)) {
         if (c->window() && c->window()->isVisible()) {
@@ -390,7 +389,7 @@ std::optional<geo::Rect> WindowManager::newNoteFrame(std::optional<geo::Rect> fr
             occupied << geo::Point{f.x, f.y};
         }
     }
-    return placement::cascadeNewNote(proposed, occupied, *visible);
+    return newnote::offTakenPlaces(proposed, occupied, *visible);
 }
 
 void WindowManager::openNewNote(const Note &note, std::optional<geo::Rect> frame)
@@ -439,7 +438,7 @@ void WindowManager::selectNote(const QUuid &chosen, const QUuid &source)
         open(*note, std::nullopt);
     else
         open(*note,
-             placement::cascade(*sourceFrame, screens::visibleFrameAt({sourceFrame->midX(), sourceFrame->midY()})));
+             newnote::besideSource(*sourceFrame, screens::visibleFrameAt({sourceFrame->midX(), sourceFrame->midY()})));
     // Chosen by the user: in front while in use, also of pinned notes.
     for (NoteWindowController *c : std::as_const(m_controllers))
         c->liftWhileInUse(c->noteID() == chosen);
@@ -776,7 +775,7 @@ void WindowManager::rescueOffscreenWindows()
         if (!w)
             continue;
         const geo::Rect frame = w->frame();
-        const geo::Rect rescued = arrangement::rescueFrame(frame, visible);
+        const geo::Rect rescued = placement::rescueFrame(frame, visible);
         if (!(rescued == frame))
             w->setFrame(rescued);
     }

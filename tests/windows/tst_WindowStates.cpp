@@ -2,7 +2,6 @@
 #include "WindowsTestUtil.h"
 
 #include "models/DeletedNotes.h"
-#include "windows/Arrangement.h"
 #include "windows/VeltropNoteWindow.h"
 #include "windows/WindowStacking.h"
 #include "windows/WindowStates.h"
