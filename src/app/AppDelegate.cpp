@@ -54,7 +54,7 @@ void AppDelegate::applicationDidFinishLaunching()
     WindowManager::shared().setOpenBatchSize(kStartBatch);
     WindowManager::shared().openAllExistingNotes();
     // Notes are drawn natively first; the web engine comes once they show.
-    WindowManager::shared().startLiveEditorsWhenIdle();
+    WindowManager::shared().liveEditors()->startWhenIdle();
     // Every note was closed: without a tray nothing at all would show.
     warnWhenNoTray(!WindowManager::shared().isOpeningExistingNotes() && !WindowManager::shared().hasVisibleWindow());
     NoteStore &store = NoteStore::shared();
@@ -326,7 +326,7 @@ void AppDelegate::announce(const QString &message)
 void AppDelegate::quit()
 {
     NoteStore &store = NoteStore::shared();
-    finaledits::collect(WindowManager::shared().editorPool(), store);
+    finaledits::collect(WindowManager::shared().liveEditors()->pool(), store);
     const QString rescue = store.saveBeforeQuit();
     if (rescue.isEmpty() && store.hasUnsavedChanges()) {
         // Nowhere to put them: quitting now would lose them, so ask.
@@ -343,7 +343,7 @@ void AppDelegate::quit()
         if (box.clickedButton() == keep)
             return;
     }
-    WindowManager::shared().prepareToQuit();
+    WindowManager::shared().windowMemory()->prepareToQuit();
     if (!rescue.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Veltrop"),
                         tr("Your notes could not be saved to %1.\n\nSo that nothing is lost, they were written to %2.")

@@ -51,7 +51,7 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, W
     connect(m_view, &NoteView::newNoteRequested, this, &NoteWindowController::createNoteBeside);
     connect(m_view, &NoteView::editorWanted, this, [this] {
         if (m_manager)
-            m_manager->noteWantsEditor(m_noteID);
+            m_manager->liveEditors()->noteWantsEditor(m_noteID);
     });
 
     m_window->installEventFilter(this);
@@ -315,7 +315,7 @@ void NoteWindowController::pollHover()
     m_bridge->setWindowHovered(hovered);
     m_window->setTrafficLightsVisible(hovered);
     if (m_manager)
-        m_manager->noteHovered(m_noteID, hovered);
+        m_manager->liveEditors()->noteHovered(m_noteID, hovered);
     // End-to-end tests wait for this line before acting on "the note under
     // the pointer".
     static const bool traceHover = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");

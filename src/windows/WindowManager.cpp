@@ -3,7 +3,6 @@
 
 #include "allnotes/AllNotesWindowController.h"
 #include "editor/WebEngineEditorPage.h"
-#include "models/DeletedNotes.h"
 #include "models/NoteStore.h"
 #include "platform/NewNotePlace.h"
 #include "platform/WindowSystem.h"
@@ -12,22 +11,17 @@
 #include "windows/Placement.h"
 #include "windows/Screens.h"
 #include "windows/VeltropNoteWindow.h"
-#include "windows/WindowStacking.h"
 #include "windows/WindowStates.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-
-#include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -57,8 +51,9 @@ WindowManager::WindowManager(NoteStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
-    useEditorPool([] { return std::make_unique<WebEngineEditorPage>(); });
-    followFocusWindow();
+    m_memory = new WindowMemory(m_store, m_controllers, this);
+    m_liveEditors = new LiveEditors(
+        this, [] { return std::make_unique<WebEngineEditorPage>(); }, this);
     NewNoteTyping::Hooks hooks;
     hooks.isNoteWindow = [this](const QWidget *window) {
         for (const NoteWindowController *c : std::as_const(m_controllers)) {
@@ -142,140 +137,16 @@ void WindowManager::keepNoteInUseInFront()
 void WindowManager::setPageFactory(PageFactory factory)
 {
     m_pageFactory = std::move(factory);
+    m_liveEditors->setNotesHavePagesOfTheirOwn(bool(m_pageFactory));
 }
 
-void WindowManager::useEditorPool(EditorPool::PageFactory factory, int limit)
+std::optional<QUuid> WindowManager::noteShownIn(const QWindow *window) const
 {
-    delete m_pool;
-    m_pool = new EditorPool(std::move(factory), limit, this);
-    connect(m_pool, &EditorPool::attached, this, [this](const QUuid &id, EditorPage *page) {
-        NoteWindowController *c = m_controllers.value(id);
-        if (!c)
-            return;
-        if (m_pool->isReady(page)) {
-            c->attachPage(page, true);
-            return;
-        }
-        // A page still loading stays out of the note until it has said it is
-        // ready; the note keeps its native text, presses and keys meanwhile.
-        // Keys handed to a page in its first moments could be dropped by the
-        // engine.
-        connect(
-            page, &EditorPage::ready, c,
-            [this, id, page, c] {
-                if (m_pool && m_pool->pageFor(id) == page)
-                    c->attachPage(page, true);
-            },
-            Qt::SingleShotConnection);
-    });
-    connect(m_pool, &EditorPool::detached, this, [this](const QUuid &id, EditorPage *) {
-        if (NoteWindowController *c = m_controllers.value(id))
-            c->detachPage();
-    });
-}
-
-void WindowManager::startLiveEditorsWhenIdle(int idleMs, int fallbackMs)
-{
-    if (m_liveEditorsStarted || m_pageFactory || !m_pool)
-        return;
-    m_liveEditorsWanted = true;
-    m_idleMs = idleMs;
-    // A window that never shows its text must not keep the engine off for
-    // good; while windows keep showing theirs, the wait goes on.
-    if (!m_liveEditorsFallback) {
-        m_liveEditorsFallback = new QTimer(this);
-        m_liveEditorsFallback->setSingleShot(true);
-        connect(m_liveEditorsFallback, &QTimer::timeout, this, &WindowManager::startLiveEditors);
+    for (auto it = m_controllers.cbegin(); it != m_controllers.cend(); ++it) {
+        if (it.value()->window() && it.value()->window()->windowHandle() == window)
+            return it.key();
     }
-    m_liveEditorsFallback->start(fallbackMs);
-    maybeStartLiveEditors();
-}
-
-void WindowManager::maybeStartLiveEditors()
-{
-    // Asked once per note window as it shows its text: only a count is
-    // looked at, so many windows cost no more than one each.
-    if (!m_liveEditorsWanted || m_liveEditorsStarted || m_liveEditorsQueued || !m_awaitingText.isEmpty()
-        || isOpeningExistingNotes())
-        return;
-    // Every note shows its text: once what start-up queued has run, the
-    // engine may block the event loop for its first view.
-    m_liveEditorsQueued = true;
-    QTimer::singleShot(m_idleMs, this, &WindowManager::startLiveEditors);
-}
-
-void WindowManager::startLiveEditors()
-{
-    if (m_liveEditorsStarted || m_pageFactory || !m_pool || m_lendingStopped)
-        return;
-    m_liveEditorsStarted = true;
-    if (m_liveEditorsFallback)
-        m_liveEditorsFallback->stop();
-    static const bool trace = qEnvironmentVariableIsSet("VELTROP_TRACE_READY");
-    if (trace) {
-        std::fprintf(stderr, "veltrop: engine %lld\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                std::chrono::steady_clock::now().time_since_epoch())
-                                                .count()));
-        std::fflush(stderr);
-    }
-    m_pool->start();
-    if (m_focusedNote && m_controllers.contains(*m_focusedNote))
-        m_pool->setFocused(m_focusedNote);
-    if (m_hoveredNote && m_controllers.contains(*m_hoveredNote))
-        m_pool->setHovered(m_hoveredNote);
-}
-
-void WindowManager::noteFocused(std::optional<QUuid> id)
-{
-    if (id == m_focusedNote)
-        return;
-    m_focusedNote = id;
-    if (m_liveEditorsStarted && m_pool && !m_lendingStopped)
-        m_pool->setFocused(id);
-}
-
-void WindowManager::noteHovered(const QUuid &id, bool hovered)
-{
-    if (hovered)
-        m_hoveredNote = id;
-    else if (m_hoveredNote == id)
-        m_hoveredNote.reset();
-    else
-        return;
-    if (m_liveEditorsStarted && m_pool && !m_lendingStopped)
-        m_pool->setHovered(m_hoveredNote);
-}
-
-void WindowManager::noteWantsEditor(const QUuid &id)
-{
-    m_focusedNote = id;
-    if (m_liveEditorsStarted && m_pool && !m_lendingStopped)
-        m_pool->setFocused(id);
-}
-
-void WindowManager::followFocusWindow()
-{
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app)
-        return;
-    // The note whose window has the keyboard gets a live editor.
-    connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
-        std::optional<QUuid> id;
-        if (focus) {
-            for (auto it = m_controllers.cbegin(); it != m_controllers.cend(); ++it) {
-                if (it.value()->window() && it.value()->window()->windowHandle() == focus) {
-                    id = it.key();
-                    break;
-                }
-            }
-            // The keyboard went to another of our windows (the panel, a
-            // format bar): the last note keeps its editor.
-            if (!id)
-                return;
-        }
-        noteFocused(id);
-    });
+    return std::nullopt;
 }
 
 std::optional<geo::Rect> WindowManager::frameFor(const QUuid &noteID) const
@@ -291,7 +162,7 @@ void WindowManager::close(const QUuid &noteID)
     if (NoteWindowController *c = m_controllers.value(noteID)) {
         // A deleted note's window is remembered for this session, should it be restored.
         if (c->window() && m_store && !m_store->note(noteID))
-            m_deletedFrames.insert(noteID, c->window()->frame());
+            m_memory->keepDeletedFrame(noteID, c->window()->frame());
         if (c->window())
             c->window()->close(); // the controller's own closing steps run
     }
@@ -326,7 +197,7 @@ NoteWindowController *WindowManager::createController(const Note &note, std::opt
 {
     // A window seen on this machine before comes back as the user left it,
     // on a screen that exists now.
-    const std::optional<WindowState> remembered = m_states ? m_states->state(note.id) : std::nullopt;
+    const std::optional<WindowState> remembered = m_memory->recall(note.id);
     const bool restoring = remembered && !frame;
     // Whole on a screen there is now, no larger than it.
     if (restoring)
@@ -339,13 +210,8 @@ NoteWindowController *WindowManager::createController(const Note &note, std::opt
     EditorPage *page = m_pageFactory ? m_pageFactory(nullptr) : nullptr;
     auto *c = new NoteWindowController(note, m_store, this, page);
     m_controllers.insert(note.id, c);
-    m_awaitingText.insert(note.id);
-    connect(c, &NoteWindowController::textOnScreen, this, [this, id = note.id] {
-        m_awaitingText.remove(id);
-        if (m_liveEditorsFallback && m_liveEditorsFallback->isActive())
-            m_liveEditorsFallback->start();
-        maybeStartLiveEditors();
-    });
+    m_liveEditors->awaitText(note.id);
+    connect(c, &NoteWindowController::textOnScreen, this, [this, id = note.id] { m_liveEditors->textShown(id); });
     if (remembered && !remembered->pinned)
         c->togglePin();
     // Placed before it is shown: it never flashes at the centre, and window
@@ -364,12 +230,7 @@ NoteWindowController *WindowManager::createController(const Note &note, std::opt
         c->window()->setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
 
-    if (m_states) {
-        remember(c);
-        connect(c->window(), &VeltropNoteWindow::moved, c, [this, c] { remember(c); });
-        connect(c->window(), &VeltropNoteWindow::resized, c, [this, c] { remember(c); });
-        connect(c, &NoteWindowController::pinnedChanged, this, [this, c] { remember(c); });
-    }
+    m_memory->follow(c);
     return c;
 }
 
@@ -403,14 +264,6 @@ void WindowManager::openNewNote(const Note &note, std::optional<geo::Rect> frame
     });
 }
 
-void WindowManager::remember(const NoteWindowController *c)
-{
-    // Only registered windows: a window on its way out is not "open".
-    if (!m_states || !c->window() || m_controllers.value(c->noteID()) != c)
-        return;
-    m_states->record(c->noteID(), WindowState{c->window()->frame(), c->isPinned(), true, c->isHeightManuallyReduced()});
-}
-
 void WindowManager::openInBackground(const Note &note, std::optional<geo::Rect> frame)
 {
     if (m_controllers.contains(note.id)) {
@@ -420,7 +273,7 @@ void WindowManager::openInBackground(const Note &note, std::optional<geo::Rect> 
     }
     // A note that arrived from elsewhere opens as it was left on this machine,
     // else as a new note would.
-    if (!frame && !(m_states && m_states->state(note.id)))
+    if (!frame && !m_memory->recall(note.id))
         frame = newNoteFrame(std::nullopt);
     createController(note, frame, false);
 }
@@ -454,9 +307,8 @@ NoteWindowRegistry::WindowShown WindowManager::windowShown(const QUuid &noteID) 
 
 void WindowManager::openRestored(const Note &note, const QUuid &source)
 {
-    const bool remembered = m_states && m_states->state(note.id);
-    const std::optional<geo::Rect> frame =
-        m_deletedFrames.contains(note.id) ? std::optional(m_deletedFrames.take(note.id)) : std::nullopt;
+    const bool remembered = m_memory->recall(note.id).has_value();
+    const std::optional<geo::Rect> frame = m_memory->takeDeletedFrame(note.id);
     if (m_controllers.contains(note.id) || !(remembered || frame)) {
         selectNote(note.id, source);
         return;
@@ -473,29 +325,15 @@ void WindowManager::openAllExistingNotes()
         // Back to front as they were stacked last time; notes without a
         // remembered place go behind them, newest first. A window the user
         // closed stays closed.
-        m_openQueue.clear();
+        m_openQueue = m_memory->startUpOrder(notes);
         m_openNext = 0;
-        QList<std::pair<int, QUuid>> stacked;
-        for (const Note &n : notes) {
-            const std::optional<WindowState> remembered = m_states ? m_states->state(n.id) : std::nullopt;
-            if (remembered && !remembered->open)
-                continue;
-            if (remembered && remembered->stack >= 0)
-                stacked.append({remembered->stack, n.id});
-            else
-                m_openQueue << n.id;
-        }
-        std::stable_sort(stacked.begin(), stacked.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        for (const auto &entry : std::as_const(stacked))
-            m_openQueue << entry.second;
         // The front note takes the keyboard only when no other program has
         // it: starting (at login, say) never takes it from the program in use.
         const std::optional<quintptr> active = windowsystem::activeWindow();
         m_focusFrontOnStart = !active || *active == 0;
         // Every note closed: they stay so; the tray (or a second launch) opens them.
         if (m_openQueue.isEmpty()) {
-            maybeStartLiveEditors();
+            m_liveEditors->maybeStart();
             emit existingNotesOpened();
             return;
         }
@@ -533,7 +371,7 @@ void WindowManager::openNextBatch()
     m_openNext = 0;
     if (m_controllers.isEmpty())
         reopenMostRecentNote();
-    maybeStartLiveEditors();
+    m_liveEditors->maybeStart();
     emit existingNotesOpened();
 }
 
@@ -632,85 +470,9 @@ bool WindowManager::hasVisibleWindow() const
 
 void WindowManager::unregister(const QUuid &noteID)
 {
-    // Its page (if it has one) goes back while the window is still whole.
-    if (m_pool)
-        m_pool->removeNote(noteID);
-    if (m_focusedNote == noteID)
-        m_focusedNote.reset();
-    if (m_hoveredNote == noteID)
-        m_hoveredNote.reset();
-    m_awaitingText.remove(noteID);
+    m_liveEditors->forget(noteID);
     m_controllers.remove(noteID);
-    if (m_states)
-        m_states->recordClosed(noteID);
-}
-
-void WindowManager::setWindowStates(WindowStateStore *states)
-{
-    if (m_states == states)
-        return;
-    m_states = states;
-    if (!states)
-        return;
-    NoteStore *store = m_store;
-    // A deleted note's window is remembered while the note can be restored.
-    states->setNoteExists([store](const QUuid &id) {
-        return !store || store->indexOf(id) >= 0 || (store->deletedNotes() && store->deletedNotes()->entry(id));
-    });
-    if (QCoreApplication *app = QCoreApplication::instance()) {
-        // Quitting closes every window first; they must not be remembered as closed.
-        app->installEventFilter(this);
-        connect(app, &QCoreApplication::aboutToQuit, this, &WindowManager::prepareToQuit, Qt::UniqueConnection);
-        if (!m_watchingStacking) {
-            m_watchingStacking = true;
-            m_stackingTimer.setSingleShot(true);
-            m_stackingTimer.setInterval(300);
-            connect(&m_stackingTimer, &QTimer::timeout, this, &WindowManager::rememberStacking);
-            app->installNativeEventFilter(this);
-        }
-    }
-}
-
-void WindowManager::rememberStacking()
-{
-    if (!m_states || m_states->isFrozen())
-        return;
-    QList<QWidget *> windows;
-    QHash<QWidget *, QUuid> ids;
-    for (auto it = m_controllers.cbegin(); it != m_controllers.cend(); ++it) {
-        if (QWidget *w = it.value()->window(); w && w->isVisible()) {
-            windows.append(w);
-            ids.insert(w, it.key());
-        }
-    }
-    QList<QUuid> backToFront;
-    for (QWidget *w : WindowStacking::shared().backToFront(windows))
-        backToFront.append(ids.value(w));
-    m_states->recordStacking(backToFront);
-}
-
-void WindowManager::prepareToQuit()
-{
-    if (!m_states)
-        return;
-    rememberStacking();
-    m_states->freeze();
-    m_states->flush();
-}
-
-bool WindowManager::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
-        prepareToQuit();
-    return QObject::eventFilter(watched, event);
-}
-
-bool WindowManager::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
-{
-    // The stacking is written a moment after it settles, not per restack.
-    if (m_states && WindowStacking::isRestackEvent(eventType, message))
-        m_stackingTimer.start();
-    return false;
+    m_memory->recordClosed(noteID);
 }
 
 void WindowManager::watchScreens()
@@ -793,7 +555,7 @@ void WindowManager::closeAll()
     m_openNext = 0;
     QList<NoteWindowController *> controllers = m_controllers.values();
     // Lent pages go back first, whole.
-    returnLentPages();
+    m_liveEditors->returnLentPages();
     m_controllers.clear();
     // The focused window goes last: taking it away first would hand the
     // focus to the next window, and the next, each hand-over visiting every
@@ -803,16 +565,6 @@ void WindowManager::closeAll()
     // Deleted, not closed: no close steps run, so nothing reaches back into
     // the registry while it is taken down. The notes are not touched.
     qDeleteAll(controllers);
-}
-
-void WindowManager::returnLentPages()
-{
-    // None is lent again: the pages are on their way out.
-    m_lendingStopped = true;
-    if (!m_pool)
-        return;
-    for (auto it = m_controllers.cbegin(); it != m_controllers.cend(); ++it)
-        m_pool->removeNote(it.key());
 }
 
 QString WindowManager::welcomeText()

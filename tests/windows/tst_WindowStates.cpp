@@ -28,7 +28,7 @@ struct Session
         , manager(store)
     {
         manager.setPageFactory([](QWidget *) -> EditorPage * { return new FakeEditorPage; });
-        manager.setWindowStates(&states);
+        manager.windowMemory()->setStore(&states);
     }
     WindowStateStore states;
     WindowManager manager;
@@ -299,7 +299,7 @@ void WindowStatesTest::stackingSurvivesARestart()
             expected.append(ids.at(i));
         }
         QCOMPARE(WindowStacking::shared().backToFront(windows), windows);
-        first.manager.prepareToQuit();
+        first.manager.windowMemory()->prepareToQuit();
     }
     if (withNewNote) {
         // Arrived from another machine: no window state here at all.
@@ -527,7 +527,7 @@ void WindowStatesTest::quittingKeepsWindowsRememberedAsOpen()
         QEvent quit(QEvent::Quit);
         QVERIFY(!static_cast<QObject &>(session.manager).eventFilter(qApp, &quit));
     } else {
-        session.manager.prepareToQuit();
+        session.manager.windowMemory()->prepareToQuit();
     }
     QVERIFY(!session.states.hasPendingSave());
     session.window(note.id)->close();
