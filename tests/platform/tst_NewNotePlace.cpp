@@ -1,23 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/NewNotePlace.h"
 
+#include "support/GeometryPrinters.h"
+
 #include <QTest>
 
 Q_DECLARE_METATYPE(geo::Rect)
 Q_DECLARE_METATYPE(geo::Point)
 Q_DECLARE_METATYPE(std::optional<geo::Rect>)
 Q_DECLARE_METATYPE(QList<geo::Point>)
-
-namespace QTest {
-template <> char *toString(const geo::Rect &r)
-{
-    return qstrdup(QStringLiteral("Rect(%1, %2, %3 x %4)").arg(r.x).arg(r.y).arg(r.width).arg(r.height).toUtf8());
-}
-template <> char *toString(const std::optional<geo::Rect> &r)
-{
-    return r ? toString(*r) : qstrdup("none");
-}
-} // namespace QTest
 
 class NewNotePlaceTest : public QObject
 {

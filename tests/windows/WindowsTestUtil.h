@@ -5,8 +5,8 @@
 
 #include "models/NoteStore.h"
 #include "windows/NoteWindowController.h"
+#include "windows/NoteWindows.h"
 #include "windows/Screens.h"
-#include "windows/WindowManager.h"
 
 #include <QGuiApplication>
 #include <QList>
@@ -45,7 +45,7 @@ private:
     double *m_now;
 };
 
-// A store without a file, a window manager that gives every window a fake
+// A store without a file, note windows that give every window a fake
 // editor page, and the pages handed out so far.
 struct WindowsFixture
 {
@@ -68,7 +68,7 @@ struct WindowsFixture
     }
 
     NoteStore store;
-    WindowManager manager;
+    NoteWindows manager;
     QList<QPointer<FakeEditorPage>> pages;
 };
 

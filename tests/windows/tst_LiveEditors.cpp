@@ -61,7 +61,7 @@ struct PoolFixture
 
     bool pagesReadyOnLoad = true;
     NoteStore store;
-    WindowManager manager;
+    NoteWindows manager;
     LiveEditors *live = manager.liveEditors();
     QList<QPointer<PooledPage>> pages;
 };

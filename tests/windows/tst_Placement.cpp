@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/Placement.h"
 
+#include "support/GeometryPrinters.h"
+
 #include <QTest>
 
 #include <algorithm>
@@ -9,21 +11,6 @@ Q_DECLARE_METATYPE(geo::Rect)
 Q_DECLARE_METATYPE(geo::Point)
 Q_DECLARE_METATYPE(std::optional<geo::Rect>)
 Q_DECLARE_METATYPE(QList<geo::Rect>)
-
-namespace QTest {
-template <> char *toString(const geo::Rect &r)
-{
-    return qstrdup(QStringLiteral("Rect(%1, %2, %3 x %4)").arg(r.x).arg(r.y).arg(r.width).arg(r.height).toUtf8());
-}
-template <> char *toString(const geo::Point &p)
-{
-    return qstrdup(QStringLiteral("Point(%1, %2)").arg(p.x).arg(p.y).toUtf8());
-}
-template <> char *toString(const std::optional<geo::Rect> &r)
-{
-    return r ? toString(*r) : qstrdup("none");
-}
-} // namespace QTest
 
 class PlacementTest : public QObject
 {

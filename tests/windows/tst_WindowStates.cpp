@@ -2,6 +2,7 @@
 #include "WindowsTestUtil.h"
 
 #include "models/DeletedNotes.h"
+#include "platform/NewNotePlace.h"
 #include "windows/VeltropNoteWindow.h"
 #include "windows/WindowStacking.h"
 #include "windows/WindowStates.h"
@@ -18,7 +19,7 @@ namespace {
 const QUuid kA = QUuid::fromString(QStringLiteral("11111111-2222-3333-4444-555555555555"));
 const QUuid kB = QUuid::fromString(QStringLiteral("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"));
 
-// One run of the app as far as windows go: a window manager with fake pages
+// One run of the app as far as windows go: note windows with fake pages
 // remembering its windows in a file. Ending it takes the windows down the way
 // quitting does, without closing them.
 struct Session
@@ -31,7 +32,7 @@ struct Session
         manager.windowMemory()->setStore(&states);
     }
     WindowStateStore states;
-    WindowManager manager;
+    NoteWindows manager;
 
     VeltropNoteWindow *window(const QUuid &id) const
     {
@@ -525,7 +526,7 @@ void WindowStatesTest::quittingKeepsWindowsRememberedAsOpen()
     // Quitting closes every window; what is written is the layout before that.
     if (byQuitEvent) {
         QEvent quit(QEvent::Quit);
-        QVERIFY(!static_cast<QObject &>(session.manager).eventFilter(qApp, &quit));
+        QVERIFY(!static_cast<QObject &>(*session.manager.windowMemory()).eventFilter(qApp, &quit));
     } else {
         session.manager.windowMemory()->prepareToQuit();
     }
@@ -642,7 +643,7 @@ void WindowStatesTest::newNotesCascade()
     const geo::Rect b = session.window(second.id)->frame();
     const geo::Rect c = session.window(third.id)->frame();
     const geo::Rect visible = screens::mainVisibleFrame().value();
-    QCOMPARE(a, placement::centred({placement::kNoteWidth, placement::kNoteHeight}, visible));
+    QCOMPARE(a, newnote::centredOn(visible));
     // Whole pixels: the centre may sit half a point off.
     QVERIFY(qAbs(b.x - a.x - 28) < 1 && qAbs(a.y - b.y - 28) < 1);
     QVERIFY(qAbs(c.x - b.x - 28) < 1 && qAbs(b.y - c.y - 28) < 1);

@@ -6,6 +6,8 @@
 #include "models/Note.h"
 #include "platform/Geometry.h"
 #include "windows/LiveEditors.h"
+#include "windows/NoteWindowController.h"
+#include "windows/NotesPanel.h"
 #include "windows/WindowMemory.h"
 
 #include <QHash>
@@ -21,22 +23,24 @@
 class EditorPage;
 class NoteStore;
 class NewNoteTyping;
-class NoteWindowController;
 class QTimer;
 class QWidget;
 class QWindow;
+class VeltropNoteWindow;
 
-// The registry of open note windows and of the all-notes panel, with the
-// active note (the one whose window the pointer entered last).
-class WindowManager : public QObject, public NoteWindowRegistry, public EditorHosts
+// The open note windows: their registry, opening, closing and choosing them,
+// the start-up batches and the active note (the one whose window the pointer
+// entered last). Live editors, window memory and the all-notes panel are
+// parts of their own that it holds.
+class NoteWindows : public QObject, public NoteWindowRegistry, public EditorHosts, public NoteWindowPeers
 {
     Q_OBJECT
 public:
     using PageFactory = std::function<EditorPage *(QWidget *parent)>;
 
-    explicit WindowManager(NoteStore *store, QObject *parent = nullptr);
-    ~WindowManager() override;
-    static WindowManager &shared();
+    explicit NoteWindows(NoteStore *store, QObject *parent = nullptr);
+    ~NoteWindows() override;
+    static NoteWindows &shared();
 
     // Every note window with an editor page of its own, made by `factory`
     // when the window is (tests of the page's path use fakes).
@@ -73,13 +77,13 @@ public:
     // Start-up windows still to be made.
     bool isOpeningExistingNotes() const { return m_openNext < m_openQueue.size(); }
     void reopenMostRecentNote();
-    void openAllNotes(const QUuid &sourceNoteID);
-    void openAllNotesWithSearch(const QUuid &sourceNoteID);
+    void openAllNotes(const QUuid &sourceNoteID) { m_panel->toggleFrom(sourceNoteID); }
+    void openAllNotesWithSearch(const QUuid &sourceNoteID) { m_panel->openWithSearch(sourceNoteID); }
     NoteWindowController *controller(const QUuid &noteID) const;
 
     std::optional<QUuid> activeNoteID() const { return m_activeNoteID; }
     void setActiveNoteID(const QUuid &id) { m_activeNoteID = id; }
-    AllNotesWindowController *allNotesController() const { return m_allNotesController; }
+    AllNotesWindowController *allNotesController() const { return m_panel->controller(); }
     QList<QUuid> openNoteIDs() const { return m_controllers.keys(); }
     bool hasVisibleWindow() const;
     NoteStore *store() const { return m_store; }
@@ -87,14 +91,6 @@ public:
     // After the notes file was merged: windows open for notes that arrived
     // and close for notes deleted on disk.
     void showMergedChanges(const QList<QUuid> &added, const QList<QUuid> &removed);
-
-    // Called by a controller whose window closed.
-    void unregister(const QUuid &noteID);
-
-    // The welcome note's text for this platform, and for a given one.
-    enum class Platform { MacOS, Linux, Windows };
-    static QString welcomeText();
-    static QString welcomeText(Platform platform);
 
     // Closes every window and the panel without touching the notes (at quit,
     // so the web views go before the web profile).
@@ -106,6 +102,8 @@ public:
     NoteWindowController *host(const QUuid &noteID) const override { return controller(noteID); }
     std::optional<QUuid> noteShownIn(const QWindow *window) const override;
     bool isOpeningWindows() const override { return isOpeningExistingNotes(); }
+    bool pinnedNoteOver(const NoteWindowController *self, const QRect &frame) const override;
+    bool takeActive(const QUuid &noteID, const QPoint &pos, bool pointerMoved) override;
 
     // Brings every note window not lying whole on one screen onto the one
     // holding most of it (the nearest when none does).
@@ -123,24 +121,24 @@ signals:
     void existingNotesOpened();
 
 private:
-    AllNotesWindowController *ensureAllNotesController(const QUuid &sourceNoteID);
     // Builds, places and shows a window for a note not open yet (at its
     // remembered frame and pin when no frame is given).
     NoteWindowController *createController(const Note &note, std::optional<geo::Rect> frame, bool activate);
     // Where a new note goes: `frame` or the centre, cascaded off other windows.
     std::optional<geo::Rect> newNoteFrame(std::optional<geo::Rect> frame) const;
-    void watchScreens();
+    // Its window closed.
+    void unregister(const QUuid &noteID);
+    QList<VeltropNoteWindow *> windows() const;
     void openNextBatch();
     // Raises the note window that has the keyboard over any just shown.
     void keepNoteInUseInFront();
 
     NoteStore *m_store;
     QHash<QUuid, NoteWindowController *> m_controllers;
-    QPointer<AllNotesWindowController> m_allNotesController;
+    NotesPanel *m_panel = nullptr;
     std::optional<QUuid> m_activeNoteID;
     PageFactory m_pageFactory;
     WindowMemory *m_memory = nullptr;
-    bool m_rescueQueued = false;
     bool m_activateOnOpen = true;
     NewNoteTyping *m_newNoteTyping = nullptr;
     LiveEditors *m_liveEditors = nullptr;

@@ -1,66 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/WindowManager.h"
+#include "windows/NoteWindows.h"
 
-#include "allnotes/AllNotesWindowController.h"
 #include "editor/WebEngineEditorPage.h"
 #include "models/NoteStore.h"
 #include "platform/NewNotePlace.h"
 #include "platform/WindowSystem.h"
 #include "windows/NewNoteTyping.h"
 #include "windows/NoteWindowController.h"
+#include "windows/NotesInSight.h"
+#include "windows/NotesPanel.h"
 #include "windows/Placement.h"
 #include "windows/Screens.h"
 #include "windows/VeltropNoteWindow.h"
+#include "windows/WelcomeNote.h"
 #include "windows/WindowStates.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
-namespace {
+#include <algorithm>
 
-// Minimised, hidden while the desktop is shown, or left on another workspace:
-// a note asked for comes back where the user is.
-void bringBack(QWidget *window)
-{
-    if (window->isMinimized())
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    if (!window->isVisible())
-        window->show();
-    else if (windowsystem::isHiddenByWindowManager(window->winId()))
-        windowsystem::stopShowingDesktop();
-    windowsystem::moveToCurrentDesktop(window->winId());
-}
-
-void bringForward(QWidget *window)
-{
-    bringBack(window);
-    window->raise();
-    window->activateWindow();
-}
-
-} // namespace
-
-WindowManager::WindowManager(NoteStore *store, QObject *parent)
+NoteWindows::NoteWindows(NoteStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
     m_memory = new WindowMemory(m_store, m_controllers, this);
+    m_panel = new NotesPanel(m_store, this, this);
     m_liveEditors = new LiveEditors(
         this, [] { return std::make_unique<WebEngineEditorPage>(); }, this);
     NewNoteTyping::Hooks hooks;
     hooks.isNoteWindow = [this](const QWidget *window) {
-        for (const NoteWindowController *c : std::as_const(m_controllers)) {
-            if (c->window() == window)
-                return true;
-        }
-        return false;
+        return std::any_of(m_controllers.cbegin(), m_controllers.cend(),
+                           [window](const NoteWindowController *c) { return c->window() == window; });
     };
     hooks.now = [clock = std::make_shared<QElapsedTimer>()] {
         if (!clock->isValid())
@@ -68,11 +44,11 @@ WindowManager::WindowManager(NoteStore *store, QObject *parent)
         return clock->elapsed();
     };
     m_newNoteTyping = new NewNoteTyping(std::move(hooks), this);
-    watchScreens();
+    insight::watchScreens(this, [this] { rescueOffscreenWindows(); });
     if (m_store) {
         // The note in the active window is the one being typed in: a merge
         // never replaces its text.
-        m_store->setEditingNotesSource([self = QPointer<WindowManager>(this)] {
+        m_store->setEditingNotesSource([self = QPointer<NoteWindows>(this)] {
             QSet<QUuid> editing;
             if (!self)
                 return editing;
@@ -82,29 +58,29 @@ WindowManager::WindowManager(NoteStore *store, QObject *parent)
             }
             return editing;
         });
-        connect(m_store, &NoteStore::externalChangesMerged, this, &WindowManager::showMergedChanges);
+        connect(m_store, &NoteStore::externalChangesMerged, this, &NoteWindows::showMergedChanges);
     }
 }
 
-WindowManager::~WindowManager()
+NoteWindows::~NoteWindows()
 {
     closeAll();
 }
 
-WindowManager &WindowManager::shared()
+NoteWindows &NoteWindows::shared()
 {
     // Never destroyed by static teardown, which would run after the
     // application object is gone; closeAll() takes the windows down at quit.
-    static WindowManager *instance = [] {
-        auto *manager = new WindowManager(&NoteStore::shared());
+    static NoteWindows *instance = [] {
+        auto *manager = new NoteWindows(&NoteStore::shared());
         if (auto *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, manager, &WindowManager::closeAll);
+            QObject::connect(app, &QCoreApplication::aboutToQuit, manager, &NoteWindows::closeAll);
         return manager;
     }();
     return *instance;
 }
 
-void WindowManager::showMergedChanges(const QList<QUuid> &added, const QList<QUuid> &removed)
+void NoteWindows::showMergedChanges(const QList<QUuid> &added, const QList<QUuid> &removed)
 {
     for (const QUuid &id : removed)
         close(id);
@@ -124,7 +100,7 @@ void WindowManager::showMergedChanges(const QList<QUuid> &added, const QList<QUu
         keepNoteInUseInFront();
 }
 
-void WindowManager::keepNoteInUseInFront()
+void NoteWindows::keepNoteInUseInFront()
 {
     for (const NoteWindowController *c : std::as_const(m_controllers)) {
         if (c->window() && c->window()->isActiveWindow()) {
@@ -134,13 +110,33 @@ void WindowManager::keepNoteInUseInFront()
     }
 }
 
-void WindowManager::setPageFactory(PageFactory factory)
+void NoteWindows::setPageFactory(PageFactory factory)
 {
     m_pageFactory = std::move(factory);
     m_liveEditors->setNotesHavePagesOfTheirOwn(bool(m_pageFactory));
 }
 
-std::optional<QUuid> WindowManager::noteShownIn(const QWindow *window) const
+bool NoteWindows::pinnedNoteOver(const NoteWindowController *self, const QRect &frame) const
+{
+    return std::any_of(m_controllers.cbegin(), m_controllers.cend(), [&](const NoteWindowController *c) {
+        return c != self && c->isPinned() && c->window() && c->window()->isVisible()
+               && c->window()->frameGeometry().intersects(frame);
+    });
+}
+
+bool NoteWindows::takeActive(const QUuid &noteID, const QPoint &pos, bool pointerMoved)
+{
+    const auto stillUnder = [&](const QUuid &id) {
+        const NoteWindowController *c = m_controllers.value(id);
+        return c && c->window() && c->window()->isVisible() && c->window()->frameGeometry().contains(pos);
+    };
+    if (m_activeNoteID == noteID || !(pointerMoved || !m_activeNoteID || !stillUnder(*m_activeNoteID)))
+        return false;
+    m_activeNoteID = noteID;
+    return true;
+}
+
+std::optional<QUuid> NoteWindows::noteShownIn(const QWindow *window) const
 {
     for (auto it = m_controllers.cbegin(); it != m_controllers.cend(); ++it) {
         if (it.value()->window() && it.value()->window()->windowHandle() == window)
@@ -149,7 +145,7 @@ std::optional<QUuid> WindowManager::noteShownIn(const QWindow *window) const
     return std::nullopt;
 }
 
-std::optional<geo::Rect> WindowManager::frameFor(const QUuid &noteID) const
+std::optional<geo::Rect> NoteWindows::frameFor(const QUuid &noteID) const
 {
     const NoteWindowController *c = m_controllers.value(noteID);
     if (!c || !c->window())
@@ -157,7 +153,7 @@ std::optional<geo::Rect> WindowManager::frameFor(const QUuid &noteID) const
     return c->window()->frame();
 }
 
-void WindowManager::close(const QUuid &noteID)
+void NoteWindows::close(const QUuid &noteID)
 {
     if (NoteWindowController *c = m_controllers.value(noteID)) {
         // A deleted note's window is remembered for this session, should it be restored.
@@ -169,14 +165,14 @@ void WindowManager::close(const QUuid &noteID)
     m_controllers.remove(noteID);
 }
 
-void WindowManager::open(const Note &note, std::optional<geo::Rect> frame)
+void NoteWindows::open(const Note &note, std::optional<geo::Rect> frame)
 {
     if (NoteWindowController *existing = m_controllers.value(note.id)) {
         // Brought forward as it is; its content is not rebuilt from `note`.
         if (VeltropNoteWindow *w = existing->window()) {
             if (frame)
                 w->setFrame(*frame);
-            bringForward(w);
+            insight::bringForward(w);
             existing->focusEditor();
         }
         return;
@@ -184,7 +180,7 @@ void WindowManager::open(const Note &note, std::optional<geo::Rect> frame)
 
     NoteWindowController *c = createController(note, frame, m_activateOnOpen);
     if (m_activateOnOpen) {
-        bringForward(c->window());
+        insight::bringForward(c->window());
     } else {
         // Shown in its place in the stack without taking the focus: each
         // activation makes Qt visit every widget of every window, so focusing
@@ -193,7 +189,7 @@ void WindowManager::open(const Note &note, std::optional<geo::Rect> frame)
     }
 }
 
-NoteWindowController *WindowManager::createController(const Note &note, std::optional<geo::Rect> frame, bool activate)
+NoteWindowController *NoteWindows::createController(const Note &note, std::optional<geo::Rect> frame, bool activate)
 {
     // A window seen on this machine before comes back as the user left it,
     // on a screen that exists now.
@@ -210,8 +206,21 @@ NoteWindowController *WindowManager::createController(const Note &note, std::opt
     EditorPage *page = m_pageFactory ? m_pageFactory(nullptr) : nullptr;
     auto *c = new NoteWindowController(note, m_store, this, page);
     m_controllers.insert(note.id, c);
-    m_liveEditors->awaitText(note.id);
-    connect(c, &NoteWindowController::textOnScreen, this, [this, id = note.id] { m_liveEditors->textShown(id); });
+    const QUuid id = note.id;
+    connect(c, &NoteWindowController::closed, this, [this, id] { unregister(id); });
+    connect(c, &NoteWindowController::allNotesRequested, this, [this, id] { openAllNotes(id); });
+    connect(c, &NoteWindowController::editorWanted, m_liveEditors, [this, id] { m_liveEditors->noteWantsEditor(id); });
+    connect(c, &NoteWindowController::hoverChanged, m_liveEditors,
+            [this, id](bool hovered) { m_liveEditors->noteHovered(id, hovered); });
+    connect(c, &NoteWindowController::newNoteBesideRequested, this,
+            [this](const Note &fresh, std::optional<geo::Rect> frame) {
+                if (frame)
+                    openNewNote(fresh, frame);
+                else
+                    open(fresh, std::nullopt);
+            });
+    m_liveEditors->awaitText(id);
+    connect(c, &NoteWindowController::textOnScreen, m_liveEditors, [this, id] { m_liveEditors->textShown(id); });
     if (remembered && !remembered->pinned)
         c->togglePin();
     // Placed before it is shown: it never flashes at the centre, and window
@@ -234,7 +243,7 @@ NoteWindowController *WindowManager::createController(const Note &note, std::opt
     return c;
 }
 
-std::optional<geo::Rect> WindowManager::newNoteFrame(std::optional<geo::Rect> frame) const
+std::optional<geo::Rect> NoteWindows::newNoteFrame(std::optional<geo::Rect> frame) const
 {
     // Without a place of its own, a new note goes where the user is: the
     // screen under the pointer.
@@ -253,7 +262,7 @@ std::optional<geo::Rect> WindowManager::newNoteFrame(std::optional<geo::Rect> fr
     return newnote::offTakenPlaces(proposed, occupied, *visible);
 }
 
-void WindowManager::openNewNote(const Note &note, std::optional<geo::Rect> frame)
+void NoteWindows::openNewNote(const Note &note, std::optional<geo::Rect> frame)
 {
     open(note, newNoteFrame(frame));
     NoteWindowController *c = m_controllers.value(note.id);
@@ -264,7 +273,7 @@ void WindowManager::openNewNote(const Note &note, std::optional<geo::Rect> frame
     });
 }
 
-void WindowManager::openInBackground(const Note &note, std::optional<geo::Rect> frame)
+void NoteWindows::openInBackground(const Note &note, std::optional<geo::Rect> frame)
 {
     if (m_controllers.contains(note.id)) {
         if (VeltropNoteWindow *w = m_controllers.value(note.id)->window(); w && frame)
@@ -278,10 +287,9 @@ void WindowManager::openInBackground(const Note &note, std::optional<geo::Rect> 
     createController(note, frame, false);
 }
 
-void WindowManager::selectNote(const QUuid &chosen, const QUuid &source)
+void NoteWindows::selectNote(const QUuid &chosen, const QUuid &source)
 {
-    if (m_allNotesController)
-        m_allNotesController->close();
+    m_panel->close();
 
     const std::optional<Note> note = m_store->note(chosen);
     if (!note)
@@ -297,7 +305,7 @@ void WindowManager::selectNote(const QUuid &chosen, const QUuid &source)
         c->liftWhileInUse(c->noteID() == chosen);
 }
 
-NoteWindowRegistry::WindowShown WindowManager::windowShown(const QUuid &noteID) const
+NoteWindowRegistry::WindowShown NoteWindows::windowShown(const QUuid &noteID) const
 {
     const NoteWindowController *c = m_controllers.value(noteID);
     if (!c || !c->window())
@@ -305,7 +313,7 @@ NoteWindowRegistry::WindowShown WindowManager::windowShown(const QUuid &noteID) 
     return c->isPinned() ? WindowShown::Pinned : WindowShown::Open;
 }
 
-void WindowManager::openRestored(const Note &note, const QUuid &source)
+void NoteWindows::openRestored(const Note &note, const QUuid &source)
 {
     const bool remembered = m_memory->recall(note.id).has_value();
     const std::optional<geo::Rect> frame = m_memory->takeDeletedFrame(note.id);
@@ -313,12 +321,11 @@ void WindowManager::openRestored(const Note &note, const QUuid &source)
         selectNote(note.id, source);
         return;
     }
-    if (m_allNotesController)
-        m_allNotesController->close();
+    m_panel->close();
     open(note, remembered ? std::nullopt : frame);
 }
 
-void WindowManager::openAllExistingNotes()
+void NoteWindows::openAllExistingNotes()
 {
     const QList<Note> &notes = m_store->notes();
     if (!notes.isEmpty()) {
@@ -341,11 +348,11 @@ void WindowManager::openAllExistingNotes()
         return;
     }
     const Note created = m_store->createNote();
-    m_store->update(created.id, welcomeText());
+    m_store->update(created.id, welcome::text());
     open(m_store->note(created.id).value_or(created), std::nullopt);
 }
 
-void WindowManager::openNextBatch()
+void NoteWindows::openNextBatch()
 {
     if (!isOpeningExistingNotes())
         return;
@@ -364,7 +371,7 @@ void WindowManager::openNextBatch()
     }
     if (isOpeningExistingNotes()) {
         // The windows made so far are drawn before the next ones are made.
-        QTimer::singleShot(0, this, &WindowManager::openNextBatch);
+        QTimer::singleShot(0, this, &NoteWindows::openNextBatch);
         return;
     }
     m_openQueue.clear();
@@ -375,7 +382,7 @@ void WindowManager::openNextBatch()
     emit existingNotesOpened();
 }
 
-void WindowManager::reopenMostRecentNote()
+void NoteWindows::reopenMostRecentNote()
 {
     const QList<Note> &notes = m_store->notes();
     if (notes.isEmpty()) {
@@ -393,73 +400,12 @@ void WindowManager::reopenMostRecentNote()
     open(chosen, std::nullopt);
 }
 
-AllNotesWindowController *WindowManager::ensureAllNotesController(const QUuid &sourceNoteID)
-{
-    if (!m_allNotesController) {
-        auto *c = new AllNotesWindowController(m_store, this, this);
-        m_allNotesController = c;
-        connect(c, &AllNotesWindowController::closed, this, [this, c] {
-            if (m_allNotesController == c)
-                m_allNotesController = nullptr;
-            c->deleteLater();
-        });
-    }
-    m_allNotesController->setSourceNoteID(sourceNoteID);
-    return m_allNotesController;
-}
-
-namespace {
-
-geo::Size sizeOf(const QWidget *w)
-{
-    return {double(w->width()), double(w->height())};
-}
-
-void moveToOrigin(QWidget *w, geo::Point origin)
-{
-    const QRectF r =
-        geo::toQt({origin.x, origin.y, double(w->width()), double(w->height())}, screens::primaryScreenHeight());
-    w->move(qRound(r.x()), qRound(r.y()));
-}
-
-} // namespace
-
-void WindowManager::openAllNotes(const QUuid &sourceNoteID)
-{
-    AllNotesWindowController *c = ensureAllNotesController(sourceNoteID);
-    QWidget *panel = c->window();
-    if (!panel)
-        return;
-    const geo::Rect visible = screens::mainVisibleFrame().value_or(placement::kFallbackVisibleFrame);
-    moveToOrigin(panel, placement::allNotesOriginForToolbar(frameFor(sourceNoteID), sizeOf(panel), visible));
-
-    // A second request from the toolbar hides the panel.
-    if (c->isVisible()) {
-        c->close();
-        return;
-    }
-    c->showWindow();
-    if (QWidget *shown = c->window())
-        bringForward(shown);
-}
-
-void WindowManager::openAllNotesWithSearch(const QUuid &sourceNoteID)
-{
-    AllNotesWindowController *c = ensureAllNotesController(sourceNoteID);
-    QWidget *panel = c->window();
-    if (!panel)
-        return;
-    const geo::Rect visible = screens::mainVisibleFrame().value_or(placement::kFallbackVisibleFrame);
-    moveToOrigin(panel, placement::allNotesOriginForSearch(frameFor(sourceNoteID), sizeOf(panel), visible));
-    c->showWithSearchFocused();
-}
-
-NoteWindowController *WindowManager::controller(const QUuid &noteID) const
+NoteWindowController *NoteWindows::controller(const QUuid &noteID) const
 {
     return m_controllers.value(noteID);
 }
 
-bool WindowManager::hasVisibleWindow() const
+bool NoteWindows::hasVisibleWindow() const
 {
     for (const NoteWindowController *c : m_controllers) {
         if (c->window() && c->window()->isVisible())
@@ -468,89 +414,47 @@ bool WindowManager::hasVisibleWindow() const
     return false;
 }
 
-void WindowManager::unregister(const QUuid &noteID)
+void NoteWindows::unregister(const QUuid &noteID)
 {
     m_liveEditors->forget(noteID);
     m_controllers.remove(noteID);
     m_memory->recordClosed(noteID);
 }
 
-void WindowManager::watchScreens()
+void NoteWindows::bringBackHiddenNotes()
 {
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app)
-        return;
-    // Several changes come at once when a monitor goes: look once they are all in.
-    auto queueRescue = [this] {
-        if (m_rescueQueued)
-            return;
-        m_rescueQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_rescueQueued = false;
-            rescueOffscreenWindows();
-        });
-    };
-    auto watch = [this, queueRescue](QScreen *screen) {
-        connect(screen, &QScreen::availableGeometryChanged, this, queueRescue);
-    };
-    for (QScreen *screen : QGuiApplication::screens())
-        watch(screen);
-    connect(app, &QGuiApplication::screenAdded, this, watch);
-    connect(app, &QGuiApplication::screenRemoved, this, queueRescue);
+    insight::bringBackHidden(windows());
 }
 
-void WindowManager::bringBackHiddenNotes()
+bool NoteWindows::hasNoteInSight() const
 {
-    for (NoteWindowController *c : std::as_const(m_controllers)) {
-        VeltropNoteWindow *w = c->window();
-        if (w && (w->isMinimized() || !w->isVisible() || windowsystem::isHiddenByWindowManager(w->winId()))) {
-            bringBack(w);
-            w->raise();
-        } else if (w) {
-            // Left on another workspace: as out of sight as a minimised one.
-            windowsystem::moveToCurrentDesktop(w->winId());
-        }
-    }
+    return insight::anyInSight(windows());
 }
 
-bool WindowManager::hasNoteInSight() const
-{
-    for (const NoteWindowController *c : m_controllers) {
-        const VeltropNoteWindow *w = c->window();
-        if (w && w->isVisible() && !w->isMinimized() && !windowsystem::isHiddenByWindowManager(w->winId()))
-            return true;
-    }
-    return false;
-}
-
-void WindowManager::bringAllOnScreen()
+void NoteWindows::bringAllOnScreen()
 {
     bringBackHiddenNotes();
     rescueOffscreenWindows();
 }
 
-void WindowManager::rescueOffscreenWindows()
+void NoteWindows::rescueOffscreenWindows()
 {
-    const QList<geo::Rect> visible = screens::visibleFrames();
-    for (NoteWindowController *c : std::as_const(m_controllers)) {
-        VeltropNoteWindow *w = c->window();
-        if (!w)
-            continue;
-        const geo::Rect frame = w->frame();
-        const geo::Rect rescued = placement::rescueFrame(frame, visible);
-        if (!(rescued == frame))
-            w->setFrame(rescued);
-    }
+    insight::rescueOffscreen(windows());
 }
 
-void WindowManager::closeAll()
+QList<VeltropNoteWindow *> NoteWindows::windows() const
 {
-    if (m_allNotesController) {
-        AllNotesWindowController *panel = m_allNotesController;
-        m_allNotesController = nullptr;
-        panel->disconnect(this);
-        delete panel;
+    QList<VeltropNoteWindow *> out;
+    for (const NoteWindowController *c : m_controllers) {
+        if (c->window())
+            out << c->window();
     }
+    return out;
+}
+
+void NoteWindows::closeAll()
+{
+    m_panel->takeDown();
     m_openQueue.clear();
     m_openNext = 0;
     QList<NoteWindowController *> controllers = m_controllers.values();
@@ -565,52 +469,4 @@ void WindowManager::closeAll()
     // Deleted, not closed: no close steps run, so nothing reaches back into
     // the registry while it is taken down. The notes are not touched.
     qDeleteAll(controllers);
-}
-
-QString WindowManager::welcomeText()
-{
-#if defined(Q_OS_MACOS)
-    return welcomeText(Platform::MacOS);
-#elif defined(Q_OS_WIN)
-    return welcomeText(Platform::Windows);
-#else
-    return welcomeText(Platform::Linux);
-#endif
-}
-
-QString WindowManager::welcomeText(Platform platform)
-{
-    const QString dash = QString(QChar(0x2014));
-    const auto shortcut = [&](QChar key, const QString &what) {
-        const QString keys = platform == Platform::MacOS ? QString(QChar(0x2318)) + key : QStringLiteral("Ctrl+") + key;
-        return keys + u' ' + dash + u' ' + what;
-    };
-    const QString platformName = platform == Platform::MacOS     ? QStringLiteral("macOS")
-                                 : platform == Platform::Windows ? QStringLiteral("Windows")
-                                                                 : QStringLiteral("Linux");
-    const QStringList lines{
-        QStringLiteral("# Welcome to Veltrop"),
-        QString(),
-        QStringLiteral("Your lightweight floating notes app for %1. Notes float above all other windows so "
-                       "they're always in view.")
-            .arg(platformName),
-        QString(),
-        QStringLiteral("## Shortcuts"),
-        QString(),
-        shortcut(u'N', QStringLiteral("New note")),
-        QString(),
-        shortcut(u'F', QStringLiteral("Search all notes")),
-        QString(),
-        shortcut(u'P', QStringLiteral("Pin / unpin above all windows")),
-        QString(),
-        shortcut(u'Q', QStringLiteral("Close note")),
-        QString(),
-        QStringLiteral("## Tips"),
-        QString(),
-        QStringLiteral("- Hover over a note to reveal the toolbar and color picker"),
-        QStringLiteral("- Select text to bring up the format bar"),
-        QStringLiteral("- Drag a note by its top bar to move it"),
-        QStringLiteral("- Click the color dot to change the note theme"),
-    };
-    return lines.join(u'\n');
 }
