@@ -66,6 +66,17 @@ struct PoolFixture
     QList<QPointer<PooledPage>> pages;
 };
 
+// Open notes as the live editors see them, set by the test: none has a window
+// to lend a page to, so only the start of the engine is watched.
+class FakeHosts : public EditorHosts
+{
+public:
+    NoteWindowController *host(const QUuid &) const override { return nullptr; }
+    std::optional<QUuid> noteShownIn(const QWindow *) const override { return std::nullopt; }
+    bool isOpeningWindows() const override { return opening; }
+    bool opening = false;
+};
+
 } // namespace
 
 class LiveEditorsTest : public QObject
@@ -237,6 +248,60 @@ private slots:
         f.live->noteWantsEditor(a->noteID());
         QVERIFY(!PoolFixture::isLive(a));
         QVERIFY(!PoolFixture::isLive(b));
+    }
+
+    // The engine waits for what holds it back, and starts once that is gone.
+    void engineWaitsForWhatHoldsItBack_data()
+    {
+        QTest::addColumn<bool>("textAwaited");
+        QTest::addColumn<bool>("openingWindows");
+        QTest::addColumn<bool>("ownPages");
+        QTest::addColumn<bool>("startsOnceClear");
+
+        QTest::newRow("nothing: starts") << false << false << false << true;
+        QTest::newRow("a note without its text yet") << true << false << false << true;
+        QTest::newRow("start-up windows still being made") << false << true << false << true;
+        QTest::newRow("both") << true << true << false << true;
+        QTest::newRow("every note has a page of its own: never") << false << false << true << false;
+    }
+    void engineWaitsForWhatHoldsItBack()
+    {
+        QFETCH(bool, textAwaited);
+        QFETCH(bool, openingWindows);
+        QFETCH(bool, ownPages);
+        QFETCH(bool, startsOnceClear);
+
+        FakeHosts hosts;
+        hosts.opening = openingWindows;
+        int made = 0;
+        LiveEditors live(&hosts, [&made] {
+            ++made;
+            return std::make_unique<FakeEditorPage>();
+        });
+        live.setNotesHavePagesOfTheirOwn(ownPages);
+        const QUuid note = QUuid::createUuid();
+        if (textAwaited)
+            live.awaitText(note);
+        live.startWhenIdle(0, 60000);
+        if (textAwaited || openingWindows) {
+            // A zero idle wait has run once the queued events have.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QVERIFY(!live.started());
+            QCOMPARE(made, 0);
+        }
+        live.textShown(note);
+        hosts.opening = false;
+        live.maybeStart();
+        if (startsOnceClear) {
+            QTRY_VERIFY(live.started());
+            QCOMPARE(made, 1); // the loaded spare
+        } else {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QVERIFY(!live.started());
+            QCOMPARE(made, 0);
+        }
     }
 
 private:
