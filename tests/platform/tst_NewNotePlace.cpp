@@ -5,9 +5,6 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(geo::Rect)
-Q_DECLARE_METATYPE(geo::Point)
-Q_DECLARE_METATYPE(std::optional<geo::Rect>)
 Q_DECLARE_METATYPE(QList<geo::Point>)
 
 class NewNotePlaceTest : public QObject

@@ -7,7 +7,11 @@
 
 #include <optional>
 
-// Rectangles and points as a failed comparison prints them.
+// Rectangles and points as table columns, and as a failed comparison prints them.
+Q_DECLARE_METATYPE(geo::Rect)
+Q_DECLARE_METATYPE(geo::Point)
+Q_DECLARE_METATYPE(std::optional<geo::Rect>)
+
 namespace QTest {
 template <> inline char *toString(const geo::Rect &r)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "support/FakeEditorPage.h"
+#include "support/GeometryPrinters.h"
 
 #include "models/NoteStore.h"
 #include "windows/NoteWindowController.h"
@@ -15,21 +16,6 @@
 #include <QTest>
 
 #include <memory>
-
-Q_DECLARE_METATYPE(geo::Rect)
-
-#include <optional>
-
-namespace QTest {
-template <> inline char *toString(const geo::Rect &r)
-{
-    return qstrdup(QStringLiteral("Rect(%1, %2, %3 x %4)").arg(r.x).arg(r.y).arg(r.width).arg(r.height).toUtf8());
-}
-template <> inline char *toString(const std::optional<geo::Rect> &r)
-{
-    return r ? toString(*r) : qstrdup("none");
-}
-} // namespace QTest
 
 // A clock the test sets by hand.
 class ManualClock : public StoreClock

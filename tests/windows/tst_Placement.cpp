@@ -7,9 +7,6 @@
 
 #include <algorithm>
 
-Q_DECLARE_METATYPE(geo::Rect)
-Q_DECLARE_METATYPE(geo::Point)
-Q_DECLARE_METATYPE(std::optional<geo::Rect>)
 Q_DECLARE_METATYPE(QList<geo::Rect>)
 
 class PlacementTest : public QObject
