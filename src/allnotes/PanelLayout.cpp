@@ -3,6 +3,7 @@
 
 #include "allnotes/NoteWindowRegistry.h"
 #include "models/NoteStore.h"
+#include "platform/NewNotePlace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,11 +36,6 @@ std::optional<QRect> heightAdjusted(const QRect &current, double requestedHeight
     return QRect(current.x(), current.y(), current.width(), height);
 }
 
-geo::Rect replacementFrame(const geo::Rect &oldFrame)
-{
-    return {oldFrame.x, oldFrame.maxY() - notemetrics::kNoteHeight, notemetrics::kNoteWidth, notemetrics::kNoteHeight};
-}
-
 std::optional<geo::Rect> deleteListedNote(NoteStore &store, NoteWindowRegistry &registry, const QUuid &noteIDRef,
                                           const QUuid &sourceNoteID, QUuid *replacement)
 {
@@ -55,7 +51,7 @@ std::optional<geo::Rect> deleteListedNote(NoteStore &store, NoteWindowRegistry &
     if (replacement)
         *replacement = fresh.id;
     // In the background: the panel keeps the keyboard for Ctrl+Z and stays in sight.
-    registry.openInBackground(fresh, oldFrame ? std::optional(replacementFrame(*oldFrame)) : std::nullopt);
+    registry.openInBackground(fresh, oldFrame ? std::optional(newnote::inPlaceOf(*oldFrame)) : std::nullopt);
     return oldFrame;
 }
 

@@ -39,10 +39,6 @@ int panelHeight(int listedNotes);
 // the change is a point or less.
 std::optional<QRect> heightAdjusted(const QRect &current, double requestedHeight);
 
-// Where the fresh note that replaces a deleted source note goes: the old
-// window's left edge and top edge, at the size of a new note.
-geo::Rect replacementFrame(const geo::Rect &oldFrame);
-
 // Deletes a note from the list: its window closes; when it was the note the
 // panel was opened from, a fresh empty note takes that window's place, behind
 // the panel and without the keyboard (its id goes to `replacement`).

@@ -9,7 +9,7 @@
 #include "windows/HoverPoll.h"
 #include "windows/NewNoteTyping.h"
 #include "windows/NoteWindowController.h"
-#include "windows/WindowManager.h"
+#include "windows/NoteWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,12 +51,12 @@ void AppDelegate::applicationDidFinishLaunching()
     watchSaving(NoteStore::shared());
     setupKeyboardShortcuts();
     // A few windows at a time: the first notes are drawn while the rest are made.
-    WindowManager::shared().setOpenBatchSize(kStartBatch);
-    WindowManager::shared().openAllExistingNotes();
+    NoteWindows::shared().setOpenBatchSize(kStartBatch);
+    NoteWindows::shared().openAllExistingNotes();
     // Notes are drawn natively first; the web engine comes once they show.
-    WindowManager::shared().startLiveEditorsWhenIdle();
+    NoteWindows::shared().liveEditors()->startWhenIdle();
     // Every note was closed: without a tray nothing at all would show.
-    warnWhenNoTray(!WindowManager::shared().isOpeningExistingNotes() && !WindowManager::shared().hasVisibleWindow());
+    warnWhenNoTray(!NoteWindows::shared().isOpeningExistingNotes() && !NoteWindows::shared().hasVisibleWindow());
     NoteStore &store = NoteStore::shared();
     QStringList folders{NoteStore::rescueFolder()};
     if (!store.saveFilePath().isEmpty())
@@ -88,7 +88,7 @@ QWidget *AppDelegate::announceRescueFiles(const QStringList &folders, const QStr
         if (button == bring) {
             QStringList unreadable;
             NoteStore &store = NoteStore::shared();
-            WindowManager &windows = WindowManager::shared();
+            NoteWindows &windows = NoteWindows::shared();
             for (const QUuid &id : rescuenotice::bringBack(files, store, &unreadable)) {
                 if (const std::optional<Note> note = store.note(id))
                     windows.open(*note, std::nullopt);
@@ -122,7 +122,7 @@ void AppDelegate::warnWhenNoTray(bool nothingOpened)
             std::fprintf(stderr, "%s\n", qPrintable(noTrayMessage()));
             std::fflush(stderr);
             // Started with every note closed: say it on screen.
-            if (nothingOpened && !WindowManager::shared().hasVisibleWindow())
+            if (nothingOpened && !NoteWindows::shared().hasVisibleWindow())
                 announce(noTrayMessage());
         }
     });
@@ -154,7 +154,7 @@ void AppDelegate::setupStatusItem()
     connect(m_menu, &QMenu::aboutToShow, this, [this] { m_startAtLogin->setChecked(autostart::isEnabled()); });
     add(tr("Send Feedback\u2026"), QKeySequence(), &AppDelegate::sendFeedback);
     // Notes left on a monitor that went, minimised or hidden: all back in sight.
-    add(tr("Bring All Notes on Screen"), QKeySequence(), [] { WindowManager::shared().bringAllOnScreen(); });
+    add(tr("Bring All Notes on Screen"), QKeySequence(), [] { NoteWindows::shared().bringAllOnScreen(); });
     m_menu->addSeparator();
     QAction *quit = m_menu->addAction(tr("Quit Veltrop"));
     quit->setMenuRole(QAction::QuitRole);
@@ -177,13 +177,13 @@ void AppDelegate::setupKeyboardShortcuts()
     auto *filter = new ShortcutFilter([this](ShortcutAction action) { handleShortcut(action); }, this);
     // Filters installed later run first: the shortcuts are taken before the
     // keys of a new note's first moments are carried over to it.
-    qApp->installEventFilter(WindowManager::shared().newNoteTyping());
+    qApp->installEventFilter(NoteWindows::shared().newNoteTyping());
     qApp->installEventFilter(filter);
 }
 
 void AppDelegate::handleShortcut(ShortcutAction action)
 {
-    WindowManager &manager = WindowManager::shared();
+    NoteWindows &manager = NoteWindows::shared();
     HoverPoll::shared().pollNow();
     switch (action) {
     case ShortcutAction::NewNote:
@@ -210,7 +210,7 @@ void AppDelegate::handleShortcut(ShortcutAction action)
 void AppDelegate::newNote()
 {
     const Note note = NoteStore::shared().createNote();
-    WindowManager::shared().openNewNote(note);
+    NoteWindows::shared().openNewNote(note);
 }
 
 QString AppDelegate::autostartCommand(const QString &program, const QString &path)
@@ -239,7 +239,7 @@ void AppDelegate::showAllNotes()
     // The all-notes panel, in the middle of the screen with its search
     // field ready; already shown, it comes forward. Notes minimised, hidden
     // by "show desktop" or left on another workspace come back with it.
-    WindowManager &manager = WindowManager::shared();
+    NoteWindows &manager = NoteWindows::shared();
     manager.bringBackHiddenNotes();
     if (AllNotesWindowController *panel = manager.allNotesController(); panel && panel->isVisible()) {
         panel->window()->raise();
@@ -251,7 +251,7 @@ void AppDelegate::showAllNotes()
 
 void AppDelegate::openAllNotesSearch()
 {
-    WindowManager &manager = WindowManager::shared();
+    NoteWindows &manager = NoteWindows::shared();
     NoteStore &store = NoteStore::shared();
     QUuid source;
     if (const auto active = manager.activeNoteID())
@@ -265,7 +265,7 @@ void AppDelegate::openAllNotesSearch()
 
 void AppDelegate::handleReopen()
 {
-    WindowManager &manager = WindowManager::shared();
+    NoteWindows &manager = NoteWindows::shared();
     // Launched again: notes minimised or hidden by "show desktop" come back.
     manager.bringBackHiddenNotes();
     if (!manager.hasNoteInSight())
@@ -274,12 +274,12 @@ void AppDelegate::handleReopen()
 
 void AppDelegate::handleRequest(const QString &request)
 {
-    WindowManager &manager = WindowManager::shared();
+    NoteWindows &manager = NoteWindows::shared();
     if (manager.isOpeningExistingNotes() && request != QLatin1String("quit")) {
         // Answered once the stored notes are open: a note it opens ends up
         // in front with the focus, not under the windows still to come.
         connect(
-            &manager, &WindowManager::existingNotesOpened, this, [this, request] { handleRequest(request); },
+            &manager, &NoteWindows::existingNotesOpened, this, [this, request] { handleRequest(request); },
             Qt::SingleShotConnection);
         return;
     }
@@ -326,7 +326,7 @@ void AppDelegate::announce(const QString &message)
 void AppDelegate::quit()
 {
     NoteStore &store = NoteStore::shared();
-    finaledits::collect(WindowManager::shared().editorPool(), store);
+    finaledits::collect(NoteWindows::shared().liveEditors()->pool(), store);
     const QString rescue = store.saveBeforeQuit();
     if (rescue.isEmpty() && store.hasUnsavedChanges()) {
         // Nowhere to put them: quitting now would lose them, so ask.
@@ -343,7 +343,7 @@ void AppDelegate::quit()
         if (box.clickedButton() == keep)
             return;
     }
-    WindowManager::shared().prepareToQuit();
+    NoteWindows::shared().windowMemory()->prepareToQuit();
     if (!rescue.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Veltrop"),
                         tr("Your notes could not be saved to %1.\n\nSo that nothing is lost, they were written to %2.")

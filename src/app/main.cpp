@@ -12,7 +12,7 @@
 #include "models/SaveOnExit.h"
 #include "platform/Appearance.h"
 #include "views/HelpKeeper.h"
-#include "windows/WindowManager.h"
+#include "windows/NoteWindows.h"
 #include "windows/WindowStates.h"
 
 #include <QApplication>
@@ -190,7 +190,7 @@ int main(int argc, char *argv[])
 
     // This machine's window places, apart from the notes.
     WindowStateStore windowStates(WindowStateStore::defaultFilePath());
-    WindowManager::shared().setWindowStates(&windowStates);
+    NoteWindows::shared().windowMemory()->setStore(&windowStates);
     // A window place that cannot be saved is shown as notes that cannot be.
     QObject::connect(
         &windowStates, &WindowStateStore::saveFailureChanged, &store,
@@ -204,9 +204,9 @@ int main(int argc, char *argv[])
     // pixels go through), and the server drops them all at once when the
     // process goes. Lent editor pages go back, so the web
     // engine is still released in order.
-    WindowManager &windows = WindowManager::shared();
-    QObject::disconnect(&app, &QCoreApplication::aboutToQuit, &windows, &WindowManager::closeAll);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &windows, &WindowManager::returnLentPages);
+    NoteWindows &windows = NoteWindows::shared();
+    QObject::disconnect(&app, &QCoreApplication::aboutToQuit, &windows, &NoteWindows::closeAll);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, windows.liveEditors(), &LiveEditors::returnLentPages);
 
     // A notes folder deleted and made again while we run is held again, by
     // the next save (which makes it) or the next launch that reaches us.
@@ -218,7 +218,7 @@ int main(int argc, char *argv[])
     std::atexit(saveWhenExitCalled);
 
     // SIGTERM and the like: what was typed just before reaches the store first.
-    saveOnExit.setBeforeSaving([&store] { finaledits::collect(WindowManager::shared().editorPool(), store); });
+    saveOnExit.setBeforeSaving([&store] { finaledits::collect(NoteWindows::shared().liveEditors()->pool(), store); });
 
     AppDelegate delegate;
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate, &AppDelegate::handleRequest);

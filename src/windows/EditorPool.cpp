@@ -86,7 +86,7 @@ void EditorPool::request(const QUuid &id)
     std::unique_ptr<EditorPage> page;
     if (int(m_live.size()) >= m_limit) {
         // the least recently used note that the user is not at gives its page
-        const auto victim = std::find_if(m_live.rbegin(), m_live.rend(), [&](const Live &l) { return !pinned(l.id); });
+        const auto victim = std::find_if(m_live.rbegin(), m_live.rend(), [&](const Live &l) { return !engaged(l.id); });
         if (victim != m_live.rend()) {
             const QUuid victimId = victim->id;
             page = std::move(victim->page);
@@ -103,7 +103,7 @@ void EditorPool::request(const QUuid &id)
         makeSpare();
 }
 
-bool EditorPool::pinned(const QUuid &id) const
+bool EditorPool::engaged(const QUuid &id) const
 {
     return m_focused == id || m_hovered == id;
 }

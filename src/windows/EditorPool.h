@@ -67,7 +67,8 @@ private:
     };
 
     void request(const QUuid &id);
-    bool pinned(const QUuid &id) const;
+    // The user is at the note (it has the keyboard or the pointer): it keeps its page.
+    bool engaged(const QUuid &id) const;
     std::unique_ptr<EditorPage> takePage();
     void makeSpare();
     std::unique_ptr<EditorPage> newPage();

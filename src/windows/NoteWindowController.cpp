@@ -7,14 +7,13 @@
 #include "editor/PendingKeys.h"
 #include "models/NoteMetrics.h"
 #include "models/NoteStore.h"
+#include "platform/NewNotePlace.h"
 #include "platform/Trace.h"
 #include "views/NoteView.h"
-#include "windows/Arrangement.h"
 #include "windows/FormatPanel.h"
 #include "windows/HoverPoll.h"
 #include "windows/Screens.h"
 #include "windows/VeltropNoteWindow.h"
-#include "windows/WindowManager.h"
 #include "windows/WindowStacking.h"
 
 #include "editor/TiptapEditor.h"
@@ -25,17 +24,17 @@
 #include <QWindow>
 #include <cmath>
 
-NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, WindowManager *manager, EditorPage *page,
+NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, NoteWindowPeers *peers, EditorPage *page,
                                            QObject *parent)
     : QObject(parent)
     , m_noteID(note.id)
     , m_store(store)
-    , m_manager(manager)
+    , m_peers(peers)
     , m_bridge(new EditorBridge(this))
 {
     m_window = new VeltropNoteWindow;
     if (auto visible = screens::mainVisibleFrame())
-        m_window->setFrame(placement::centred({placement::kNoteWidth, placement::kNoteHeight}, *visible));
+        m_window->setFrame(newnote::centredOn(*visible));
     // New notes start pinned above all other windows.
     m_window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
@@ -44,15 +43,9 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, W
 
     connect(m_view, &NoteView::editorHeightChanged, this, &NoteWindowController::resizeToFit);
     connect(m_view, &NoteView::pinRequested, this, &NoteWindowController::togglePin);
-    connect(m_view, &NoteView::allNotesRequested, this, [this] {
-        if (m_manager)
-            m_manager->openAllNotes(m_noteID);
-    });
+    connect(m_view, &NoteView::allNotesRequested, this, &NoteWindowController::allNotesRequested);
     connect(m_view, &NoteView::newNoteRequested, this, &NoteWindowController::createNoteBeside);
-    connect(m_view, &NoteView::editorWanted, this, [this] {
-        if (m_manager)
-            m_manager->noteWantsEditor(m_noteID);
-    });
+    connect(m_view, &NoteView::editorWanted, this, &NoteWindowController::editorWanted);
 
     m_window->installEventFilter(this);
     connect(m_window, &VeltropNoteWindow::zoomRequested, this, &NoteWindowController::fitToText);
@@ -176,16 +169,7 @@ void NoteWindowController::liftWhileInUse(bool lifted)
 
 bool NoteWindowController::overlapsPinnedNote() const
 {
-    if (!m_manager || !m_window)
-        return false;
-    const QRect mine = m_window->frameGeometry();
-    for (const QUuid &id : m_manager->openNoteIDs()) {
-        const NoteWindowController *c = m_manager->controller(id);
-        if (c && c != this && c->isPinned() && c->window() && c->window()->isVisible()
-            && c->window()->frameGeometry().intersects(mine))
-            return true;
-    }
-    return false;
+    return m_peers && m_window && m_peers->pinnedNoteOver(this, m_window->frameGeometry());
 }
 
 void NoteWindowController::applyKeptAbove()
@@ -224,7 +208,7 @@ void NoteWindowController::resizeToFit(double editorHeight)
     // Growing near the bottom of the screen would push the footer out of reach;
     // shrinking again brings the window back down.
     if (visible) {
-        next = arrangement::keepWholeWhileGrowing(*frame, *next, *visible);
+        next = placement::keepWholeWhileGrowing(*frame, *next, *visible);
         next = m_growthReturn.settle(*frame, *next, *visible);
     }
     m_isResizingProgrammatically = true;
@@ -283,14 +267,8 @@ void NoteWindowController::pollHover()
     // the pointer is still over it (moved away, it is left).
     const bool pointerMoved = !m_lastPointer || *m_lastPointer != pos;
     m_lastPointer = pos;
-    if (hovered && m_manager) {
-        const std::optional<QUuid> active = m_manager->activeNoteID();
-        const auto stillUnder = [&](const QUuid &id) {
-            const NoteWindowController *c = m_manager->controller(id);
-            return c && c->window() && c->window()->isVisible() && c->window()->frameGeometry().contains(pos);
-        };
-        if (active != m_noteID && (pointerMoved || !active || !stillUnder(*active))) {
-            m_manager->setActiveNoteID(m_noteID);
+    if (hovered && m_peers) {
+        if (m_peers->takeActive(m_noteID, pos, pointerMoved)) {
             trace::line(QStringLiteral("target ") + m_noteID.toString(QUuid::WithoutBraces));
         }
     }
@@ -299,8 +277,7 @@ void NoteWindowController::pollHover()
 
     m_bridge->setWindowHovered(hovered);
     m_window->setTrafficLightsVisible(hovered);
-    if (m_manager)
-        m_manager->noteHovered(m_noteID, hovered);
+    emit hoverChanged(hovered);
     // End-to-end tests wait for this line before acting on "the note under
     // the pointer".
     if (hovered)
@@ -457,15 +434,13 @@ QWidget *NoteWindowController::editorKeyTarget() const
 void NoteWindowController::createNoteBeside()
 {
     const Note note = m_store->createNote();
-    if (!m_manager)
-        return;
     if (!m_window) {
-        m_manager->open(note, std::nullopt);
+        emit newNoteBesideRequested(note, std::nullopt);
         return;
     }
     const geo::Rect current = m_window->frame();
     const geo::Rect visible = screens::visibleFrameFor(m_window).value_or(placement::kFallbackVisibleFrame);
-    m_manager->openNewNote(note, placement::newNoteFrame(current, visible));
+    emit newNoteBesideRequested(note, newnote::besideCurrent(current, visible));
 }
 
 void NoteWindowController::windowWillClose()
@@ -483,7 +458,6 @@ void NoteWindowController::windowWillClose()
         disconnect(c);
     m_appActivationObservers.clear();
     disconnect(m_focusObserver);
-    if (m_manager)
-        m_manager->unregister(m_noteID);
+    emit closed();
     deleteLater();
 }

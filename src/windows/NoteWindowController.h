@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QUuid>
 
 #include <functional>
@@ -24,22 +25,35 @@ class NoteView;
 class QEvent;
 class QTimer;
 class VeltropNoteWindow;
-class WindowManager;
+class NoteWindowController;
+
+// What a note window asks of the other open note windows.
+class NoteWindowPeers
+{
+public:
+    virtual ~NoteWindowPeers() = default;
+    // Whether a shown, pinned note window other than `self` overlaps `frame`
+    // (Qt's global coordinates).
+    virtual bool pinnedNoteOver(const NoteWindowController *self, const QRect &frame) const = 0;
+    // The pointer is over the note at `pos`: whether it now becomes the note
+    // the keyboard shortcuts act on (it was not already).
+    virtual bool takeActive(const QUuid &noteID, const QPoint &pos, bool pointerMoved) = 0;
+};
 
 // Everything one open note has on screen: its window, its editor bridge, the
 // note view inside the window, the format panel, the hover poll and the
 // application activation observers. The window's height follows the note's
 // content unless the user has made it shorter by hand.
 //
-// Lives until its window closes; it then tidies up, leaves the window manager
-// and deletes itself (later, on the event loop). Closing never deletes the note.
+// Lives until its window closes; it then tidies up, says it is closed and
+// deletes itself (later, on the event loop). Closing never deletes the note.
 class NoteWindowController : public QObject
 {
     Q_OBJECT
 public:
     // Builds the window (hidden, 320 x 180, centred, pinned), the bridge, the
     // note view hosting page (ownership taken) and the format panel.
-    NoteWindowController(const Note &note, NoteStore *store, WindowManager *manager, EditorPage *page,
+    NoteWindowController(const Note &note, NoteStore *store, NoteWindowPeers *peers, EditorPage *page,
                          QObject *parent = nullptr);
     ~NoteWindowController() override;
 
@@ -116,6 +130,17 @@ signals:
     void pinnedChanged(bool pinned);
     // The note's text is on screen for the first time.
     void textOnScreen();
+    // The toolbar asks for the all-notes panel.
+    void allNotesRequested();
+    // A press on the text asks for the live editor.
+    void editorWanted();
+    // The pointer came over the window or left it.
+    void hoverChanged(bool hovered);
+    // "New note" made `note`: it opens at `frame` (beside this window), or
+    // as a chosen note when this one has no window.
+    void newNoteBesideRequested(const Note &note, std::optional<geo::Rect> frame);
+    // The window closed; the controller is on its way out.
+    void closed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -132,7 +157,7 @@ private:
 
     QUuid m_noteID;
     NoteStore *m_store;
-    QPointer<WindowManager> m_manager;
+    NoteWindowPeers *m_peers;
     EditorBridge *m_bridge;
     VeltropNoteWindow *m_window = nullptr;
     NoteView *m_view = nullptr;

@@ -6,60 +6,6 @@
 
 namespace placement {
 
-geo::Rect centred(geo::Size size, const geo::Rect &visible)
-{
-    return {visible.midX() - size.width / 2, visible.midY() - size.height / 2, size.width, size.height};
-}
-
-geo::Rect cascade(const geo::Rect &source, std::optional<geo::Rect> visible)
-{
-    geo::Rect r{source.x + kCascadeStep, source.y - kCascadeStep, source.width, source.height};
-    if (visible) {
-        r.x = std::max(r.x, visible->minX());
-        // Checked after the left edge so the right edge wins for a window
-        // wider than the screen.
-        if (r.x > visible->maxX() - r.width)
-            r.x = visible->maxX() - r.width;
-        r.y = std::max(r.y, visible->minY());
-    }
-    return r;
-}
-
-geo::Rect newNoteFrame(const geo::Rect &current, const geo::Rect &visible)
-{
-    double x = current.maxX() + kNewNoteGap;
-    if (x + kNoteWidth > visible.maxX())
-        x = current.minX() - kNewNoteGap - kNoteWidth;
-    if (x < visible.minX())
-        x = visible.minX();
-    return {x, current.maxY() - kNoteHeight, kNoteWidth, kNoteHeight};
-}
-
-bool isPlaceTaken(const geo::Rect &r, const QList<geo::Point> &occupied)
-{
-    return std::any_of(occupied.begin(), occupied.end(), [&r](const geo::Point &p) {
-        return std::abs(r.x - p.x) < kCascadeStep && std::abs(r.y - p.y) < kCascadeStep;
-    });
-}
-
-geo::Rect cascadeNewNote(const geo::Rect &proposed, const QList<geo::Point> &occupied, const geo::Rect &visible)
-{
-    geo::Rect r = proposed;
-    // Each step lands on a new place until the walk comes round again. One
-    // window covers at most two neighbouring places, so two steps more than
-    // twice the windows find a free place if there is one; when every place
-    // on the way is taken, the last one is used.
-    for (qsizetype steps = 0; steps <= 2 * occupied.size() + 1 && isPlaceTaken(r, occupied); ++steps) {
-        r.x += kCascadeStep;
-        r.y -= kCascadeStep;
-        if (r.maxX() > visible.maxX() || r.minY() < visible.minY()) {
-            r.x = visible.minX();
-            r.y = visible.maxY() - r.height;
-        }
-    }
-    return r;
-}
-
 geo::Size minimumSize(geo::Size proposed)
 {
     return {std::max(proposed.width, kNoteWidth), std::max(proposed.height, kNoteHeight)};
@@ -69,6 +15,68 @@ geo::Rect constrainToMinimum(const geo::Rect &proposed)
 {
     const geo::Size s = minimumSize({proposed.width, proposed.height});
     return {proposed.x, proposed.maxY() - s.height, s.width, s.height};
+}
+
+namespace {
+
+// How far apart two rectangles are (0 when they touch or overlap).
+double gap(const geo::Rect &a, const geo::Rect &b)
+{
+    const double dx = std::max({b.minX() - a.maxX(), a.minX() - b.maxX(), 0.0});
+    const double dy = std::max({b.minY() - a.maxY(), a.minY() - b.maxY(), 0.0});
+    return std::hypot(dx, dy);
+}
+
+// The area two rectangles share (0 when they do not overlap).
+double sharedArea(const geo::Rect &a, const geo::Rect &b)
+{
+    const double w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
+    const double h = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+bool inside(const geo::Rect &r, const geo::Rect &area)
+{
+    return r.minX() >= area.minX() && r.maxX() <= area.maxX() && r.minY() >= area.minY() && r.maxY() <= area.maxY();
+}
+
+} // namespace
+
+geo::Rect rescueFrame(const geo::Rect &frame, const QList<geo::Rect> &visibleAreas)
+{
+    if (visibleAreas.isEmpty())
+        return frame;
+    for (const geo::Rect &area : visibleAreas) {
+        if (inside(frame, area))
+            return frame;
+    }
+    // The area holding most of it; with none, the nearest. The first of
+    // equal ones wins: the primary screen comes first.
+    const geo::Rect *best = &visibleAreas.first();
+    for (const geo::Rect &area : visibleAreas) {
+        const double shared = sharedArea(frame, area);
+        const double bestShared = sharedArea(frame, *best);
+        if (shared > bestShared || (bestShared == 0 && shared == 0 && gap(frame, area) < gap(frame, *best)))
+            best = &area;
+    }
+    geo::Rect r = frame;
+    r.width = std::min(r.width, best->width);
+    r.height = std::min(r.height, best->height);
+    r.x = std::clamp(r.x, best->minX(), best->maxX() - r.width);
+    r.y = std::clamp(r.y, best->minY(), best->maxY() - r.height);
+    return r;
+}
+
+geo::Rect keepWholeWhileGrowing(const geo::Rect &before, const geo::Rect &after, const geo::Rect &visible)
+{
+    if (after.height <= before.height || after.minY() >= visible.minY())
+        return after;
+    // A top edge already above the area stays where it is; it never goes higher.
+    const double topLimit = std::max(visible.maxY(), after.maxY());
+    geo::Rect r = after;
+    r.y = std::min(visible.minY(), topLimit - r.height);
+    r.y = std::max(r.y, after.y); // up only, never down
+    return r;
 }
 
 double fitTargetHeight(double editorHeight, double screenLimit, double minimumHeight)

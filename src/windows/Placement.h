@@ -3,6 +3,7 @@
 
 #include "models/NoteMetrics.h"
 #include "platform/Geometry.h"
+#include "platform/NewNotePlace.h"
 
 #include <QRectF>
 
@@ -10,12 +11,13 @@
 
 #include <optional>
 
-// Where note windows, the format panel and the all-notes panel go, as plain
-// arithmetic in screen points (origin bottom-left of the primary screen, y up).
+// How note windows are sized and kept in reach, and where the format panel
+// and the all-notes panel go, as plain arithmetic in screen points (origin
+// bottom-left of the primary screen, y up). "Visible" areas are screens
+// without their panels and docks. Where a new note goes: NewNotePlace.h.
 // Nothing here touches a window, so every rule is testable as numbers.
 namespace placement {
 
-using notemetrics::kCascadeStep;
 using notemetrics::kFooterHeight;
 using notemetrics::kHeaderHeight;
 using notemetrics::kNoteHeight;
@@ -27,38 +29,25 @@ inline constexpr double kBarHalfW = notemetrics::kFormatPanelWidth / 2.0;
 // presses: x and y (down from the window's top-left) of its far corner.
 inline constexpr double kWindowButtonsRight = 78;
 inline constexpr double kWindowButtonsBottom = 34;
-inline constexpr double kNewNoteGap = 12;
 // Used when no screen is known at all.
 inline constexpr geo::Rect kFallbackVisibleFrame{0, 0, 1440, 900};
 inline constexpr double kFallbackScreenLimit = 900;
 
-// A window of the given size centred on a visible frame.
-geo::Rect centred(geo::Size size, const geo::Rect &visible);
-
-// Opening a note from the all-notes panel: 28 right and 28 down from the
-// source window, same size, held on screen (left, then right edge winning,
-// then bottom; the top is not limited). No visible frame: no limits.
-geo::Rect cascade(const geo::Rect &source, std::optional<geo::Rect> visible);
-
-// "New note" from a note's toolbar: 12 to the right of the current window, or
-// 12 to its left when it would cross the visible frame's right edge, never
-// left of the visible frame; top edges aligned; 320 x 180.
-geo::Rect newNoteFrame(const geo::Rect &current, const geo::Rect &visible);
-
-// Whether a window at `origin` holds the place `r` would take: any window
-// less than one cascade step away each way does (a window moved a little off
-// a place still covers it).
-bool isPlaceTaken(const geo::Rect &r, const QList<geo::Point> &occupied);
-
-// Where a new note goes: at `proposed`, unless one of `occupied` (origins of
-// our windows) is on that place already (see isPlaceTaken); then one step
-// right and one down, again and again, back to the visible area's top-left
-// corner whenever a step would leave it.
-geo::Rect cascadeNewNote(const geo::Rect &proposed, const QList<geo::Point> &occupied, const geo::Rect &visible);
-
 // A note window never gets smaller than 320 x 180; growing keeps x and the top edge.
 geo::Size minimumSize(geo::Size proposed);
 geo::Rect constrainToMinimum(const geo::Rect &proposed);
+
+// A frame lying whole inside one visible area is kept. Any other is brought
+// whole onto the area it shares most with (the nearest when it shares none),
+// shrunk to fit it when larger: its header and body are always in reach.
+// No areas at all: the frame is kept.
+geo::Rect rescueFrame(const geo::Rect &frame, const QList<geo::Rect> &visibleAreas);
+
+// A window that grows from `before` to `after` (its top edge held) moves up
+// just enough to keep its bottom edge inside the visible area, but never takes
+// its top edge above the area's top. Shrinking, or growing that stays inside,
+// is left alone.
+geo::Rect keepWholeWhileGrowing(const geo::Rect &before, const geo::Rect &after, const geo::Rect &visible);
 
 // The height a note window aims for: content + header + footer, capped by the
 // screen, never below the minimum.

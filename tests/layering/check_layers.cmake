@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source file includes a header of a layer above its own, or a
-# system's own part of the platform layer (platform/x11/...) from outside it.
+# system's own part of the platform layer (platform/x11/...) from outside it,
+# or when two parts (a header with its source file) include each other: one of
+# them should tell the other through signals or a small interface instead.
 # Run with cmake -DROOT=<folder holding the layer folders> -P check_layers.cmake
 set(layers models platform editor views allnotes windows app)
 if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
@@ -10,16 +12,22 @@ get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
 set(violations 0)
 set(files_seen 0)
+set(part_includes "")
 foreach(layer ${layers})
   list(FIND layers ${layer} rank)
   file(GLOB_RECURSE files LIST_DIRECTORIES false "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.cpp")
   foreach(path ${files})
     math(EXPR files_seen "${files_seen} + 1")
     file(RELATIVE_PATH name "${ROOT}" "${path}")
+    string(REGEX REPLACE "\\.(h|cpp)$" "" part "${name}")
     file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
     foreach(line ${includes})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
       string(REGEX MATCH "^[^/]+" target "${header}")
+      string(REGEX REPLACE "\\.h$" "" included "${header}")
+      if(NOT included STREQUAL part)
+        list(APPEND part_includes "${part}>${included}")
+      endif()
       list(FIND layers "${target}" target_rank)
       if(target_rank GREATER rank)
         message(STATUS "upward include: ${name} includes \"${header}\" (${layer} is below ${target})")
@@ -30,6 +38,19 @@ foreach(layer ${layers})
       endif()
     endforeach()
   endforeach()
+endforeach()
+
+list(REMOVE_DUPLICATES part_includes)
+foreach(edge ${part_includes})
+  string(REPLACE ">" ";" ends "${edge}")
+  list(GET ends 0 from)
+  list(GET ends 1 to)
+  list(FIND part_includes "${to}>${from}" back)
+  # Each pair once.
+  if(from STRLESS to AND back GREATER -1)
+    message(STATUS "include cycle: ${from} and ${to} include each other")
+    math(EXPR violations "${violations} + 1")
+  endif()
 endforeach()
 
 if(files_seen EQUAL 0)

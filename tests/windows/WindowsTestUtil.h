@@ -2,11 +2,12 @@
 #pragma once
 
 #include "support/FakeEditorPage.h"
+#include "support/GeometryPrinters.h"
 
 #include "models/NoteStore.h"
 #include "windows/NoteWindowController.h"
+#include "windows/NoteWindows.h"
 #include "windows/Screens.h"
-#include "windows/WindowManager.h"
 
 #include <QGuiApplication>
 #include <QList>
@@ -15,21 +16,6 @@
 #include <QTest>
 
 #include <memory>
-
-Q_DECLARE_METATYPE(geo::Rect)
-
-#include <optional>
-
-namespace QTest {
-template <> inline char *toString(const geo::Rect &r)
-{
-    return qstrdup(QStringLiteral("Rect(%1, %2, %3 x %4)").arg(r.x).arg(r.y).arg(r.width).arg(r.height).toUtf8());
-}
-template <> inline char *toString(const std::optional<geo::Rect> &r)
-{
-    return r ? toString(*r) : qstrdup("none");
-}
-} // namespace QTest
 
 // A clock the test sets by hand.
 class ManualClock : public StoreClock
@@ -45,7 +31,7 @@ private:
     double *m_now;
 };
 
-// A store without a file, a window manager that gives every window a fake
+// A store without a file, note windows that give every window a fake
 // editor page, and the pages handed out so far.
 struct WindowsFixture
 {
@@ -68,7 +54,7 @@ struct WindowsFixture
     }
 
     NoteStore store;
-    WindowManager manager;
+    NoteWindows manager;
     QList<QPointer<FakeEditorPage>> pages;
 };
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/Arrangement.h"
 #include "windows/GrowthReturn.h"
+#include "windows/Placement.h"
 
 #include <QTest>
 
@@ -73,7 +73,7 @@ void GrowthReturnTest::settle()
         } else {
             // As the window does: top edge held, kept whole while growing.
             const geo::Rect fitted{frame.x, frame.maxY() - step.height, frame.width, step.height};
-            const geo::Rect kept = arrangement::keepWholeWhileGrowing(frame, fitted, visible);
+            const geo::Rect kept = placement::keepWholeWhileGrowing(frame, fitted, visible);
             frame = growth.settle(frame, kept, visible);
             growth.took(frame);
             QCOMPARE(frame.height, step.height);

@@ -39,7 +39,7 @@ struct PoolFixture
         : store(QString())
         , manager(&store)
     {
-        manager.useEditorPool(
+        live->usePool(
             [this] {
                 auto page = std::make_unique<PooledPage>();
                 page->readyOnLoad = pagesReadyOnLoad;
@@ -61,8 +61,20 @@ struct PoolFixture
 
     bool pagesReadyOnLoad = true;
     NoteStore store;
-    WindowManager manager;
+    NoteWindows manager;
+    LiveEditors *live = manager.liveEditors();
     QList<QPointer<PooledPage>> pages;
+};
+
+// Open notes as the live editors see them, set by the test: none has a window
+// to lend a page to, so only the start of the engine is watched.
+class FakeHosts : public EditorHosts
+{
+public:
+    NoteWindowController *host(const QUuid &) const override { return nullptr; }
+    std::optional<QUuid> noteShownIn(const QWindow *) const override { return std::nullopt; }
+    bool isOpeningWindows() const override { return opening; }
+    bool opening = false;
 };
 
 } // namespace
@@ -79,21 +91,21 @@ private slots:
         PoolFixture f;
         NoteWindowController *a = f.open(QStringLiteral("Alpha"));
         NoteWindowController *b = f.open(QStringLiteral("Beta"));
-        f.manager.noteHovered(a->noteID(), true);
-        f.manager.noteFocused(b->noteID());
+        f.live->noteHovered(a->noteID(), true);
+        f.live->noteFocused(b->noteID());
         QVERIFY(f.pages.isEmpty());
         QVERIFY(!isLiveEither(a, b));
 
-        f.manager.startLiveEditorsWhenIdle(0, 60000);
+        f.live->startWhenIdle(0, 60000);
         QTRY_VERIFY(a->hasShownText() && b->hasShownText());
-        QTRY_VERIFY(f.manager.liveEditorsStarted());
+        QTRY_VERIFY(f.live->started());
         QVERIFY(PoolFixture::isLive(a));
         QVERIFY(PoolFixture::isLive(b));
         // The pages given out were loaded, and one more waits loaded.
         QCOMPARE(f.pages.size(), 3);
         for (const auto &page : std::as_const(f.pages))
             QCOMPARE(page->loadCount, 1);
-        QCOMPARE(a->noteView()->editorWidget(), f.manager.editorPool()->pageFor(a->noteID())->widget());
+        QCOMPARE(a->noteView()->editorWidget(), f.live->pool()->pageFor(a->noteID())->widget());
     }
 
     // Notes opened at start a batch at a time: the first batch showing its
@@ -103,7 +115,7 @@ private slots:
         PoolFixture f;
         int made = 0;
         int madeWhileOpening = 0;
-        f.manager.useEditorPool(
+        f.live->usePool(
             [&] {
                 ++made;
                 if (f.manager.isOpeningExistingNotes())
@@ -121,9 +133,9 @@ private slots:
         }
         f.manager.setOpenBatchSize(1);
         f.manager.openAllExistingNotes();
-        f.manager.startLiveEditorsWhenIdle(0, 60000);
+        f.live->startWhenIdle(0, 60000);
         QVERIFY(f.manager.isOpeningExistingNotes());
-        QTRY_VERIFY(f.manager.liveEditorsStarted());
+        QTRY_VERIFY(f.live->started());
         QVERIFY(made > 0);
         QCOMPARE(madeWhileOpening, 0);
         QVERIFY(!f.manager.isOpeningExistingNotes());
@@ -140,19 +152,19 @@ private slots:
         QList<NoteWindowController *> notes;
         for (const char *text : {"One", "Two", "Three", "Four"})
             notes << f.open(QString::fromLatin1(text));
-        f.manager.startLiveEditors();
-        f.manager.noteFocused(notes[0]->noteID());
+        f.live->start();
+        f.live->noteFocused(notes[0]->noteID());
         for (int i = 1; i < 3; ++i) {
-            f.manager.noteHovered(notes[i]->noteID(), true);
-            f.manager.noteHovered(notes[i]->noteID(), false);
+            f.live->noteHovered(notes[i]->noteID(), true);
+            f.live->noteHovered(notes[i]->noteID(), false);
         }
         QVERIFY(PoolFixture::isLive(notes[1]));
-        auto *page = static_cast<FakeEditorPage *>(f.manager.editorPool()->pageFor(notes[1]->noteID()));
+        auto *page = static_cast<FakeEditorPage *>(f.live->pool()->pageFor(notes[1]->noteID()));
         page->finishLoad();
         page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("Two, edited")}});
         QCOMPARE(f.store.note(notes[1]->noteID())->content, QStringLiteral("Two, edited"));
 
-        f.manager.noteHovered(notes[3]->noteID(), true);
+        f.live->noteHovered(notes[3]->noteID(), true);
         QVERIFY(PoolFixture::isLive(notes[0]));  // focused: kept
         QVERIFY(!PoolFixture::isLive(notes[1])); // least recently used
         QVERIFY(PoolFixture::isLive(notes[2]));
@@ -171,9 +183,9 @@ private slots:
         PoolFixture f;
         f.pagesReadyOnLoad = false;
         NoteWindowController *a = f.open(QStringLiteral("Alpha"));
-        f.manager.startLiveEditors();
-        f.manager.noteFocused(a->noteID());
-        auto *page = static_cast<FakeEditorPage *>(f.manager.editorPool()->pageFor(a->noteID()));
+        f.live->start();
+        f.live->noteFocused(a->noteID());
+        auto *page = static_cast<FakeEditorPage *>(f.live->pool()->pageFor(a->noteID()));
         QVERIFY(page);
         QVERIFY(!PoolFixture::isLive(a));
         QVERIFY(a->noteView()->isNativeShown());
@@ -190,21 +202,21 @@ private slots:
     {
         PoolFixture f;
         NoteWindowController *a = f.open(QStringLiteral("Alpha"));
-        f.manager.startLiveEditors();
-        f.manager.noteFocused(a->noteID());
-        QPointer<FakeEditorPage> page = static_cast<FakeEditorPage *>(f.manager.editorPool()->pageFor(a->noteID()));
+        f.live->start();
+        f.live->noteFocused(a->noteID());
+        QPointer<FakeEditorPage> page = static_cast<FakeEditorPage *>(f.live->pool()->pageFor(a->noteID()));
         QVERIFY(page);
         QCOMPARE(a->noteView()->editorWidget(), page->widget());
-        EditorPage *spare = f.manager.editorPool()->spare();
+        EditorPage *spare = f.live->pool()->spare();
         QVERIFY(spare);
-        QSignalSpy detached(f.manager.editorPool(), &EditorPool::detached);
+        QSignalSpy detached(f.live->pool(), &EditorPool::detached);
         const QUuid id = a->noteID();
         QPointer<NoteView> view = a->noteView();
         a->window()->close();
         QCOMPARE(detached.count(), 1);
-        QVERIFY(!f.manager.editorPool()->pageFor(id));
+        QVERIFY(!f.live->pool()->pageFor(id));
         QVERIFY(!page);
-        QCOMPARE(f.manager.editorPool()->spare(), spare);
+        QCOMPARE(f.live->pool()->spare(), spare);
         QTRY_VERIFY(!f.manager.controller(id));
         QVERIFY(!view || !view->editor());
     }
@@ -217,25 +229,79 @@ private slots:
         PoolFixture f;
         NoteWindowController *a = f.open(QStringLiteral("Alpha"));
         NoteWindowController *b = f.open(QStringLiteral("Beta"));
-        f.manager.startLiveEditors();
-        f.manager.noteFocused(a->noteID());
-        f.manager.noteHovered(b->noteID(), true);
+        f.live->start();
+        f.live->noteFocused(a->noteID());
+        f.live->noteHovered(b->noteID(), true);
         QVERIFY(PoolFixture::isLive(a));
         QVERIFY(PoolFixture::isLive(b));
 
-        f.manager.returnLentPages();
+        f.live->returnLentPages();
         QVERIFY(!PoolFixture::isLive(a));
         QVERIFY(!PoolFixture::isLive(b));
         QVERIFY(a->noteView()->isNativeShown());
-        QVERIFY(!f.manager.editorPool()->pageFor(a->noteID()));
+        QVERIFY(!f.live->pool()->pageFor(a->noteID()));
         QVERIFY(f.manager.controller(a->noteID()));
         QVERIFY(a->window()->isVisible());
 
-        f.manager.noteFocused(b->noteID());
-        f.manager.noteHovered(a->noteID(), true);
-        f.manager.noteWantsEditor(a->noteID());
+        f.live->noteFocused(b->noteID());
+        f.live->noteHovered(a->noteID(), true);
+        f.live->noteWantsEditor(a->noteID());
         QVERIFY(!PoolFixture::isLive(a));
         QVERIFY(!PoolFixture::isLive(b));
+    }
+
+    // The engine waits for what holds it back, and starts once that is gone.
+    void engineWaitsForWhatHoldsItBack_data()
+    {
+        QTest::addColumn<bool>("textAwaited");
+        QTest::addColumn<bool>("openingWindows");
+        QTest::addColumn<bool>("ownPages");
+        QTest::addColumn<bool>("startsOnceClear");
+
+        QTest::newRow("nothing: starts") << false << false << false << true;
+        QTest::newRow("a note without its text yet") << true << false << false << true;
+        QTest::newRow("start-up windows still being made") << false << true << false << true;
+        QTest::newRow("both") << true << true << false << true;
+        QTest::newRow("every note has a page of its own: never") << false << false << true << false;
+    }
+    void engineWaitsForWhatHoldsItBack()
+    {
+        QFETCH(bool, textAwaited);
+        QFETCH(bool, openingWindows);
+        QFETCH(bool, ownPages);
+        QFETCH(bool, startsOnceClear);
+
+        FakeHosts hosts;
+        hosts.opening = openingWindows;
+        int made = 0;
+        LiveEditors live(&hosts, [&made] {
+            ++made;
+            return std::make_unique<FakeEditorPage>();
+        });
+        live.setNotesHavePagesOfTheirOwn(ownPages);
+        const QUuid note = QUuid::createUuid();
+        if (textAwaited)
+            live.awaitText(note);
+        live.startWhenIdle(0, 60000);
+        if (textAwaited || openingWindows) {
+            // A zero idle wait has run once the queued events have.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QVERIFY(!live.started());
+            QCOMPARE(made, 0);
+        }
+        live.textShown(note);
+        hosts.opening = false;
+        live.maybeStart();
+        if (startsOnceClear) {
+            QTRY_VERIFY(live.started());
+            QCOMPARE(made, 1); // the loaded spare
+        } else {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QVERIFY(!live.started());
+            QCOMPARE(made, 0);
+        }
     }
 
 private:

@@ -1,39 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/Placement.h"
 
+#include "support/GeometryPrinters.h"
+
 #include <QTest>
 
-Q_DECLARE_METATYPE(geo::Rect)
-Q_DECLARE_METATYPE(geo::Point)
-Q_DECLARE_METATYPE(std::optional<geo::Rect>)
-Q_DECLARE_METATYPE(QList<geo::Point>)
+#include <algorithm>
 
-namespace QTest {
-template <> char *toString(const geo::Rect &r)
-{
-    return qstrdup(QStringLiteral("Rect(%1, %2, %3 x %4)").arg(r.x).arg(r.y).arg(r.width).arg(r.height).toUtf8());
-}
-template <> char *toString(const geo::Point &p)
-{
-    return qstrdup(QStringLiteral("Point(%1, %2)").arg(p.x).arg(p.y).toUtf8());
-}
-template <> char *toString(const std::optional<geo::Rect> &r)
-{
-    return r ? toString(*r) : qstrdup("none");
-}
-} // namespace QTest
+Q_DECLARE_METATYPE(QList<geo::Rect>)
 
 class PlacementTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void cascade_data();
-    void cascade();
-    void newNote_data();
-    void newNote();
-    void cascadeNew_data();
-    void cascadeNew();
-    void cascadeNeverEndsWhenEveryPlaceIsTaken();
     void minimumSize_data();
     void minimumSize();
     void fitTarget_data();
@@ -47,120 +26,21 @@ private slots:
     void formatPanel();
     void allNotesPanel_data();
     void allNotesPanel();
-    void centred();
+    void rescue_data();
+    void rescue();
+    void grow_data();
+    void grow();
 };
 
 static const geo::Rect kScreen{0, 0, 1440, 900};
-
-void PlacementTest::cascade_data()
-{
-    QTest::addColumn<geo::Rect>("source");
-    QTest::addColumn<std::optional<geo::Rect>>("visible");
-    QTest::addColumn<geo::Rect>("expected");
-
-    QTest::newRow("28 right and 28 down")
-        << geo::Rect{100, 500, 320, 180} << std::optional(kScreen) << geo::Rect{128, 472, 320, 180};
-    QTest::newRow("against the right edge")
-        << geo::Rect{1120, 500, 320, 180} << std::optional(kScreen) << geo::Rect{1120, 472, 320, 180};
-    QTest::newRow("10 above the bottom edge")
-        << geo::Rect{100, 50, 320, 180} << std::optional(geo::Rect{0, 40, 1440, 835}) << geo::Rect{128, 40, 320, 180};
-    QTest::newRow("left of the visible frame")
-        << geo::Rect{-200, 500, 320, 300} << std::optional(geo::Rect{100, 0, 1340, 900})
-        << geo::Rect{100, 472, 320, 300};
-    QTest::newRow("wider than the screen: right edge wins")
-        << geo::Rect{0, 500, 2000, 180} << std::optional(kScreen) << geo::Rect{-560, 472, 2000, 180};
-    QTest::newRow("top not limited") << geo::Rect{100, 880, 320, 180} << std::optional(kScreen)
-                                     << geo::Rect{128, 852, 320, 180};
-    QTest::newRow("no screen: no limits")
-        << geo::Rect{1120, 10, 320, 180} << std::optional<geo::Rect>() << geo::Rect{1148, -18, 320, 180};
-}
-
-void PlacementTest::cascade()
-{
-    QFETCH(geo::Rect, source);
-    QFETCH(std::optional<geo::Rect>, visible);
-    QFETCH(geo::Rect, expected);
-    QCOMPARE(placement::cascade(source, visible), expected);
-}
-
-void PlacementTest::newNote_data()
-{
-    QTest::addColumn<geo::Rect>("current");
-    QTest::addColumn<geo::Rect>("visible");
-    QTest::addColumn<geo::Rect>("expected");
-
-    // Beside a tall note: lined up with its top, not its bottom.
-    QTest::newRow("room on the right") << geo::Rect{100, 300, 400, 250} << kScreen << geo::Rect{512, 370, 320, 180};
-    QTest::newRow("exactly 332 from the right edge")
-        << geo::Rect{788, 300, 320, 180} << kScreen << geo::Rect{1120, 300, 320, 180};
-    QTest::newRow("one point short: goes left")
-        << geo::Rect{789, 300, 320, 180} << kScreen << geo::Rect{457, 300, 320, 180};
-    QTest::newRow("no room either side: left edge of the visible frame")
-        << geo::Rect{200, 300, 1100, 180} << geo::Rect{50, 0, 1390, 900} << geo::Rect{50, 300, 320, 180};
-    QTest::newRow("offset visible frame")
-        << geo::Rect{1500, 100, 320, 500} << geo::Rect{1440, 0, 1920, 1080} << geo::Rect{1832, 420, 320, 180};
-}
-
-void PlacementTest::newNote()
-{
-    QFETCH(geo::Rect, current);
-    QFETCH(geo::Rect, visible);
-    QFETCH(geo::Rect, expected);
-    QCOMPARE(placement::newNoteFrame(current, visible), expected);
-}
-
-// A 1440 x 900 screen with a 25-point panel at the top.
+// A 1440 x 900 screen with a 25-point panel at the top, and a second screen
+// of 1920 x 1080 to its right whose bottom is 180 lower.
 static const geo::Rect kLeft{0, 0, 1440, 875};
+static const geo::Rect kRight{1440, -180, 1920, 1080};
 
-void PlacementTest::cascadeNew_data()
+static bool inside(const geo::Rect &r, const geo::Rect &area)
 {
-    QTest::addColumn<geo::Rect>("proposed");
-    QTest::addColumn<QList<geo::Point>>("occupied");
-    QTest::addColumn<geo::Rect>("expected");
-
-    const geo::Rect centre{560, 347.5, 320, 180};
-    QTest::newRow("free place: kept") << centre << QList<geo::Point>{{100, 100}} << centre;
-    QTest::newRow("no windows: kept") << centre << QList<geo::Point>{} << centre;
-    QTest::newRow("taken: 28 right, 28 down")
-        << centre << QList<geo::Point>{{560, 347.5}} << geo::Rect{588, 319.5, 320, 180};
-    QTest::newRow("whole pixels from the window system still match")
-        << centre << QList<geo::Point>{{560, 347}} << geo::Rect{588, 319.5, 320, 180};
-    // 17 right and 17 down of the place: it covers this place and the next.
-    QTest::newRow("a note 17 off still covers the place")
-        << centre << QList<geo::Point>{{577, 330.5}} << geo::Rect{616, 291.5, 320, 180};
-    QTest::newRow("a note 27 up and left still covers it")
-        << centre << QList<geo::Point>{{533, 374.5}} << geo::Rect{588, 319.5, 320, 180};
-    QTest::newRow("a note a whole step off leaves it free") << centre << QList<geo::Point>{{532, 347.5}} << centre;
-    QTest::newRow("off in x only by less than a step, far in y: free")
-        << centre << QList<geo::Point>{{570, 100}} << centre;
-    QTest::newRow("a chain of three: the fourth place")
-        << centre << QList<geo::Point>{{616, 291.5}, {560, 347.5}, {588, 319.5}} << geo::Rect{644, 263.5, 320, 180};
-    QTest::newRow("a gap in the chain is used")
-        << centre << QList<geo::Point>{{560, 347.5}, {616, 291.5}} << geo::Rect{588, 319.5, 320, 180};
-    QTest::newRow("step past the bottom: back to the top-left")
-        << geo::Rect{600, 20, 320, 180} << QList<geo::Point>{{600, 20}} << geo::Rect{0, 695, 320, 180};
-    QTest::newRow("step past the right edge: back to the top-left")
-        << geo::Rect{1100, 400, 320, 180} << QList<geo::Point>{{1100, 400}} << geo::Rect{0, 695, 320, 180};
-    QTest::newRow("top-left taken too: on from there")
-        << geo::Rect{1100, 400, 320, 180} << QList<geo::Point>{{1100, 400}, {0, 695}} << geo::Rect{28, 667, 320, 180};
-    QTest::newRow("exactly at the edge still fits")
-        << geo::Rect{1092, 400, 320, 180} << QList<geo::Point>{{1092, 400}} << geo::Rect{1120, 372, 320, 180};
-}
-
-void PlacementTest::cascadeNew()
-{
-    QFETCH(geo::Rect, proposed);
-    QFETCH(QList<geo::Point>, occupied);
-    QFETCH(geo::Rect, expected);
-    QCOMPARE(placement::cascadeNewNote(proposed, occupied, kLeft), expected);
-}
-
-void PlacementTest::cascadeNeverEndsWhenEveryPlaceIsTaken()
-{
-    // A window as wide as the screen has one place only; taken, the walk
-    // gives up instead of going round for ever.
-    const geo::Rect wide{0, 400, 1440, 180};
-    QCOMPARE(placement::cascadeNewNote(wide, {{0, 400}, {0, 695}}, kLeft), (geo::Rect{0, 695, 1440, 180}));
+    return r.minX() >= area.minX() && r.maxX() <= area.maxX() && r.minY() >= area.minY() && r.maxY() <= area.maxY();
 }
 
 void PlacementTest::minimumSize_data()
@@ -384,9 +264,93 @@ void PlacementTest::allNotesPanel()
     QCOMPARE(placement::allNotesOriginForSearch(source, panel, visible), search);
 }
 
-void PlacementTest::centred()
+void PlacementTest::rescue_data()
 {
-    QCOMPARE(placement::centred({320, 180}, geo::Rect{0, 40, 1440, 835}), (geo::Rect{560, 367.5, 320, 180}));
+    QTest::addColumn<geo::Rect>("frame");
+    QTest::addColumn<QList<geo::Rect>>("areas");
+    QTest::addColumn<geo::Rect>("expected");
+
+    const QList<geo::Rect> one{kLeft};
+    const QList<geo::Rect> two{kLeft, kRight};
+    QTest::newRow("on screen: kept") << geo::Rect{100, 200, 320, 180} << one << geo::Rect{100, 200, 320, 180};
+    QTest::newRow("filling the screen: kept") << kLeft << one << kLeft;
+    QTest::newRow("32 points on screen: moved in whole")
+        << geo::Rect{1408, 200, 320, 180} << one << geo::Rect{1120, 200, 320, 180};
+    QTest::newRow("header above the top: down to the top")
+        << geo::Rect{100, 800, 320, 180} << one << geo::Rect{100, 695, 320, 180};
+    QTest::newRow("footer below the bottom: up to the bottom")
+        << geo::Rect{100, -60, 320, 180} << one << geo::Rect{100, 0, 320, 180};
+    QTest::newRow("across two screens: onto the one holding more")
+        << geo::Rect{1300, 100, 320, 180} << two << geo::Rect{1440, 100, 320, 180};
+    QTest::newRow("across two screens, more on the first: onto it")
+        << geo::Rect{1200, 100, 320, 180} << two << geo::Rect{1120, 100, 320, 180};
+    QTest::newRow("absurd size from a file: the screen's size")
+        << geo::Rect{100, 100, 999999, 999999} << one << geo::Rect{0, 0, 1440, 875};
+    QTest::newRow("absurd width only: the screen's width")
+        << geo::Rect{0, 100, 999999, 300} << one << geo::Rect{0, 100, 1440, 300};
+    QTest::newRow("absurd width over two screens: the one holding more")
+        << geo::Rect{0, 100, 999999, 300} << two << geo::Rect{1440, 100, 1920, 300};
+    QTest::newRow("on the second screen: kept")
+        << geo::Rect{2000, -100, 320, 180} << two << geo::Rect{2000, -100, 320, 180};
+    QTest::newRow("touching the edge only: moved in")
+        << geo::Rect{1440, 200, 320, 180} << one << geo::Rect{1120, 200, 320, 180};
+    QTest::newRow("monitor gone, right: onto the right edge")
+        << geo::Rect{2000, -100, 320, 180} << one << geo::Rect{1120, 0, 320, 180};
+    QTest::newRow("far left and above: onto the top-left corner")
+        << geo::Rect{-5000, 3000, 400, 300} << one << geo::Rect{0, 575, 400, 300};
+    QTest::newRow("below: onto the bottom edge, x kept")
+        << geo::Rect{300, -900, 320, 180} << one << geo::Rect{300, 0, 320, 180};
+    QTest::newRow("larger than the screen: shrunk to it")
+        << geo::Rect{5000, 100, 3000, 2000} << one << geo::Rect{0, 0, 1440, 875};
+    QTest::newRow("taller only: height capped, width kept")
+        << geo::Rect{-900, 0, 320, 1200} << one << geo::Rect{0, 0, 320, 875};
+    QTest::newRow("nearest of two screens") << geo::Rect{3500, 100, 320, 180} << two << geo::Rect{3040, 100, 320, 180};
+    QTest::newRow("below both: the nearer bottom")
+        << geo::Rect{1500, -1000, 320, 180} << two << geo::Rect{1500, -180, 320, 180};
+    QTest::newRow("no screens: kept") << geo::Rect{9000, 9000, 320, 180} << QList<geo::Rect>{}
+                                      << geo::Rect{9000, 9000, 320, 180};
+}
+
+void PlacementTest::rescue()
+{
+    QFETCH(geo::Rect, frame);
+    QFETCH(QList<geo::Rect>, areas);
+    QFETCH(geo::Rect, expected);
+    const geo::Rect got = placement::rescueFrame(frame, areas);
+    QCOMPARE(got, expected);
+    // Whatever was moved lies whole on one screen.
+    if (!(got == frame))
+        QVERIFY(std::any_of(areas.begin(), areas.end(), [&got](const geo::Rect &a) { return inside(got, a); }));
+}
+
+void PlacementTest::grow_data()
+{
+    QTest::addColumn<geo::Rect>("before");
+    QTest::addColumn<geo::Rect>("after");
+    QTest::addColumn<geo::Rect>("expected");
+
+    QTest::newRow("growing inside: as fitted")
+        << geo::Rect{100, 400, 320, 180} << geo::Rect{100, 300, 320, 280} << geo::Rect{100, 300, 320, 280};
+    QTest::newRow("growing past the bottom: up just enough")
+        << geo::Rect{100, 20, 320, 180} << geo::Rect{100, -80, 320, 280} << geo::Rect{100, 0, 320, 280};
+    QTest::newRow("up to the whole area")
+        << geo::Rect{100, 20, 320, 180} << geo::Rect{100, -675, 320, 875} << geo::Rect{100, 0, 320, 875};
+    QTest::newRow("taller than the area: top at the area's top")
+        << geo::Rect{100, 20, 320, 180} << geo::Rect{100, -800, 320, 1000} << geo::Rect{100, -125, 320, 1000};
+    QTest::newRow("already partly below: brought up whole")
+        << geo::Rect{100, -50, 320, 180} << geo::Rect{100, -70, 320, 200} << geo::Rect{100, 0, 320, 200};
+    QTest::newRow("shrinking below the bottom: left alone")
+        << geo::Rect{100, -100, 320, 300} << geo::Rect{100, 20, 320, 180} << geo::Rect{100, 20, 320, 180};
+    QTest::newRow("top already above the area: not moved")
+        << geo::Rect{100, 800, 320, 180} << geo::Rect{100, -20, 320, 1000} << geo::Rect{100, -20, 320, 1000};
+}
+
+void PlacementTest::grow()
+{
+    QFETCH(geo::Rect, before);
+    QFETCH(geo::Rect, after);
+    QFETCH(geo::Rect, expected);
+    QCOMPARE(placement::keepWholeWhileGrowing(before, after, kLeft), expected);
 }
 
 QTEST_APPLESS_MAIN(PlacementTest)

@@ -2,7 +2,7 @@
 #include "WindowsTestUtil.h"
 
 #include "models/DeletedNotes.h"
-#include "windows/Arrangement.h"
+#include "platform/NewNotePlace.h"
 #include "windows/VeltropNoteWindow.h"
 #include "windows/WindowStacking.h"
 #include "windows/WindowStates.h"
@@ -19,7 +19,7 @@ namespace {
 const QUuid kA = QUuid::fromString(QStringLiteral("11111111-2222-3333-4444-555555555555"));
 const QUuid kB = QUuid::fromString(QStringLiteral("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"));
 
-// One run of the app as far as windows go: a window manager with fake pages
+// One run of the app as far as windows go: note windows with fake pages
 // remembering its windows in a file. Ending it takes the windows down the way
 // quitting does, without closing them.
 struct Session
@@ -29,10 +29,10 @@ struct Session
         , manager(store)
     {
         manager.setPageFactory([](QWidget *) -> EditorPage * { return new FakeEditorPage; });
-        manager.setWindowStates(&states);
+        manager.windowMemory()->setStore(&states);
     }
     WindowStateStore states;
-    WindowManager manager;
+    NoteWindows manager;
 
     VeltropNoteWindow *window(const QUuid &id) const
     {
@@ -300,7 +300,7 @@ void WindowStatesTest::stackingSurvivesARestart()
             expected.append(ids.at(i));
         }
         QCOMPARE(WindowStacking::shared().backToFront(windows), windows);
-        first.manager.prepareToQuit();
+        first.manager.windowMemory()->prepareToQuit();
     }
     if (withNewNote) {
         // Arrived from another machine: no window state here at all.
@@ -526,9 +526,9 @@ void WindowStatesTest::quittingKeepsWindowsRememberedAsOpen()
     // Quitting closes every window; what is written is the layout before that.
     if (byQuitEvent) {
         QEvent quit(QEvent::Quit);
-        QVERIFY(!static_cast<QObject &>(session.manager).eventFilter(qApp, &quit));
+        QVERIFY(!static_cast<QObject &>(*session.manager.windowMemory()).eventFilter(qApp, &quit));
     } else {
-        session.manager.prepareToQuit();
+        session.manager.windowMemory()->prepareToQuit();
     }
     QVERIFY(!session.states.hasPendingSave());
     session.window(note.id)->close();
@@ -643,7 +643,7 @@ void WindowStatesTest::newNotesCascade()
     const geo::Rect b = session.window(second.id)->frame();
     const geo::Rect c = session.window(third.id)->frame();
     const geo::Rect visible = screens::mainVisibleFrame().value();
-    QCOMPARE(a, placement::centred({placement::kNoteWidth, placement::kNoteHeight}, visible));
+    QCOMPARE(a, newnote::centredOn(visible));
     // Whole pixels: the centre may sit half a point off.
     QVERIFY(qAbs(b.x - a.x - 28) < 1 && qAbs(a.y - b.y - 28) < 1);
     QVERIFY(qAbs(c.x - b.x - 28) < 1 && qAbs(b.y - c.y - 28) < 1);

@@ -5,10 +5,11 @@
 #include "allnotes/NoteWindowRegistry.h"
 #include "models/Note.h"
 #include "platform/Geometry.h"
-#include "windows/EditorPool.h"
-#include "windows/WindowStates.h"
+#include "windows/LiveEditors.h"
+#include "windows/NoteWindowController.h"
+#include "windows/NotesPanel.h"
+#include "windows/WindowMemory.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -22,46 +23,36 @@
 class EditorPage;
 class NoteStore;
 class NewNoteTyping;
-class NoteWindowController;
 class QTimer;
 class QWidget;
+class QWindow;
+class VeltropNoteWindow;
 
-// The registry of open note windows and of the all-notes panel, with the
-// active note (the one whose window the pointer entered last).
-class WindowManager : public QObject, public NoteWindowRegistry, public QAbstractNativeEventFilter
+// The open note windows: their registry, opening, closing and choosing them,
+// the start-up batches and the active note (the one whose window the pointer
+// entered last). Live editors, window memory and the all-notes panel are
+// parts of their own that it holds.
+class NoteWindows : public QObject, public NoteWindowRegistry, public EditorHosts, public NoteWindowPeers
 {
     Q_OBJECT
 public:
     using PageFactory = std::function<EditorPage *(QWidget *parent)>;
 
-    explicit WindowManager(NoteStore *store, QObject *parent = nullptr);
-    ~WindowManager() override;
-    static WindowManager &shared();
+    explicit NoteWindows(NoteStore *store, QObject *parent = nullptr);
+    ~NoteWindows() override;
+    static NoteWindows &shared();
 
     // Every note window with an editor page of its own, made by `factory`
     // when the window is (tests of the page's path use fakes).
     void setPageFactory(PageFactory factory);
     // Note windows draw their notes natively and borrow live editor pages
-    // from a pool (the real web pages by default) where the user is: the
-    // focused note, the hovered one and the few used last.
-    void useEditorPool(EditorPool::PageFactory factory, int limit = EditorPool::kDefaultLimit);
-    EditorPool *editorPool() const { return m_pool; }
-    // The web engine starts (pooled pages are made) once every open note's
-    // text is on screen and the app has gone idle; before then no note gets
-    // a page. After `fallbackMs` without a note showing its text it starts anyway.
-    void startLiveEditorsWhenIdle(int idleMs = 100, int fallbackMs = 3000);
-    void startLiveEditors();
-    bool liveEditorsStarted() const { return m_liveEditorsStarted; }
-    // What the pool goes by: the note with the keyboard, under the pointer,
-    // or asking for its editor (a press on its text).
-    void noteFocused(std::optional<QUuid> id);
-    void noteHovered(const QUuid &id, bool hovered);
-    void noteWantsEditor(const QUuid &id);
+    // from these where the user is.
+    LiveEditors *liveEditors() const { return m_liveEditors; }
 
     std::optional<geo::Rect> frameFor(const QUuid &noteID) const override;
     void close(const QUuid &noteID) override;
     // A note not open yet opens at its remembered frame and pin when no frame
-    // is given (see setWindowStates), else where the controller puts it.
+    // is given (see WindowMemory), else where the controller puts it.
     void open(const Note &note, std::optional<geo::Rect> frame) override;
     // A note that arrived from elsewhere: opened without taking the keyboard.
     void openInBackground(const Note &note, std::optional<geo::Rect> frame) override;
@@ -86,13 +77,13 @@ public:
     // Start-up windows still to be made.
     bool isOpeningExistingNotes() const { return m_openNext < m_openQueue.size(); }
     void reopenMostRecentNote();
-    void openAllNotes(const QUuid &sourceNoteID);
-    void openAllNotesWithSearch(const QUuid &sourceNoteID);
+    void openAllNotes(const QUuid &sourceNoteID) { m_panel->toggleFrom(sourceNoteID); }
+    void openAllNotesWithSearch(const QUuid &sourceNoteID) { m_panel->openWithSearch(sourceNoteID); }
     NoteWindowController *controller(const QUuid &noteID) const;
 
     std::optional<QUuid> activeNoteID() const { return m_activeNoteID; }
     void setActiveNoteID(const QUuid &id) { m_activeNoteID = id; }
-    AllNotesWindowController *allNotesController() const { return m_allNotesController; }
+    AllNotesWindowController *allNotesController() const { return m_panel->controller(); }
     QList<QUuid> openNoteIDs() const { return m_controllers.keys(); }
     bool hasVisibleWindow() const;
     NoteStore *store() const { return m_store; }
@@ -101,33 +92,19 @@ public:
     // and close for notes deleted on disk.
     void showMergedChanges(const QList<QUuid> &added, const QList<QUuid> &removed);
 
-    // Called by a controller whose window closed.
-    void unregister(const QUuid &noteID);
-
-    // The welcome note's text for this platform, and for a given one.
-    enum class Platform { MacOS, Linux, Windows };
-    static QString welcomeText();
-    static QString welcomeText(Platform platform);
-
     // Closes every window and the panel without touching the notes (at quit,
     // so the web views go before the web profile).
     void closeAll();
-    // Every lent editor page goes back to the pool; the windows stay (at
-    // quit, when the process ends without taking them down).
-    void returnLentPages();
 
-    // Remember each note's window (frame, pin, open or closed) in `states`
-    // (not owned; null: nothing is remembered, as in tests). At quit the
-    // states are written at once, as they were before the windows went.
-    void setWindowStates(WindowStateStore *states);
-    WindowStateStore *windowStates() const { return m_states; }
-    // Stops remembering (windows are about to be taken down) and writes.
-    void prepareToQuit();
-    // Remembers how the open note windows are stacked (done by itself a
-    // moment after the window system restacks them, and at quit).
-    void rememberStacking();
+    // What is remembered of each note's window (frame, pin, open or closed).
+    WindowMemory *windowMemory() const { return m_memory; }
 
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+    NoteWindowController *host(const QUuid &noteID) const override { return controller(noteID); }
+    std::optional<QUuid> noteShownIn(const QWindow *window) const override;
+    bool isOpeningWindows() const override { return isOpeningExistingNotes(); }
+    bool pinnedNoteOver(const NoteWindowController *self, const QRect &frame) const override;
+    bool takeActive(const QUuid &noteID, const QPoint &pos, bool pointerMoved) override;
+
     // Brings every note window not lying whole on one screen onto the one
     // holding most of it (the nearest when none does).
     void rescueOffscreenWindows();
@@ -143,48 +120,30 @@ signals:
     // The last start-up window has been made.
     void existingNotesOpened();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    AllNotesWindowController *ensureAllNotesController(const QUuid &sourceNoteID);
     // Builds, places and shows a window for a note not open yet (at its
     // remembered frame and pin when no frame is given).
     NoteWindowController *createController(const Note &note, std::optional<geo::Rect> frame, bool activate);
     // Where a new note goes: `frame` or the centre, cascaded off other windows.
     std::optional<geo::Rect> newNoteFrame(std::optional<geo::Rect> frame) const;
-    void remember(const NoteWindowController *c);
-    void watchScreens();
-    void followFocusWindow();
-    void maybeStartLiveEditors();
+    // Its window closed.
+    void unregister(const QUuid &noteID);
+    QList<VeltropNoteWindow *> windows() const;
     void openNextBatch();
     // Raises the note window that has the keyboard over any just shown.
     void keepNoteInUseInFront();
 
     NoteStore *m_store;
     QHash<QUuid, NoteWindowController *> m_controllers;
-    QPointer<AllNotesWindowController> m_allNotesController;
+    NotesPanel *m_panel = nullptr;
     std::optional<QUuid> m_activeNoteID;
     PageFactory m_pageFactory;
-    QPointer<WindowStateStore> m_states;
-    bool m_rescueQueued = false;
+    WindowMemory *m_memory = nullptr;
     bool m_activateOnOpen = true;
     NewNoteTyping *m_newNoteTyping = nullptr;
-    EditorPool *m_pool = nullptr;
-    bool m_liveEditorsStarted = false;
-    bool m_liveEditorsWanted = false;
-    bool m_liveEditorsQueued = false;
-    bool m_lendingStopped = false;
-    int m_idleMs = 100;
-    QTimer *m_liveEditorsFallback = nullptr;
-    QSet<QUuid> m_awaitingText;              // open notes whose text is not on screen yet
-    QHash<QUuid, geo::Rect> m_deletedFrames; // windows of notes deleted this session
+    LiveEditors *m_liveEditors = nullptr;
     int m_openBatch = 0;
     QList<QUuid> m_openQueue; // stored notes to open at start, back to front
     qsizetype m_openNext = 0;
-    std::optional<QUuid> m_focusedNote;
-    std::optional<QUuid> m_hoveredNote;
     bool m_focusFrontOnStart = true;
-    bool m_watchingStacking = false;
-    QTimer m_stackingTimer;
 };

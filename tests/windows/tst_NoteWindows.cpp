@@ -3,6 +3,7 @@
 
 #include "allnotes/AllNotesWindowController.h"
 #include "windows/VeltropNoteWindow.h"
+#include "windows/WelcomeNote.h"
 
 #include "models/NotesFile.h"
 
@@ -15,7 +16,7 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
-class WindowManagerTest : public QObject
+class NoteWindowsTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -58,17 +59,17 @@ private:
     std::unique_ptr<WindowsFixture> f;
 };
 
-void WindowManagerTest::init()
+void NoteWindowsTest::init()
 {
     f = std::make_unique<WindowsFixture>();
 }
 
-void WindowManagerTest::cleanup()
+void NoteWindowsTest::cleanup()
 {
     f.reset();
 }
 
-void WindowManagerTest::openTwiceMakesOneWindow()
+void NoteWindowsTest::openTwiceMakesOneWindow()
 {
     const Note note = f->store.createNote();
     f->manager.open(note, std::nullopt);
@@ -81,7 +82,7 @@ void WindowManagerTest::openTwiceMakesOneWindow()
     QVERIFY(f->manager.hasVisibleWindow());
 }
 
-void WindowManagerTest::openExistingWithFrameMovesIt()
+void NoteWindowsTest::openExistingWithFrameMovesIt()
 {
     const Note note = f->store.createNote();
     f->manager.open(note, std::nullopt);
@@ -97,7 +98,7 @@ void WindowManagerTest::openExistingWithFrameMovesIt()
     QCOMPARE(f->manager.frameFor(other.id), std::optional(otherFrame));
 }
 
-void WindowManagerTest::closeForgetsWindowKeepsNote()
+void NoteWindowsTest::closeForgetsWindowKeepsNote()
 {
     const Note note = f->store.createNote();
     f->manager.open(note, std::nullopt);
@@ -115,7 +116,7 @@ void WindowManagerTest::closeForgetsWindowKeepsNote()
     QCOMPARE(f->pages.size(), 2);
 }
 
-void WindowManagerTest::closeUnknownNoteChangesNothing()
+void NoteWindowsTest::closeUnknownNoteChangesNothing()
 {
     const Note note = f->store.createNote();
     f->manager.open(note, std::nullopt);
@@ -126,7 +127,7 @@ void WindowManagerTest::closeUnknownNoteChangesNothing()
     QVERIFY(!f->manager.controller(QUuid::createUuid()));
 }
 
-void WindowManagerTest::openAllExistingNotesStacksThemOldestInFront()
+void NoteWindowsTest::openAllExistingNotesStacksThemOldestInFront()
 {
     const Note oldest = f->store.createNote();
     const Note middle = f->store.createNote();
@@ -144,14 +145,14 @@ void WindowManagerTest::openAllExistingNotesStacksThemOldestInFront()
     QTRY_COMPARE(QGuiApplication::focusWindow(), f->manager.controller(oldest.id)->window()->windowHandle());
 }
 
-void WindowManagerTest::openAllExistingNotesInBatches()
+void NoteWindowsTest::openAllExistingNotesInBatches()
 {
     QList<Note> made;
     for (int i = 0; i < 5; ++i)
         made << f->store.createNote();
     const Note oldest = made.first();
     f->manager.setOpenBatchSize(2);
-    QSignalSpy opened(&f->manager, &WindowManager::existingNotesOpened);
+    QSignalSpy opened(&f->manager, &NoteWindows::existingNotesOpened);
     f->manager.openAllExistingNotes();
     // The first batch at once, newest first; the rest from the event loop.
     QCOMPARE(f->manager.openNoteIDs().size(), 2);
@@ -174,7 +175,7 @@ void WindowManagerTest::openAllExistingNotesInBatches()
     QTRY_COMPARE(QGuiApplication::focusWindow(), f->manager.controller(oldest.id)->window()->windowHandle());
 }
 
-void WindowManagerTest::batchesSkipNotesOpenedOrDeletedMeanwhile()
+void NoteWindowsTest::batchesSkipNotesOpenedOrDeletedMeanwhile()
 {
     QList<Note> made;
     for (int i = 0; i < 4; ++i)
@@ -195,7 +196,7 @@ void WindowManagerTest::batchesSkipNotesOpenedOrDeletedMeanwhile()
     QCOMPARE(f->pages.size(), 3);
 }
 
-void WindowManagerTest::closeAllStopsOpeningBatches()
+void NoteWindowsTest::closeAllStopsOpeningBatches()
 {
     for (int i = 0; i < 4; ++i)
         f->store.createNote();
@@ -208,7 +209,7 @@ void WindowManagerTest::closeAllStopsOpeningBatches()
     QVERIFY(f->manager.openNoteIDs().isEmpty());
 }
 
-void WindowManagerTest::firstLaunchWritesWelcomeNote()
+void NoteWindowsTest::firstLaunchWritesWelcomeNote()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -218,20 +219,20 @@ void WindowManagerTest::firstLaunchWritesWelcomeNote()
 
     f->manager.openAllExistingNotes();
     QCOMPARE(f->store.notes().size(), 1);
-    const Note welcome = f->store.notes().first();
-    QCOMPARE(welcome.content, WindowManager::welcomeText());
-    QCOMPARE(welcome.title(), QStringLiteral("Welcome to Veltrop"));
-    QCOMPARE(f->manager.openNoteIDs(), QList<QUuid>{welcome.id});
+    const Note greeting = f->store.notes().first();
+    QCOMPARE(greeting.content, welcome::text());
+    QCOMPARE(greeting.title(), QStringLiteral("Welcome to Veltrop"));
+    QCOMPARE(f->manager.openNoteIDs(), QList<QUuid>{greeting.id});
 
     QVERIFY(saved.wait(3000));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonArray stored = QJsonDocument::fromJson(file.readAll()).array();
     QCOMPARE(stored.size(), 1);
-    QCOMPARE(stored.first().toObject().value(QStringLiteral("content")).toString(), WindowManager::welcomeText());
+    QCOMPARE(stored.first().toObject().value(QStringLiteral("content")).toString(), welcome::text());
 }
 
-void WindowManagerTest::welcomeText_data()
+void NoteWindowsTest::welcomeText_data()
 {
     QTest::addColumn<int>("platform");
     QTest::addColumn<QString>("expected");
@@ -241,7 +242,7 @@ void WindowManagerTest::welcomeText_data()
                                         "- Select text to bring up the format bar\n"
                                         "- Drag a note by its top bar to move it\n"
                                         "- Click the color dot to change the note theme");
-    QTest::newRow("macOS") << int(WindowManager::Platform::MacOS)
+    QTest::newRow("macOS") << int(welcome::Platform::MacOS)
                            << QString::fromUtf8("# Welcome to Veltrop\n\n"
                                                 "Your lightweight floating notes app for macOS. Notes float above all "
                                                 "other windows so they're always in view.\n\n"
@@ -264,21 +265,21 @@ void WindowManagerTest::welcomeText_data()
                    .arg(QLatin1String(platform))
                + tail;
     };
-    QTest::newRow("Linux") << int(WindowManager::Platform::Linux) << ctrlText("Linux");
-    QTest::newRow("Windows") << int(WindowManager::Platform::Windows) << ctrlText("Windows");
+    QTest::newRow("Linux") << int(welcome::Platform::Linux) << ctrlText("Linux");
+    QTest::newRow("Windows") << int(welcome::Platform::Windows) << ctrlText("Windows");
 }
 
-void WindowManagerTest::welcomeText()
+void NoteWindowsTest::welcomeText()
 {
     QFETCH(int, platform);
     QFETCH(QString, expected);
-    const QString text = WindowManager::welcomeText(WindowManager::Platform(platform));
+    const QString text = welcome::text(welcome::Platform(platform));
     QCOMPARE(text, expected);
     QCOMPARE(text.split(u'\n').size(), 20);
     QVERIFY(!text.endsWith(u'\n'));
 }
 
-void WindowManagerTest::reopenMostRecentNote_data()
+void NoteWindowsTest::reopenMostRecentNote_data()
 {
     // Store order is newest-created first: index 0, 1, 2.
     QTest::addColumn<QList<double>>("updatedAt");
@@ -289,7 +290,7 @@ void WindowManagerTest::reopenMostRecentNote_data()
     QTest::newRow("last") << QList<double>{1, 2, 3} << 2;
 }
 
-void WindowManagerTest::reopenMostRecentNote()
+void NoteWindowsTest::reopenMostRecentNote()
 {
     QFETCH(QList<double>, updatedAt);
     QFETCH(int, expectedIndex);
@@ -310,7 +311,7 @@ void WindowManagerTest::reopenMostRecentNote()
     QCOMPARE(f->manager.openNoteIDs(), QList<QUuid>{ids[expectedIndex]});
 }
 
-void WindowManagerTest::reopenWithEmptyStoreCreatesNote()
+void NoteWindowsTest::reopenWithEmptyStoreCreatesNote()
 {
     f->manager.reopenMostRecentNote();
     QCOMPARE(f->store.notes().size(), 1);
@@ -318,7 +319,7 @@ void WindowManagerTest::reopenWithEmptyStoreCreatesNote()
     QCOMPARE(f->manager.openNoteIDs(), QList<QUuid>{f->store.notes().first().id});
 }
 
-void WindowManagerTest::selectNoteCascades_data()
+void NoteWindowsTest::selectNoteCascades_data()
 {
     QTest::addColumn<geo::Rect>("source");
     QTest::addColumn<geo::Rect>("expected");
@@ -331,7 +332,7 @@ void WindowManagerTest::selectNoteCascades_data()
     QTest::newRow("bottom edge") << geo::Rect{v.x + 100, v.y + 10, 320, 200} << geo::Rect{v.x + 128, v.y, 320, 200};
 }
 
-void WindowManagerTest::selectNoteCascades()
+void NoteWindowsTest::selectNoteCascades()
 {
     QFETCH(geo::Rect, source);
     QFETCH(geo::Rect, expected);
@@ -349,7 +350,7 @@ void WindowManagerTest::selectNoteCascades()
     QCOMPARE(f->manager.frameFor(chosen.id), std::optional(expected));
 }
 
-void WindowManagerTest::selectOpenNoteLeavesItInPlace()
+void NoteWindowsTest::selectOpenNoteLeavesItInPlace()
 {
     const geo::Rect where{30, 40, 320, 180};
     NoteWindowController *chosen = f->openNew(where);
@@ -367,7 +368,7 @@ void WindowManagerTest::selectOpenNoteLeavesItInPlace()
     QCOMPARE(f->manager.frameFor(src->noteID()), std::optional(geo::Rect{200, 200, 320, 180}));
 }
 
-void WindowManagerTest::selectMissingNoteOnlyClosesPanel()
+void NoteWindowsTest::selectMissingNoteOnlyClosesPanel()
 {
     NoteWindowController *src = f->openNew();
     f->manager.openAllNotes(src->noteID());
@@ -378,14 +379,14 @@ void WindowManagerTest::selectMissingNoteOnlyClosesPanel()
     QCOMPARE(f->store.notes().size(), 1);
 }
 
-void WindowManagerTest::panelRequestsToggle_data()
+void NoteWindowsTest::panelRequestsToggle_data()
 {
     QTest::addColumn<bool>("withSearch");
     QTest::newRow("toolbar") << false;
     QTest::newRow("search") << true;
 }
 
-void WindowManagerTest::panelRequestsToggle()
+void NoteWindowsTest::panelRequestsToggle()
 {
     QFETCH(bool, withSearch);
     NoteWindowController *src = f->openNew();
@@ -411,7 +412,7 @@ void WindowManagerTest::panelRequestsToggle()
     QVERIFY(f->manager.allNotesController()->isVisible());
 }
 
-void WindowManagerTest::panelNearLeftEdge()
+void NoteWindowsTest::panelNearLeftEdge()
 {
     const geo::Rect v = screens::mainVisibleFrame().value();
     // Partly off the left edge: the source's middle is 60 inside it.
@@ -429,7 +430,7 @@ void WindowManagerTest::panelNearLeftEdge()
     QCOMPARE(f->manager.allNotesController()->window()->x(), int(v.x));
 }
 
-void WindowManagerTest::panelWithoutSourceIsCentred()
+void NoteWindowsTest::panelWithoutSourceIsCentred()
 {
     // A source without a window: the panel goes to the middle of the screen.
     f->manager.openAllNotesWithSearch(QUuid::createUuid());
@@ -440,7 +441,7 @@ void WindowManagerTest::panelWithoutSourceIsCentred()
     QCOMPARE(w->x(), qRound(available.x() + available.width() / 2.0 - w->width() / 2.0));
 }
 
-void WindowManagerTest::closeAllKeepsNotes()
+void NoteWindowsTest::closeAllKeepsNotes()
 {
     NoteWindowController *a = f->openNew();
     QPointer<VeltropNoteWindow> window(a->window());
@@ -453,7 +454,7 @@ void WindowManagerTest::closeAllKeepsNotes()
     QCOMPARE(f->store.notes().size(), 2);
 }
 
-void WindowManagerTest::mergedNotesOpenAndDeletedOnesClose()
+void NoteWindowsTest::mergedNotesOpenAndDeletedOnesClose()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("notes.json"));
@@ -483,7 +484,7 @@ void WindowManagerTest::mergedNotesOpenAndDeletedOnesClose()
     QCOMPARE(f->store.notes(), (QList<Note>{c, a}));
 }
 
-void WindowManagerTest::openInBackgroundPlacesWithoutBringingForward()
+void NoteWindowsTest::openInBackgroundPlacesWithoutBringingForward()
 {
     const Note note = f->store.createNote();
     const geo::Rect frame{60, 80, 320, 200};
@@ -498,5 +499,5 @@ void WindowManagerTest::openInBackgroundPlacesWithoutBringingForward()
     QCOMPARE(f->manager.openNoteIDs().size(), 1);
 }
 
-QTEST_MAIN(WindowManagerTest)
-#include "tst_WindowManager.moc"
+QTEST_MAIN(NoteWindowsTest)
+#include "tst_NoteWindows.moc"
