@@ -120,7 +120,10 @@ TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, const QString
 void TiptapEditor::connectPage(EditorPage *page)
 {
     connect(page, &EditorPage::ready, this, &TiptapEditor::onPageReady);
-    connect(page, &EditorPage::messageReceived, this, &TiptapEditor::onMessage);
+    connect(page, &EditorPage::contentReported, this, &TiptapEditor::onContentReported);
+    connect(page, &EditorPage::formatReported, this, &TiptapEditor::onFormatReported);
+    connect(page, &EditorPage::scrollReported, this, &TiptapEditor::onScrollReported);
+    connect(page, &EditorPage::linkOpenRequested, this, &TiptapEditor::handleLink);
     // A note takes typing from the moment it shows, but its page takes keys
     // only once it shows the text: keys typed before then would be lost.
     if (QWidget *view = page->widget())
@@ -208,39 +211,33 @@ void TiptapEditor::onPageReady()
     }
 }
 
-void TiptapEditor::onMessage(const QVariant &body)
+// Formatting and scroll reports go through the event loop, in arrival
+// order; the bridge is looked up when they run.
+void TiptapEditor::onFormatReported(const QVariant &state)
 {
-    const std::optional<QVariantMap> map = asMap(body);
-    if (!map)
-        return;
-
-    // Formatting and scroll reports go through the event loop, in arrival
-    // order; the bridge is looked up when they run.
-    if (const std::optional<QVariantMap> toolbar = asMap(map->value(QStringLiteral("toolbar")))) {
+    if (const std::optional<QVariantMap> toolbar = asMap(state)) {
         QMetaObject::invokeMethod(
             this, [this, t = *toolbar] { applyToolbar(m_bridge, t); }, Qt::QueuedConnection);
-        return;
     }
-    if (const std::optional<QVariantMap> scroll = asMap(map->value(QStringLiteral("scroll")));
-        scroll && allNumbers(*scroll)) {
-        QMetaObject::invokeMethod(
-            this, [this, s = *scroll] { applyScroll(m_bridge, s); }, Qt::QueuedConnection);
-        return;
-    }
-    if (map->contains(QStringLiteral("openLink"))) {
-        handleLink(map->value(QStringLiteral("openLink")));
-        return;
-    }
-    applyContentUpdate(*map);
 }
 
-void TiptapEditor::applyContentUpdate(const QVariantMap &body)
+void TiptapEditor::onScrollReported(const QVariant &top, const QVariant &bottom)
+{
+    const std::optional<double> t = asNumber(top);
+    const std::optional<double> b = asNumber(bottom);
+    if (!t || !b)
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, t = *t, b = *b] { applyScroll(m_bridge, t, b); }, Qt::QueuedConnection);
+}
+
+void TiptapEditor::onContentReported(const QVariant &content, const QVariant &reportedHeight,
+                                     const QVariant &reportedLength)
 {
     // Listeners of the signals below may tear this host down.
     const QPointer<TiptapEditor> self(this);
     m_isUpdatingFromJS = true;
 
-    const QVariant content = body.value(QStringLiteral("content"));
     if (content.typeId() == QMetaType::QString) {
         const QString text = content.toString();
         if (m_expectingInitEcho && text.isEmpty() && !m_lastSyncedText.isEmpty()) {
@@ -264,7 +261,7 @@ void TiptapEditor::applyContentUpdate(const QVariantMap &body)
         }
     }
 
-    if (const std::optional<double> h = asNumber(body.value(QStringLiteral("height")))) {
+    if (const std::optional<double> h = asNumber(reportedHeight)) {
         const double height = std::max(*h, kMinimumHeight);
         if (std::abs(height - m_editorHeight) > 1) {
             m_editorHeight = height;
@@ -274,7 +271,7 @@ void TiptapEditor::applyContentUpdate(const QVariantMap &body)
         }
     }
 
-    if (const std::optional<int> length = asInt(body.value(QStringLiteral("textLength")))) {
+    if (const std::optional<int> length = asInt(reportedLength)) {
         if (m_bridge)
             m_bridge->setVisibleCharCount(*length);
         if (!self)
@@ -333,12 +330,12 @@ void TiptapEditor::applyToolbar(QPointer<EditorBridge> bridge, const QVariantMap
     }
 }
 
-void TiptapEditor::applyScroll(QPointer<EditorBridge> bridge, const QVariantMap &scroll)
+void TiptapEditor::applyScroll(QPointer<EditorBridge> bridge, double top, double bottom)
 {
     if (!bridge)
         return;
-    bridge->setScrollTop(numberOrZero(scroll, QStringLiteral("top")));
+    bridge->setScrollTop(top);
     if (!bridge)
         return;
-    bridge->setScrollBottom(numberOrZero(scroll, QStringLiteral("bottom")));
+    bridge->setScrollBottom(bottom);
 }

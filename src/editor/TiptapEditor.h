@@ -60,13 +60,14 @@ signals:
 private:
     void pushContent(const QString &text, bool init);
     void onPageReady();
-    void onMessage(const QVariant &body);
-    void applyContentUpdate(const QVariantMap &body);
+    void onContentReported(const QVariant &text, const QVariant &height, const QVariant &length);
+    void onFormatReported(const QVariant &state);
+    void onScrollReported(const QVariant &top, const QVariant &bottom);
     void handleLink(const QVariant &value);
     void releaseKeysAfterScripts();
     bool equalsLastSynced(const QString &text) const;
     static void applyToolbar(QPointer<EditorBridge> bridge, const QVariantMap &toolbar);
-    static void applyScroll(QPointer<EditorBridge> bridge, const QVariantMap &scroll);
+    static void applyScroll(QPointer<EditorBridge> bridge, double top, double bottom);
 
     void connectPage(EditorPage *page);
 

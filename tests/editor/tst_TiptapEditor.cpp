@@ -41,11 +41,6 @@ struct Host
     }
 };
 
-QVariantMap content(const QString &text)
-{
-    return {{QStringLiteral("content"), text}};
-}
-
 // A widget that writes down the keys it gets, as the web view's key-taking
 // widget would take them: "a" for a press, "-a" for its release (modifier
 // keys on their own are left out).
@@ -193,7 +188,7 @@ private slots:
         const QStringList scriptsAfterLoad = host.page->scripts;
         QSignalSpy spy(host.editor.get(), &TiptapEditor::textChanged);
         for (const QString &text : posted)
-            host.page->post(content(text));
+            host.page->reportContent(text);
         QCOMPARE(host.editor->text(), finalText);
         QStringList heard;
         for (const QList<QVariant> &args : std::as_const(spy))
@@ -227,7 +222,7 @@ private slots:
         QFETCH(QString, native);
         QFETCH(bool, pushed);
         Host host(QStringLiteral("start"));
-        host.page->post(content(fromPage));
+        host.page->reportContent(fromPage);
         host.page->scripts.clear();
         host.editor->setText(native);
         QCOMPARE(host.editor->text(), native);
@@ -252,7 +247,7 @@ private slots:
             updatingSeen = host.editor->isUpdatingFromJS();
             host.editor->setText(QStringLiteral("rewritten by a listener"));
         });
-        host.page->post(content(QStringLiteral("typed")));
+        host.page->reportContent(QStringLiteral("typed"));
         QVERIFY(updatingSeen);
         QVERIFY(!host.editor->isUpdatingFromJS());
         QVERIFY(host.page->scripts.isEmpty());
@@ -297,7 +292,7 @@ private slots:
     void reloadResendsTextAndAccent()
     {
         Host host(QStringLiteral("one"));
-        host.page->post(content(QStringLiteral("edited in page")));
+        host.page->reportContent(QStringLiteral("edited in page"));
         host.bridge.setPendingAccent(QStringLiteral("rgb(20,122,255)"));
         host.page->scripts.clear();
         host.page->finishLoad(true);
@@ -313,15 +308,15 @@ private slots:
     {
         Host host(QStringLiteral("note"), false);
         QSignalSpy shown(host.editor.get(), &TiptapEditor::textShown);
-        host.page->post(content(QStringLiteral("early")));
+        host.page->reportContent(QStringLiteral("early"));
         QCOMPARE(shown.count(), 0);
         host.page->finishLoad(true);
-        host.page->post(content(QString()));
+        host.page->reportContent(QString());
         QCOMPARE(shown.count(), 1);
-        host.page->post(content(QStringLiteral("note!")));
+        host.page->reportContent(QStringLiteral("note!"));
         QCOMPARE(shown.count(), 1);
         host.page->finishLoad(true);
-        host.page->post(content(QStringLiteral("note!")));
+        host.page->reportContent(QStringLiteral("note!"));
         QCOMPARE(shown.count(), 2);
     }
 
@@ -373,7 +368,7 @@ private slots:
         QFETCH(QString, text);
         Host host(text);
         QCOMPARE(pushedText(host.page->scripts.value(0), kInit), std::optional<QString>(text));
-        host.page->post(content(QStringLiteral("other")));
+        host.page->reportContent(QStringLiteral("other"));
         host.page->scripts.clear();
         host.editor->setText(text);
         QCOMPARE(host.page->scripts.size(), 1);
@@ -435,10 +430,10 @@ private slots:
         QFETCH(double, expected);
         QFETCH(bool, announced);
         Host host(QStringLiteral("text"));
-        host.page->post(QVariantMap{{QStringLiteral("height"), 100}});
+        host.page->reportContent(FakeEditorPage::null(), 100);
         QCOMPARE(host.editor->editorHeight(), 100.0);
         QSignalSpy spy(host.editor.get(), &TiptapEditor::editorHeightChanged);
-        host.page->post(QVariantMap{{QStringLiteral("height"), report}});
+        host.page->reportContent(FakeEditorPage::null(), report);
         QCOMPARE(host.editor->editorHeight(), expected);
         QCOMPARE(spy.count(), announced ? 1 : 0);
         if (announced)
@@ -468,9 +463,9 @@ private slots:
         QFETCH(int, expected);
         QFETCH(bool, announced);
         Host host(QStringLiteral("text"));
-        host.page->post(QVariantMap{{QStringLiteral("textLength"), 5}});
+        host.page->reportContent(FakeEditorPage::null(), 100, 5);
         QSignalSpy spy(&host.bridge, &EditorBridge::visibleCharCountChanged);
-        host.page->post(QVariantMap{{QStringLiteral("textLength"), report}});
+        host.page->reportContent(FakeEditorPage::null(), 100, report);
         QCOMPARE(host.bridge.visibleCharCount(), expected);
         QCOMPARE(spy.count(), announced ? 1 : 0);
     }
@@ -481,10 +476,10 @@ private slots:
     {
         Host host(QStringLiteral("text"));
         QSignalSpy spy(&host.bridge, &EditorBridge::stateChanged);
-        const QByteArray json = R"({"toolbar":{"visible":true,"bold":true,"italic":true,"underline":true,
+        const QByteArray json = R"({"visible":true,"bold":true,"italic":true,"underline":true,
             "strike":true,"heading":3,"bulletList":true,"orderedList":true,"taskList":true,"code":true,
-            "codeBlock":true,"blockquote":true,"rect":{"x":10,"y":20.5,"w":30,"h":14}}})";
-        QVERIFY(host.page->postJson(json));
+            "codeBlock":true,"blockquote":true,"rect":{"x":10,"y":20.5,"w":30,"h":14}})";
+        host.page->reportFormat(FakeEditorPage::json(json));
         QCOMPARE(spy.count(), 0); // queued, not applied within the delivery
         QTRY_COMPARE(spy.count(), 13);
 
@@ -521,23 +516,18 @@ private slots:
         QTest::addColumn<QRectF>("rect");
         const QRectF first(1, 2, 3, 4);
         QTest::newRow("no rect keeps rect, resets flags")
-            << QByteArray(R"({"toolbar":{"bold":true}})") << false << true << 0 << first;
+            << QByteArray(R"({"bold":true})") << false << true << 0 << first;
         QTest::newRow("malformed rect keeps rect")
-            << QByteArray(R"({"toolbar":{"visible":true,"rect":{"x":5,"y":"6"}}})") << true << false << 0 << first;
+            << QByteArray(R"({"visible":true,"rect":{"x":5,"y":"6"}})") << true << false << 0 << first;
         QTest::newRow("rect not an object keeps rect")
-            << QByteArray(R"({"toolbar":{"rect":[1,2,3,4]}})") << false << false << 0 << first;
+            << QByteArray(R"({"rect":[1,2,3,4]})") << false << false << 0 << first;
         QTest::newRow("partial rect fills zeros")
-            << QByteArray(R"({"toolbar":{"rect":{"x":5,"h":7}}})") << false << false << 0 << QRectF(5, 0, 0, 7);
-        QTest::newRow("integral double heading")
-            << QByteArray(R"({"toolbar":{"heading":2.0}})") << false << false << 2 << first;
-        QTest::newRow("fractional heading")
-            << QByteArray(R"({"toolbar":{"heading":2.5}})") << false << false << 0 << first;
-        QTest::newRow("string heading") << QByteArray(R"({"toolbar":{"heading":"2"}})") << false << false << 0 << first;
+            << QByteArray(R"({"rect":{"x":5,"h":7}})") << false << false << 0 << QRectF(5, 0, 0, 7);
+        QTest::newRow("integral double heading") << QByteArray(R"({"heading":2.0})") << false << false << 2 << first;
+        QTest::newRow("fractional heading") << QByteArray(R"({"heading":2.5})") << false << false << 0 << first;
+        QTest::newRow("string heading") << QByteArray(R"({"heading":"2"})") << false << false << 0 << first;
         QTest::newRow("numbers are not booleans")
-            << QByteArray(R"({"toolbar":{"visible":1,"bold":"true"}})") << false << false << 0 << first;
-        QTest::newRow("toolbar wins over content")
-            << QByteArray(R"({"toolbar":{"visible":true},"content":"gone","height":400})") << true << false << 0
-            << first;
+            << QByteArray(R"({"visible":1,"bold":"true"})") << false << false << 0 << first;
     }
 
     void toolbarReadsLeniently()
@@ -548,9 +538,9 @@ private slots:
         QFETCH(int, heading);
         QFETCH(QRectF, rect);
         Host host(QStringLiteral("text"));
-        QVERIFY(host.page->postJson(
-            R"({"toolbar":{"visible":true,"bold":true,"italic":true,"heading":1,"rect":{"x":1,"y":2,"w":3,"h":4}}})"));
-        QVERIFY(host.page->postJson(second));
+        host.page->reportFormat(FakeEditorPage::json(
+            R"({"visible":true,"bold":true,"italic":true,"heading":1,"rect":{"x":1,"y":2,"w":3,"h":4}})"));
+        host.page->reportFormat(FakeEditorPage::json(second));
         QVERIFY(drainQueued(host.editor.get()));
         const FormatState s = host.bridge.state();
         QCOMPARE(s.visible, visible);
@@ -564,27 +554,31 @@ private slots:
 
     void scrollReports_data()
     {
-        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QVariant>("reportedTop");
+        QTest::addColumn<QVariant>("reportedBottom");
         QTest::addColumn<double>("top");
         QTest::addColumn<double>("bottom");
-        QTest::newRow("both") << QByteArray(R"({"scroll":{"top":10,"bottom":20.5}})") << 10.0 << 20.5;
-        QTest::newRow("missing bottom is zero") << QByteArray(R"({"scroll":{"top":10}})") << 10.0 << 0.0;
+        QTest::newRow("both") << QVariant(10) << QVariant(20.5) << 10.0 << 20.5;
+        QTest::newRow("null bottom is no scroll report") << QVariant(10) << FakeEditorPage::null() << 1.0 << 2.0;
         QTest::newRow("non-numeric top is no scroll report")
-            << QByteArray(R"({"scroll":{"top":"x","bottom":5}})") << 1.0 << 2.0;
-        QTest::newRow("scroll not an object") << QByteArray(R"({"scroll":7})") << 1.0 << 2.0;
+            << QVariant(QStringLiteral("x")) << QVariant(5) << 1.0 << 2.0;
+        QTest::newRow("infinite bottom is no scroll report") << QVariant(3) << QVariant(qInf()) << 1.0 << 2.0;
+        QTest::newRow("an object is no scroll report")
+            << FakeEditorPage::json(R"({"top":7})") << QVariant(7) << 1.0 << 2.0;
     }
 
     void scrollReports()
     {
-        QFETCH(QByteArray, body);
+        QFETCH(QVariant, reportedTop);
+        QFETCH(QVariant, reportedBottom);
         QFETCH(double, top);
         QFETCH(double, bottom);
         Host host(QStringLiteral("text"));
-        QVERIFY(host.page->postJson(R"({"scroll":{"top":1,"bottom":2}})"));
+        host.page->reportScroll(1, 2);
         QVERIFY(drainQueued(host.editor.get()));
         QCOMPARE(host.bridge.scrollTop(), 1.0);
         QSignalSpy textSpy(host.editor.get(), &TiptapEditor::textChanged);
-        QVERIFY(host.page->postJson(body));
+        host.page->reportScroll(reportedTop, reportedBottom);
         QVERIFY(drainQueued(host.editor.get()));
         QCOMPARE(host.bridge.scrollTop(), top);
         QCOMPARE(host.bridge.scrollBottom(), bottom);
@@ -605,10 +599,10 @@ private slots:
             Q_UNUSED(s);
         });
         connect(&host.bridge, &EditorBridge::scrollTopChanged, this, [&] { seen << "scroll"; });
-        QVERIFY(host.page->postJson(R"({"toolbar":{"visible":true}})"));
-        QVERIFY(host.page->postJson(R"({"scroll":{"top":3,"bottom":4}})"));
-        QVERIFY(host.page->postJson(R"({"toolbar":{"visible":false}})"));
-        QVERIFY(host.page->postJson(R"({"content":"typed","height":200})"));
+        host.page->reportFormat(FakeEditorPage::json(R"({"visible":true})"));
+        host.page->reportScroll(3, 4);
+        host.page->reportFormat(FakeEditorPage::json(R"({"visible":false})"));
+        host.page->reportContent(QStringLiteral("typed"), 200);
         QCOMPARE(host.editor->text(), QStringLiteral("typed"));
         QCOMPARE(host.editor->editorHeight(), 200.0);
         QVERIFY(seen.isEmpty());
@@ -643,9 +637,7 @@ private slots:
         Host host(QStringLiteral("text"));
         QSignalSpy linkSpy(host.editor.get(), &TiptapEditor::linkActivated);
         QSignalSpy textSpy(host.editor.get(), &TiptapEditor::textChanged);
-        host.page->post(QVariantMap{{QStringLiteral("openLink"), url},
-                                    {QStringLiteral("content"), QStringLiteral("not content")},
-                                    {QStringLiteral("height"), 500}});
+        host.page->openLink(url);
         if (emitted.isEmpty()) {
             QCOMPARE(linkSpy.count(), 0);
         } else {
@@ -684,8 +676,8 @@ private slots:
         Host host(QStringLiteral("text"));
         TiptapEditor *editor = host.editor.get();
         connect(editor, &TiptapEditor::textChanged, this, [&host] { host.editor.reset(); });
-        QVERIFY(host.page->postJson(R"({"toolbar":{"visible":true}})"));
-        QVERIFY(host.page->postJson(R"({"content":"bye","height":300,"textLength":3})"));
+        host.page->reportFormat(FakeEditorPage::json(R"({"visible":true})"));
+        host.page->reportContent(QStringLiteral("bye"), 300, 3);
         QVERIFY(!host.editor);
         QVERIFY(host.page.isNull()); // the host owned the page
         QVERIFY(drainQueued(this));
@@ -712,7 +704,7 @@ private slots:
         host.page->finishLoad(true); // ready: the text is sent
         QTest::keyClick(keys, Qt::Key_Tab);
         QCOMPARE(host.page->scriptsStartingWith(kInit).size(), 1);
-        host.page->post(content(QStringLiteral("note"))); // the page shows it; the caret goes in
+        host.page->reportContent(QStringLiteral("note")); // the page shows it; the caret goes in
         QCOMPARE(host.page->scripts.last(), QStringLiteral("caret()"));
         QCOMPARE(host.page->pendingAfterScripts.size(), size_t(1));
         QTest::keyClick(keys, Qt::Key_Left);
@@ -733,7 +725,7 @@ private slots:
         // Later keys go straight through, and a reload delivers nothing again.
         QTest::keyClicks(keys, QStringLiteral("d"));
         host.page->finishLoad(true);
-        host.page->post(content(QStringLiteral("noted")));
+        host.page->reportContent(QStringLiteral("noted"));
         QVERIFY(host.page->pendingAfterScripts.empty());
         host.page->runScripts();
         const QStringList later = {QStringLiteral("d"), QStringLiteral("-d")};
@@ -749,14 +741,14 @@ private slots:
         KeyRecorder *keys = host.startPage();
         QTest::keyClicks(keys, QStringLiteral("xy"));
         host.page->finishLoad(true);
-        host.page->post(content(QStringLiteral("note")));
+        host.page->reportContent(QStringLiteral("note"));
         host.page->dropScripts();
         QTest::keyClicks(keys, QStringLiteral("z"));
         QVERIFY(keys->keys.isEmpty());
         QVERIFY(host.editor->isHoldingKeys());
 
         host.page->finishLoad(true);
-        host.page->post(content(QStringLiteral("note")));
+        host.page->reportContent(QStringLiteral("note"));
         host.page->runScripts();
         QCOMPARE(keys->keys, QStringList({QStringLiteral("x"), QStringLiteral("-x"), QStringLiteral("y"),
                                           QStringLiteral("-y"), QStringLiteral("z"), QStringLiteral("-z")}));
@@ -768,10 +760,10 @@ private slots:
         auto *page = new FakeEditorPage;
         TiptapEditor editor(page, bridge.get());
         page->finishLoad(true);
-        QVERIFY(page->postJson(R"({"toolbar":{"visible":true},"scroll":{"top":1}})"));
-        QVERIFY(page->postJson(R"({"scroll":{"top":1}})"));
+        page->reportFormat(FakeEditorPage::json(R"({"visible":true})"));
+        page->reportScroll(1, 0);
         bridge.reset();
-        QVERIFY(page->postJson(R"({"content":"still works","textLength":11})"));
+        page->reportContent(QStringLiteral("still works"), 100, 11);
         QVERIFY(drainQueued(&editor));
         QCOMPARE(editor.text(), QStringLiteral("still works"));
         QVERIFY(!page->scriptsStartingWith(kAccent).isEmpty());

@@ -36,12 +36,6 @@ public:
 
 const QString kLongText = QStringLiteral("# Title\n\nOne\n\nTwo\n\nThree\n\nFour\n\nFive\n\nSix\n\nSeven");
 
-// The page's report that it shows a text, as the editor page sends it.
-QVariantMap shows(const QString &text, double height)
-{
-    return {{QStringLiteral("content"), text}, {QStringLiteral("height"), height}};
-}
-
 } // namespace
 
 class NoteViewSwapTest : public QObject
@@ -100,7 +94,7 @@ private slots:
                     .contains(QStringLiteral("Seven")));
 
         // Shown by the page, not drawn yet: the native text and its height stay.
-        page.post(shows(kLongText, nativeHeight + 30));
+        page.reportContent(kLongText, nativeHeight + 30);
         QVERIFY(view.isNativeShown());
         QCOMPARE(view.editorHeight(), nativeHeight);
         page.runScripts();
@@ -123,7 +117,7 @@ private slots:
         view.attachPage(&page, true);
         QTest::keyClicks(page.widget(), QStringLiteral("de"));
         QCOMPARE(page.keys->typed, QString()); // still held
-        page.post(shows(QStringLiteral("Hello"), 60));
+        page.reportContent(QStringLiteral("Hello"), 60);
         QCOMPARE(page.keys->typed, QString()); // until the caret's script has run
         page.runScripts();
         QCOMPARE(page.keys->typed, QStringLiteral("abcde"));
@@ -154,7 +148,7 @@ private slots:
         WidgetPage page;
         view.attachPage(&page, true);
         page.scripts.clear();
-        page.post(shows(QStringLiteral("Hello there"), 60));
+        page.reportContent(QStringLiteral("Hello there"), 60);
         QVERIFY2(page.scripts.contains(expected), qPrintable(page.scripts.join(QLatin1Char('\n'))));
         QCOMPARE(focusAsked.count(), 0);
         view.detachPage();
@@ -215,11 +209,11 @@ private slots:
         const double shortHeight = view.editorHeight();
         WidgetPage page;
         view.attachPage(&page, true);
-        page.post(shows(QStringLiteral("Short"), 60));
+        page.reportContent(QStringLiteral("Short"), 60);
         page.runScripts();
         QTRY_VERIFY(!view.isNativeShown());
 
-        page.post(shows(kLongText, 300));
+        page.reportContent(kLongText, 300);
         QCOMPARE(f.store->note(f.id)->content, kLongText);
         view.detachPage();
         QVERIFY(view.isNativeShown());
@@ -231,7 +225,7 @@ private slots:
         QCOMPARE(f.bridge.webView(), nullptr);
 
         // The page's later reports are no longer the note's.
-        page.post(shows(QStringLiteral("another note"), 60));
+        page.reportContent(QStringLiteral("another note"), 60);
         QCOMPARE(f.store->note(f.id)->content, kLongText);
         QTest::keyClicks(&view, QStringLiteral("x"));
         QCOMPARE(view.heldInputCount(), 2);
