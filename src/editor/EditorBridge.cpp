@@ -8,13 +8,16 @@ EditorBridge::EditorBridge(QObject *parent)
 {
 }
 
-// Setters announce without comparing: observers rely on hearing every report,
-// including one that repeats the previous value.
 void EditorBridge::setState(const FormatState &state)
 {
+    if (state == m_state)
+        return;
     m_state = state;
-    emit stateChanged(m_state);
+    emit formatChanged(m_state);
 }
+
+// The other setters announce without comparing: observers rely on hearing
+// every report, including one that repeats the previous value.
 
 void EditorBridge::setWindowHovered(bool hovered)
 {

@@ -8,8 +8,9 @@
 #include <QPointer>
 #include <QString>
 
-// Links one note window's native parts with its editor page. Every setter
-// announces its assignment, also when the value does not change.
+// Links one note window's native parts with its editor page. The formatting
+// is announced when it changes; every other setter announces its
+// assignment, also when the value does not change.
 class EditorBridge : public QObject
 {
     Q_OBJECT
@@ -51,7 +52,9 @@ public:
     void setHeading(int level);
 
 signals:
-    void stateChanged(const FormatState &state);
+    // Once for each report (from the page or the native side) that differs
+    // from the formatting before.
+    void formatChanged(const FormatState &state);
     void windowHoveredChanged(bool hovered);
     void pinnedChanged(bool pinned);
     void scrollTopChanged(double value);

@@ -297,37 +297,34 @@ void TiptapEditor::handleLink(const QVariant &value)
 
 void TiptapEditor::applyToolbar(QPointer<EditorBridge> bridge, const QVariantMap &toolbar)
 {
-    // Each field is its own assignment, so observers see every step. A
-    // listener may delete the bridge in between; the guard ends the run then.
-    const auto assign = [&bridge](auto member, auto value) {
-        if (!bridge)
-            return;
-        FormatState state = bridge->state();
-        state.*member = value;
-        bridge->setState(state);
-    };
+    // One report is one assignment: the bridge announces it once, and only
+    // when it changes anything.
+    if (!bridge)
+        return;
     const auto flag = [&toolbar](const char *key) { return asBool(toolbar.value(QLatin1String(key))); };
-
-    assign(&FormatState::visible, flag("visible"));
-    assign(&FormatState::bold, flag("bold"));
-    assign(&FormatState::italic, flag("italic"));
-    assign(&FormatState::underline, flag("underline"));
-    assign(&FormatState::strike, flag("strike"));
-    assign(&FormatState::heading, asInt(toolbar.value(QStringLiteral("heading"))).value_or(0));
-    assign(&FormatState::bulletList, flag("bulletList"));
-    assign(&FormatState::orderedList, flag("orderedList"));
-    assign(&FormatState::taskList, flag("taskList"));
-    assign(&FormatState::code, flag("code"));
-    assign(&FormatState::codeBlock, flag("codeBlock"));
-    assign(&FormatState::blockquote, flag("blockquote"));
+    FormatState state;
+    state.visible = flag("visible");
+    state.bold = flag("bold");
+    state.italic = flag("italic");
+    state.underline = flag("underline");
+    state.strike = flag("strike");
+    state.heading = asInt(toolbar.value(QStringLiteral("heading"))).value_or(0);
+    state.bulletList = flag("bulletList");
+    state.orderedList = flag("orderedList");
+    state.taskList = flag("taskList");
+    state.code = flag("code");
+    state.codeBlock = flag("codeBlock");
+    state.blockquote = flag("blockquote");
 
     // A missing or malformed rect keeps the previous one.
+    state.selectionRect = bridge->state().selectionRect;
     if (const std::optional<QVariantMap> rect = asMap(toolbar.value(QStringLiteral("rect")));
         rect && allNumbers(*rect)) {
-        assign(&FormatState::selectionRect,
-               QRectF(numberOrZero(*rect, QStringLiteral("x")), numberOrZero(*rect, QStringLiteral("y")),
-                      numberOrZero(*rect, QStringLiteral("w")), numberOrZero(*rect, QStringLiteral("h"))));
+        state.selectionRect =
+            QRectF(numberOrZero(*rect, QStringLiteral("x")), numberOrZero(*rect, QStringLiteral("y")),
+                   numberOrZero(*rect, QStringLiteral("w")), numberOrZero(*rect, QStringLiteral("h")));
     }
+    bridge->setState(state);
 }
 
 void TiptapEditor::applyScroll(QPointer<EditorBridge> bridge, double top, double bottom)

@@ -232,7 +232,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
 
     if (bridge) {
         connect(bridge, &EditorBridge::windowHoveredChanged, this, &NoteView::hoverChanged);
-        connect(bridge, &EditorBridge::stateChanged, this, &NoteView::formatBarChanged);
+        connect(bridge, &EditorBridge::formatChanged, this, &NoteView::formatBarChanged);
         connect(bridge, &EditorBridge::visibleCharCountChanged, this, &NoteView::showCharCount);
         connect(bridge, &EditorBridge::scrollTopChanged, this, &NoteView::updateEdgeFades);
         connect(bridge, &EditorBridge::scrollBottomChanged, this, &NoteView::updateEdgeFades);

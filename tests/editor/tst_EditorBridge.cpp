@@ -70,21 +70,24 @@ private slots:
         QCOMPARE(prop.read(&bridge), value);
     }
 
-    void stateAnnouncesEveryAssignment()
+    void formatIsAnnouncedWhenItChanges()
     {
         EditorBridge bridge;
-        QSignalSpy spy(&bridge, &EditorBridge::stateChanged);
+        QSignalSpy spy(&bridge, &EditorBridge::formatChanged);
         FormatState state;
         state.visible = true;
         state.heading = 2;
         state.selectionRect = QRectF(1, 2, 3, 4);
-        bridge.setState(FormatState{});
+        FormatState moved = state;
+        moved.selectionRect.translate(0, 1);
+        bridge.setState(FormatState{}); // what it holds already
         bridge.setState(state);
         bridge.setState(state);
-        QCOMPARE(spy.count(), 3);
-        QCOMPARE(spy.at(0).at(0).value<FormatState>(), FormatState{});
-        QCOMPARE(spy.at(2).at(0).value<FormatState>(), state);
-        QCOMPARE(bridge.state(), state);
+        bridge.setState(moved);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).at(0).value<FormatState>(), state);
+        QCOMPARE(spy.at(1).at(0).value<FormatState>(), moved);
+        QCOMPARE(bridge.state(), moved);
     }
 
     void scripts_data()

@@ -470,41 +470,45 @@ private slots:
         QCOMPARE(spy.count(), announced ? 1 : 0);
     }
 
-    // Each field is its own announced assignment, in a fixed order; the
-    // emissions show the fields turning on one by one.
-    void toolbarAssignsFieldByField()
+    // A report is read whole and announced once, and only when it differs
+    // from the formatting the bridge holds.
+    void formatReportIsOneAnnouncement_data()
     {
-        Host host(QStringLiteral("text"));
-        QSignalSpy spy(&host.bridge, &EditorBridge::stateChanged);
-        const QByteArray json = R"({"visible":true,"bold":true,"italic":true,"underline":true,
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<int>("announcements"); // after both reports
+        const QByteArray full = R"({"visible":true,"bold":true,"italic":true,"underline":true,
             "strike":true,"heading":3,"bulletList":true,"orderedList":true,"taskList":true,"code":true,
             "codeBlock":true,"blockquote":true,"rect":{"x":10,"y":20.5,"w":30,"h":14}})";
-        host.page->reportFormat(FakeEditorPage::json(json));
-        QCOMPARE(spy.count(), 0); // queued, not applied within the delivery
-        QTRY_COMPARE(spy.count(), 13);
+        QTest::newRow("the same again") << full << 1;
+        QTest::newRow("the same without a rect")
+            << QByteArray(full).replace(R"("rect":{"x":10,"y":20.5,"w":30,"h":14})", R"("rect":null)") << 1;
+        QTest::newRow("one mark off") << QByteArray(full).replace(R"("bold":true)", R"("bold":false)") << 2;
+        QTest::newRow("the selection moved") << QByteArray(full).replace(R"("y":20.5)", R"("y":40)") << 2;
+        QTest::newRow("another heading") << QByteArray(full).replace(R"("heading":3)", R"("heading":1)") << 2;
+    }
 
-        using Check = bool (*)(const FormatState &);
-        const Check fields[] = {
-            [](const FormatState &s) { return s.visible; },
-            [](const FormatState &s) { return s.bold; },
-            [](const FormatState &s) { return s.italic; },
-            [](const FormatState &s) { return s.underline; },
-            [](const FormatState &s) { return s.strike; },
-            [](const FormatState &s) { return s.heading == 3; },
-            [](const FormatState &s) { return s.bulletList; },
-            [](const FormatState &s) { return s.orderedList; },
-            [](const FormatState &s) { return s.taskList; },
-            [](const FormatState &s) { return s.code; },
-            [](const FormatState &s) { return s.codeBlock; },
-            [](const FormatState &s) { return s.blockquote; },
-            [](const FormatState &s) { return s.selectionRect == QRectF(10, 20.5, 30, 14); },
-        };
-        for (int emission = 0; emission < 13; ++emission) {
-            const FormatState s = spy.at(emission).at(0).value<FormatState>();
-            for (int field = 0; field < 13; ++field)
-                QVERIFY2(fields[field](s) == (field <= emission),
-                         qPrintable(QStringLiteral("emission %1, field %2").arg(emission).arg(field)));
-        }
+    void formatReportIsOneAnnouncement()
+    {
+        QFETCH(QByteArray, second);
+        QFETCH(int, announcements);
+        Host host(QStringLiteral("text"));
+        QSignalSpy spy(&host.bridge, &EditorBridge::formatChanged);
+        host.page->reportFormat(FakeEditorPage::json(R"({"visible":true,"bold":true,"italic":true,"underline":true,
+            "strike":true,"heading":3,"bulletList":true,"orderedList":true,"taskList":true,"code":true,
+            "codeBlock":true,"blockquote":true,"rect":{"x":10,"y":20.5,"w":30,"h":14}})"));
+        QCOMPARE(spy.count(), 0); // queued, not applied within the delivery
+        QTRY_COMPARE(spy.count(), 1);
+        FormatState all;
+        all.visible = all.bold = all.italic = all.underline = all.strike = true;
+        all.heading = 3;
+        all.bulletList = all.orderedList = all.taskList = all.code = all.codeBlock = all.blockquote = true;
+        all.selectionRect = QRectF(10, 20.5, 30, 14);
+        QCOMPARE(spy.at(0).at(0).value<FormatState>(), all);
+
+        host.page->reportFormat(FakeEditorPage::json(second));
+        QVERIFY(drainQueued(host.editor.get()));
+        QCOMPARE(spy.count(), announcements);
+        QCOMPARE(host.bridge.state(), spy.last().at(0).value<FormatState>());
     }
 
     void toolbarReadsLeniently_data()
@@ -593,7 +597,7 @@ private slots:
     {
         Host host(QStringLiteral("text"));
         QList<QByteArray> seen;
-        connect(&host.bridge, &EditorBridge::stateChanged, this, [&](const FormatState &s) {
+        connect(&host.bridge, &EditorBridge::formatChanged, this, [&](const FormatState &s) {
             if (seen.isEmpty() || seen.last() != "state")
                 seen << "state";
             Q_UNUSED(s);
