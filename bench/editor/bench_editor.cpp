@@ -18,7 +18,7 @@
 //           host's text having changed (median of K keys in one note)
 
 #include "editor/EditorBridge.h"
-#include "editor/TiptapEditor.h"
+#include "editor/PageEditor.h"
 #include "editor/WebEngineEditorPage.h"
 #include "platform/Resources.h"
 
@@ -127,7 +127,7 @@ struct Host
 {
     WebEngineEditorPage *page = nullptr;
     std::unique_ptr<EditorBridge> bridge;
-    std::unique_ptr<TiptapEditor> editor;
+    std::unique_ptr<PageEditor> editor;
     bool ready = false;
 };
 
@@ -165,7 +165,7 @@ int runChild(int hosts, int keys)
                              clock.nsecsElapsed() / 1e6);
             });
         }
-        host->editor = std::make_unique<TiptapEditor>(host->page, host->bridge.get());
+        host->editor = std::make_unique<PageEditor>(host->page, host->bridge.get());
         host->editor->setText(noteText(i));
         QWidget *view = host->page->widget();
         view->resize(288, 220);
@@ -332,7 +332,7 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
                              if (text.typeId() == QMetaType::QString && length.canConvert<int>())
                                  *reported = true;
                          });
-        host->editor = std::make_unique<TiptapEditor>(host->page, host->bridge.get());
+        host->editor = std::make_unique<PageEditor>(host->page, host->bridge.get());
         host->editor->setText(text);
         QWidget *view = host->page->widget();
         view->resize(288, 400);
@@ -495,7 +495,7 @@ int saveShot(const QString &file, const QString &accent)
     auto *page = new WebEngineEditorPage(&card);
     EditorBridge bridge;
     bridge.setPendingAccent(accent);
-    TiptapEditor editor(page, &bridge);
+    PageEditor editor(page, &bridge);
     editor.setText(QStringLiteral(
         "# Weekend plans\n\nPack **light**, bring *sunscreen* and <u>the map</u>. Call `Ana` first.\n\n"
         "- [ ] book the cabin\n- [x] fix the bike\n\n1. hike\n2. swim\n\n> Leave early to beat the traffic.\n\n"

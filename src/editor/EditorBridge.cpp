@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorBridge.h"
 
-#include "editor/PageScripts.h"
-
 EditorBridge::EditorBridge(QObject *parent)
     : QObject(parent)
 {
@@ -49,28 +47,20 @@ void EditorBridge::setVisibleCharCount(int count)
     emit visibleCharCountChanged(count);
 }
 
-void EditorBridge::exec(const QString &script)
-{
-    if (EditorPage *page = m_webView.data())
-        page->runJavaScript(script);
-}
-
 void EditorBridge::blurEditor()
 {
-    exec(pagescripts::blur());
+    if (m_editor)
+        m_editor->blur();
 }
 
 void EditorBridge::focusEditor()
 {
-    exec(pagescripts::focus());
+    if (m_editor)
+        m_editor->focus();
 }
 
 void EditorBridge::focusEditorAtEnd()
 {
-    exec(pagescripts::focusEnd());
-}
-
-void EditorBridge::setHeading(int level)
-{
-    exec(pagescripts::setHeading(level));
+    if (m_editor)
+        m_editor->focusAtEnd();
 }

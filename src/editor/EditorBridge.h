@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "editor/EditorPage.h"
 #include "editor/FormatState.h"
+#include "editor/PageEditor.h"
 
 #include <QObject>
 #include <QPointer>
@@ -36,20 +36,19 @@ public:
     int visibleCharCount() const { return m_visibleCharCount; }
     void setVisibleCharCount(int count);
 
-    // Held weakly: reads as null once the page is gone.
-    EditorPage *webView() const { return m_webView.data(); }
-    void setWebView(EditorPage *page) { m_webView = page; }
+    // The note's page editor, held weakly: reads as null once it is gone.
+    PageEditor *editor() const { return m_editor.data(); }
+    void setEditor(PageEditor *editor) { m_editor = editor; }
 
     QString pendingAccent() const { return m_pendingAccent; }
     void setPendingAccent(const QString &accent) { m_pendingAccent = accent; }
 
-    // Scripts; each does nothing without a live page.
-    void exec(const QString &script);
+    // The page editor's commands for those who hold only the bridge; each
+    // does nothing without a page editor.
     void blurEditor();
     void focusEditor();
     // Focuses the editor with the caret at the end of the text.
     void focusEditorAtEnd();
-    void setHeading(int level);
 
 signals:
     // Once for each report (from the page or the native side) that differs
@@ -68,6 +67,6 @@ private:
     double m_scrollTop = 0;
     double m_scrollBottom = 0;
     int m_visibleCharCount = 0;
-    QPointer<EditorPage> m_webView;
+    QPointer<PageEditor> m_editor;
     QString m_pendingAccent = QStringLiteral("CanvasText");
 };

@@ -15,7 +15,7 @@
 #include "windows/WindowManager.h"
 #include "windows/WindowStacking.h"
 
-#include "editor/TiptapEditor.h"
+#include "editor/PageEditor.h"
 
 #include <QApplication>
 #include <QGuiApplication>

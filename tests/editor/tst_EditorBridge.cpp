@@ -31,7 +31,7 @@ private slots:
         QCOMPARE(bridge.visibleCharCount(), 0);
         QCOMPARE(bridge.isPinned(), false);
         QCOMPARE(bridge.isWindowHovered(), false);
-        QCOMPARE(bridge.webView(), nullptr);
+        QCOMPARE(bridge.editor(), nullptr);
     }
 
     // Observers must hear every assignment, also one that repeats the value,
@@ -90,64 +90,59 @@ private slots:
         QCOMPARE(bridge.state(), moved);
     }
 
-    void scripts_data()
+    void commands_data()
     {
         QTest::addColumn<BridgeCall>("call");
         QTest::addColumn<QString>("script");
-        QTest::newRow("exec passes text unchanged")
-            << BridgeCall([](EditorBridge &b) { b.exec(QStringLiteral("window.editorAPI.toggleBold()")); })
-            << QStringLiteral("window.editorAPI.toggleBold()");
         QTest::newRow("blur") << BridgeCall([](EditorBridge &b) { b.blurEditor(); })
                               << QStringLiteral("document.activeElement?.blur()");
         QTest::newRow("focus") << BridgeCall([](EditorBridge &b) { b.focusEditor(); })
                                << QStringLiteral("window.editorAPI?.focus()");
-        QTest::newRow("heading 0 is a digit, not empty")
-            << BridgeCall([](EditorBridge &b) { b.setHeading(0); }) << QStringLiteral("window.editorAPI.setHeading(0)");
-        QTest::newRow("heading 2") << BridgeCall([](EditorBridge &b) { b.setHeading(2); })
-                                   << QStringLiteral("window.editorAPI.setHeading(2)");
-        QTest::newRow("heading 3") << BridgeCall([](EditorBridge &b) { b.setHeading(3); })
-                                   << QStringLiteral("window.editorAPI.setHeading(3)");
+        QTest::newRow("focus at the end") << BridgeCall([](EditorBridge &b) { b.focusEditorAtEnd(); })
+                                          << QStringLiteral("window.editorAPI?.focusEnd()");
     }
 
-    void scripts()
+    // The bridge hands its commands to the note's page editor, which sends
+    // them to its page.
+    void commands()
     {
         QFETCH(BridgeCall, call);
         QFETCH(QString, script);
         EditorBridge bridge;
-        FakeEditorPage page;
-        bridge.setWebView(&page);
+        auto *page = new FakeEditorPage;
+        PageEditor editor(page, &bridge);
+        QCOMPARE(bridge.editor(), &editor);
         call(bridge);
-        QCOMPARE(page.scripts, QStringList{script});
+        QCOMPARE(page->scripts, QStringList{script});
     }
 
-    // Without a page the commands are lost, not queued for a later page.
-    void scriptsWithoutPageAreDropped()
+    // Without a page editor the commands are lost, not queued for a later one.
+    void commandsWithoutAnEditorAreDropped()
     {
         QFETCH(BridgeCall, call);
         EditorBridge bridge;
         call(bridge);
-        FakeEditorPage page;
-        bridge.setWebView(&page);
-        QVERIFY(page.scripts.isEmpty());
-        // And once the page is set, the same command does reach it.
+        auto *page = new FakeEditorPage;
+        PageEditor editor(page, &bridge);
+        QVERIFY(page->scripts.isEmpty());
+        // And once the editor is there, the same command does reach its page.
         call(bridge);
-        QCOMPARE(page.scripts.size(), 1);
+        QCOMPARE(page->scripts.size(), 1);
     }
-    void scriptsWithoutPageAreDropped_data() { scripts_data(); }
+    void commandsWithoutAnEditorAreDropped_data() { commands_data(); }
 
-    void pageIsHeldWeakly()
+    void editorIsHeldWeakly()
     {
         QFETCH(BridgeCall, call);
         EditorBridge bridge;
-        auto page = std::make_unique<FakeEditorPage>();
-        bridge.setWebView(page.get());
-        QCOMPARE(bridge.webView(), page.get());
-        page.reset();
-        QCOMPARE(bridge.webView(), nullptr);
-        call(bridge); // must not touch the deleted page
-        QCOMPARE(bridge.webView(), nullptr);
+        auto editor = std::make_unique<PageEditor>(new FakeEditorPage, &bridge);
+        QCOMPARE(bridge.editor(), editor.get());
+        editor.reset();
+        QCOMPARE(bridge.editor(), nullptr);
+        call(bridge); // must not touch the deleted editor
+        QCOMPARE(bridge.editor(), nullptr);
     }
-    void pageIsHeldWeakly_data() { scripts_data(); }
+    void editorIsHeldWeakly_data() { commands_data(); }
 
     void accentScript_data()
     {

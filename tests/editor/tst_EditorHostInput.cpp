@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorBridge.h"
+#include "editor/PageEditor.h"
 #include "editor/PageScripts.h"
-#include "editor/TiptapEditor.h"
 #include "support/FakeEditorPage.h"
 
 #include "EditorTestUtil.h"
@@ -193,7 +193,7 @@ struct Host
 {
     EditorBridge bridge;
     FakeEditorPage *page = new FakeEditorPage;
-    TiptapEditor editor{page, &bridge};
+    PageEditor editor{page, &bridge};
 };
 
 } // namespace
@@ -253,7 +253,7 @@ private slots:
         QFETCH(double, height);
         QFETCH(int, count);
         Host host;
-        QSignalSpy links(&host.editor, &TiptapEditor::linkActivated);
+        QSignalSpy links(&host.editor, &PageEditor::linkActivated);
         host.editor.setText(QStringLiteral("start"));
         host.page->finishLoad(true);
         host.page->scripts.clear();
@@ -277,7 +277,7 @@ private slots:
     {
         CallGenerator gen(20240611u);
         Host host;
-        QSignalSpy links(&host.editor, &TiptapEditor::linkActivated);
+        QSignalSpy links(&host.editor, &PageEditor::linkActivated);
         host.editor.setText(QStringLiteral("seed text"));
         host.page->finishLoad(true);
         std::mt19937 rng(7u);

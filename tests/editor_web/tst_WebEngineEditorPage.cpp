@@ -5,7 +5,7 @@
 #include "WebPageFixture.h"
 
 #include "editor/EditorBridge.h"
-#include "editor/TiptapEditor.h"
+#include "editor/PageEditor.h"
 #include "models/JsonString.h"
 
 #include <QDir>
@@ -257,7 +257,7 @@ private slots:
         page->view()->show();
         QSignalSpy loads(page, &EditorPage::loadFinished);
         EditorBridge bridge;
-        TiptapEditor host(page, &bridge);
+        PageEditor host(page, &bridge);
         host.setText(QStringLiteral("Shopping\n\n- milk\n"));
         QVERIFY(loads.wait(webtest::kTimeout));
         QTRY_COMPARE_WITH_TIMEOUT(bridge.visibleCharCount(), 12, webtest::kTimeout);
@@ -395,7 +395,7 @@ private slots:
         QSignalSpy loads(page, &EditorPage::loadFinished);
         QSignalSpy died(page, &WebEngineEditorPage::rendererTerminated);
         EditorBridge bridge;
-        TiptapEditor host(page, &bridge);
+        PageEditor host(page, &bridge);
         host.setText(QStringLiteral("still here"));
         QTRY_COMPARE_WITH_TIMEOUT(bridge.visibleCharCount(), 10, webtest::kTimeout);
         bridge.setVisibleCharCount(0);
@@ -700,7 +700,7 @@ private slots:
         QSignalSpy reloaded(page, &WebEngineEditorPage::silentPageReloaded);
         QSignalSpy messages(page, &EditorPage::contentReported);
         EditorBridge bridge;
-        TiptapEditor host(page, &bridge);
+        PageEditor host(page, &bridge);
         host.setText(QStringLiteral("typed before"));
         QTRY_COMPARE_WITH_TIMEOUT(loads.size(), expectedReloads + 1, webtest::kTimeout);
         if (readyAtLoad) {

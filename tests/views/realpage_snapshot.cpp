@@ -98,7 +98,7 @@ int main(int argc, char **argv)
         wait(800);
         qInfo("selection reported: visible=%d", f.bridge.state().visible);
         if (args.contains(QStringLiteral("direct"))) {
-            f.bridge.exec(pagescripts::toggle(pagescripts::Toggle::Bold));
+            f.bridge.editor()->toggle(pagescripts::Toggle::Bold);
             wait(800);
             qInfo("stored after direct Bold: %s",
                   qPrintable(f.store->note(f.id)->content.section(QLatin1Char('\n'), 2, 2)));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ViewTestUtil.h"
 
-#include "editor/TiptapEditor.h"
+#include "editor/PageEditor.h"
 #include "models/NotesFile.h"
 #include "views/NoteColorPicker.h"
 #include "views/NoteToolbar.h"

@@ -3,8 +3,8 @@
 // what shows when, where held keys and presses go, and what text each side has.
 #include "ViewTestUtil.h"
 
+#include "editor/PageEditor.h"
 #include "editor/PageScripts.h"
-#include "editor/TiptapEditor.h"
 #include "views/HelpKeeper.h"
 
 #include <QApplication>
@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(page.scripts.last(), pagescripts::initEditor(QString()));
         QCOMPARE(page.widget()->parentWidget(), nullptr);
         QVERIFY(!page.widget()->isVisible());
-        QCOMPARE(f.bridge.webView(), nullptr);
+        QCOMPARE(f.bridge.editor(), nullptr);
 
         // The page's later reports are no longer the note's.
         page.reportContent(QStringLiteral("another note"), 60);

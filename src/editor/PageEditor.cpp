@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/TiptapEditor.h"
+#include "editor/PageEditor.h"
 
 #include "editor/EditorBridge.h"
 #include "editor/PageScripts.h"
@@ -91,7 +91,7 @@ double numberOrZero(const QVariantMap &map, const QString &key)
 
 } // namespace
 
-TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, QObject *parent)
+PageEditor::PageEditor(EditorPage *page, EditorBridge *bridge, QObject *parent)
     : QObject(parent)
     , m_page(page)
     , m_bridge(bridge)
@@ -103,7 +103,7 @@ TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, QObject *pare
     page->load();
 }
 
-TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, const QString &text, bool pageReady, QObject *parent)
+PageEditor::PageEditor(EditorPage *page, EditorBridge *bridge, const QString &text, bool pageReady, QObject *parent)
     : QObject(parent)
     , m_page(page)
     , m_bridge(bridge)
@@ -117,22 +117,22 @@ TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, const QString
         onPageReady();
 }
 
-void TiptapEditor::connectPage(EditorPage *page)
+void PageEditor::connectPage(EditorPage *page)
 {
-    connect(page, &EditorPage::ready, this, &TiptapEditor::onPageReady);
-    connect(page, &EditorPage::contentReported, this, &TiptapEditor::onContentReported);
-    connect(page, &EditorPage::formatReported, this, &TiptapEditor::onFormatReported);
-    connect(page, &EditorPage::scrollReported, this, &TiptapEditor::onScrollReported);
-    connect(page, &EditorPage::linkOpenRequested, this, &TiptapEditor::handleLink);
+    connect(page, &EditorPage::ready, this, &PageEditor::onPageReady);
+    connect(page, &EditorPage::contentReported, this, &PageEditor::onContentReported);
+    connect(page, &EditorPage::formatReported, this, &PageEditor::onFormatReported);
+    connect(page, &EditorPage::scrollReported, this, &PageEditor::onScrollReported);
+    connect(page, &EditorPage::linkOpenRequested, this, &PageEditor::handleLink);
     // A note takes typing from the moment it shows, but its page takes keys
     // only once it shows the text: keys typed before then would be lost.
     if (QWidget *view = page->widget())
         m_pendingKeys = new PendingKeys(view, this);
     if (m_bridge)
-        m_bridge->setWebView(page);
+        m_bridge->setEditor(this);
 }
 
-TiptapEditor::~TiptapEditor()
+PageEditor::~PageEditor()
 {
     // Drop the page before our members go, so nothing it emits while dying
     // reaches a half-destroyed host.
@@ -140,36 +140,36 @@ TiptapEditor::~TiptapEditor()
     m_pendingKeys = nullptr;
     if (EditorPage *page = m_page.data()) {
         disconnect(page, nullptr, this, nullptr);
-        if (m_bridge && m_bridge->webView() == page)
-            m_bridge->setWebView(nullptr);
+        if (m_bridge && m_bridge->editor() == this)
+            m_bridge->setEditor(nullptr);
         if (m_ownsPage)
             delete page;
     }
 }
 
-bool TiptapEditor::isHoldingKeys() const
+bool PageEditor::isHoldingKeys() const
 {
     return m_pendingKeys && m_pendingKeys->isHolding();
 }
 
-void TiptapEditor::releaseKeysAfterScripts()
+void PageEditor::releaseKeysAfterScripts()
 {
     if (!isHoldingKeys() || !m_page)
         return;
     // What the textShown() listeners sent (the caret) runs first, so the
     // keys land where the caret is. A page that drops the scripts (it
     // reloads) shows the text again later and asks again then.
-    m_page->afterScripts([self = QPointer<TiptapEditor>(this)] {
+    m_page->afterScripts([self = QPointer<PageEditor>(this)] {
         if (self && self->m_pendingKeys)
             self->m_pendingKeys->release();
     });
 }
 
-void TiptapEditor::setText(const QString &text)
+void PageEditor::setText(const QString &text)
 {
     m_text = text;
-    if (m_bridge && !m_bridge->webView() && m_page)
-        m_bridge->setWebView(m_page);
+    if (m_bridge && !m_bridge->editor() && m_page)
+        m_bridge->setEditor(this);
     if (!m_isLoaded)
         return; // the load sends whatever the text is then
     if (m_isUpdatingFromJS)
@@ -179,24 +179,24 @@ void TiptapEditor::setText(const QString &text)
     pushContent(text, false);
 }
 
-bool TiptapEditor::equalsLastSynced(const QString &text) const
+bool PageEditor::equalsLastSynced(const QString &text) const
 {
     if (text == m_lastSyncedText)
         return true;
     return text.normalized(QString::NormalizationForm_C) == m_lastSyncedCanonical;
 }
 
-void TiptapEditor::pushContent(const QString &text, bool init)
+void PageEditor::pushContent(const QString &text, bool init)
 {
     if (!m_page)
         return;
     m_expectingInitEcho = !text.isEmpty();
-    m_page->runJavaScript(init ? pagescripts::initEditor(text) : pagescripts::setMarkdown(text));
+    run(init ? pagescripts::initEditor(text) : pagescripts::setMarkdown(text));
     m_lastSyncedText = text;
     m_lastSyncedCanonical = text.normalized(QString::NormalizationForm_C);
 }
 
-void TiptapEditor::onPageReady()
+void PageEditor::onPageReady()
 {
     // Only a page that said it is ready gets text: one that failed to load
     // (e.g. the page file is missing) or cannot reach us never does, and
@@ -204,16 +204,69 @@ void TiptapEditor::onPageReady()
     m_isLoaded = true;
     m_awaitingTextShown = true;
     pushContent(m_text, true);
-    if (m_bridge && m_page) {
-        const QString script = pagescripts::accent(m_bridge->pendingAccent());
-        if (!script.isEmpty())
-            m_page->runJavaScript(script);
-    }
+    if (m_bridge)
+        setAccent(m_bridge->pendingAccent());
+}
+
+void PageEditor::run(const QString &script)
+{
+    if (m_page && !script.isEmpty())
+        m_page->runJavaScript(script);
+}
+
+void PageEditor::toggle(pagescripts::Toggle format)
+{
+    run(pagescripts::toggle(format));
+}
+
+void PageEditor::setHeading(int level)
+{
+    run(pagescripts::setHeading(level));
+}
+
+void PageEditor::focus()
+{
+    run(pagescripts::focus());
+}
+
+void PageEditor::focusAtEnd()
+{
+    run(pagescripts::focusEnd());
+}
+
+void PageEditor::blur()
+{
+    run(pagescripts::blur());
+}
+
+void PageEditor::placeCaretAt(QPointF point)
+{
+    run(pagescripts::placeCaretAt(point.x(), point.y()));
+}
+
+void PageEditor::ctrlClickAt(QPointF point)
+{
+    run(pagescripts::ctrlClickAt(point.x(), point.y()));
+}
+
+void PageEditor::setAccent(const QString &accent)
+{
+    run(pagescripts::accent(accent));
+}
+
+void PageEditor::setEdgeFades(int topHeight, int bottomHeight)
+{
+    run(pagescripts::edgeFades(topHeight, bottomHeight));
+}
+
+void PageEditor::clearPage()
+{
+    run(pagescripts::initEditor(QString()));
 }
 
 // Formatting and scroll reports go through the event loop, in arrival
 // order; the bridge is looked up when they run.
-void TiptapEditor::onFormatReported(const QVariant &state)
+void PageEditor::onFormatReported(const QVariant &state)
 {
     if (const std::optional<QVariantMap> toolbar = asMap(state)) {
         QMetaObject::invokeMethod(
@@ -221,7 +274,7 @@ void TiptapEditor::onFormatReported(const QVariant &state)
     }
 }
 
-void TiptapEditor::onScrollReported(const QVariant &top, const QVariant &bottom)
+void PageEditor::onScrollReported(const QVariant &top, const QVariant &bottom)
 {
     const std::optional<double> t = asNumber(top);
     const std::optional<double> b = asNumber(bottom);
@@ -231,11 +284,11 @@ void TiptapEditor::onScrollReported(const QVariant &top, const QVariant &bottom)
         this, [this, t = *t, b = *b] { applyScroll(m_bridge, t, b); }, Qt::QueuedConnection);
 }
 
-void TiptapEditor::onContentReported(const QVariant &content, const QVariant &reportedHeight,
-                                     const QVariant &reportedLength)
+void PageEditor::onContentReported(const QVariant &content, const QVariant &reportedHeight,
+                                   const QVariant &reportedLength)
 {
     // Listeners of the signals below may tear this host down.
-    const QPointer<TiptapEditor> self(this);
+    const QPointer<PageEditor> self(this);
     m_isUpdatingFromJS = true;
 
     if (content.typeId() == QMetaType::QString) {
@@ -281,7 +334,7 @@ void TiptapEditor::onContentReported(const QVariant &content, const QVariant &re
     m_isUpdatingFromJS = false;
 }
 
-void TiptapEditor::handleLink(const QVariant &value)
+void PageEditor::handleLink(const QVariant &value)
 {
     if (value.typeId() != QMetaType::QString)
         return;
@@ -295,7 +348,7 @@ void TiptapEditor::handleLink(const QVariant &value)
         emit linkActivated(QString::fromUtf8(url.toEncoded()));
 }
 
-void TiptapEditor::applyToolbar(QPointer<EditorBridge> bridge, const QVariantMap &toolbar)
+void PageEditor::applyToolbar(QPointer<EditorBridge> bridge, const QVariantMap &toolbar)
 {
     // One report is one assignment: the bridge announces it once, and only
     // when it changes anything.
@@ -327,7 +380,7 @@ void TiptapEditor::applyToolbar(QPointer<EditorBridge> bridge, const QVariantMap
     bridge->setState(state);
 }
 
-void TiptapEditor::applyScroll(QPointer<EditorBridge> bridge, double top, double bottom)
+void PageEditor::applyScroll(QPointer<EditorBridge> bridge, double top, double bottom)
 {
     if (!bridge)
         return;

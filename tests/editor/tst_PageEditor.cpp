@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorBridge.h"
+#include "editor/PageEditor.h"
 #include "editor/PageScripts.h"
-#include "editor/TiptapEditor.h"
 #include "support/FakeEditorPage.h"
 
 #include "EditorTestUtil.h"
@@ -17,6 +17,9 @@
 
 using namespace editortest;
 
+using EditorCommand = std::function<void(PageEditor &)>;
+Q_DECLARE_METATYPE(EditorCommand)
+
 namespace {
 
 // One host with its bridge and a fake page, as a note view builds them.
@@ -24,7 +27,7 @@ struct Host
 {
     EditorBridge bridge;
     QPointer<FakeEditorPage> page = new FakeEditorPage;
-    std::unique_ptr<TiptapEditor> editor = std::make_unique<TiptapEditor>(page.data(), &bridge);
+    std::unique_ptr<PageEditor> editor = std::make_unique<PageEditor>(page.data(), &bridge);
 
     // Opens the note: the native side sets the text, then the page loads.
     explicit Host(const QString &text = {}, bool load = true)
@@ -97,15 +100,15 @@ struct TypingHost
     EditorBridge bridge;
     QWidget view;
     QPointer<FakeEditorPage> page = new FakeEditorPage;
-    std::unique_ptr<TiptapEditor> editor;
+    std::unique_ptr<PageEditor> editor;
 
     explicit TypingHost(const QString &text)
     {
         page->view = &view;
-        editor = std::make_unique<TiptapEditor>(page.data(), &bridge);
+        editor = std::make_unique<PageEditor>(page.data(), &bridge);
         editor->setText(text);
         // The note window places the caret once the page shows the text.
-        QObject::connect(editor.get(), &TiptapEditor::textShown, editor.get(),
+        QObject::connect(editor.get(), &PageEditor::textShown, editor.get(),
                          [this] { page->runJavaScript(QStringLiteral("caret()")); });
     }
     ~TypingHost() { editor.reset(); }
@@ -121,7 +124,7 @@ struct TypingHost
 
 } // namespace
 
-class TiptapEditorTest : public QObject
+class PageEditorTest : public QObject
 {
     Q_OBJECT
 
@@ -130,7 +133,7 @@ private slots:
     {
         Host host({}, false);
         QCOMPARE(host.page->loadCount, 1);
-        QCOMPARE(host.bridge.webView(), host.page.data());
+        QCOMPARE(host.bridge.editor(), host.editor.get());
         QCOMPARE(host.editor->page(), host.page.data());
         QVERIFY(host.page->scripts.isEmpty());
         QVERIFY(!host.editor->isLoaded());
@@ -186,7 +189,7 @@ private slots:
         QFETCH(QStringList, announced);
         Host host(initial);
         const QStringList scriptsAfterLoad = host.page->scripts;
-        QSignalSpy spy(host.editor.get(), &TiptapEditor::textChanged);
+        QSignalSpy spy(host.editor.get(), &PageEditor::textChanged);
         for (const QString &text : posted)
             host.page->reportContent(text);
         QCOMPARE(host.editor->text(), finalText);
@@ -243,7 +246,7 @@ private slots:
         Host host(QStringLiteral("start"));
         host.page->scripts.clear();
         bool updatingSeen = false;
-        connect(host.editor.get(), &TiptapEditor::textChanged, host.editor.get(), [&](const QString &) {
+        connect(host.editor.get(), &PageEditor::textChanged, host.editor.get(), [&](const QString &) {
             updatingSeen = host.editor->isUpdatingFromJS();
             host.editor->setText(QStringLiteral("rewritten by a listener"));
         });
@@ -307,7 +310,7 @@ private slots:
     void textShownOncePerLoad()
     {
         Host host(QStringLiteral("note"), false);
-        QSignalSpy shown(host.editor.get(), &TiptapEditor::textShown);
+        QSignalSpy shown(host.editor.get(), &PageEditor::textShown);
         host.page->reportContent(QStringLiteral("early"));
         QCOMPARE(shown.count(), 0);
         host.page->finishLoad(true);
@@ -336,7 +339,7 @@ private slots:
         Host host(QStringLiteral("note"), false);
         // The note view sets the accent and tries to send it before the page is ready.
         host.bridge.setPendingAccent(accent);
-        host.bridge.exec(pagescripts::accent(accent));
+        host.editor->setAccent(accent);
         host.page->scripts.clear();
         host.page->finishLoad(true);
         const QStringList accents = host.page->scriptsStartingWith(kAccent);
@@ -432,7 +435,7 @@ private slots:
         Host host(QStringLiteral("text"));
         host.page->reportContent(FakeEditorPage::null(), 100);
         QCOMPARE(host.editor->editorHeight(), 100.0);
-        QSignalSpy spy(host.editor.get(), &TiptapEditor::editorHeightChanged);
+        QSignalSpy spy(host.editor.get(), &PageEditor::editorHeightChanged);
         host.page->reportContent(FakeEditorPage::null(), report);
         QCOMPARE(host.editor->editorHeight(), expected);
         QCOMPARE(spy.count(), announced ? 1 : 0);
@@ -581,7 +584,7 @@ private slots:
         host.page->reportScroll(1, 2);
         QVERIFY(drainQueued(host.editor.get()));
         QCOMPARE(host.bridge.scrollTop(), 1.0);
-        QSignalSpy textSpy(host.editor.get(), &TiptapEditor::textChanged);
+        QSignalSpy textSpy(host.editor.get(), &PageEditor::textChanged);
         host.page->reportScroll(reportedTop, reportedBottom);
         QVERIFY(drainQueued(host.editor.get()));
         QCOMPARE(host.bridge.scrollTop(), top);
@@ -639,8 +642,8 @@ private slots:
         QFETCH(QVariant, url);
         QFETCH(QString, emitted);
         Host host(QStringLiteral("text"));
-        QSignalSpy linkSpy(host.editor.get(), &TiptapEditor::linkActivated);
-        QSignalSpy textSpy(host.editor.get(), &TiptapEditor::textChanged);
+        QSignalSpy linkSpy(host.editor.get(), &PageEditor::linkActivated);
+        QSignalSpy textSpy(host.editor.get(), &PageEditor::textChanged);
         host.page->openLink(url);
         if (emitted.isEmpty()) {
             QCOMPARE(linkSpy.count(), 0);
@@ -653,12 +656,60 @@ private slots:
         QCOMPARE(host.editor->editorHeight(), 56.0);
     }
 
+    void commands_data()
+    {
+        using pagescripts::Toggle;
+        QTest::addColumn<EditorCommand>("command");
+        QTest::addColumn<QString>("script");
+        QTest::newRow("bold") << EditorCommand([](PageEditor &e) { e.toggle(Toggle::Bold); })
+                              << QStringLiteral("window.editorAPI.toggleBold()");
+        QTest::newRow("task list") << EditorCommand([](PageEditor &e) { e.toggle(Toggle::TaskList); })
+                                   << QStringLiteral("window.editorAPI.toggleTask()");
+        QTest::newRow("heading 0 is a digit, not empty") << EditorCommand([](PageEditor &e) { e.setHeading(0); })
+                                                         << QStringLiteral("window.editorAPI.setHeading(0)");
+        QTest::newRow("heading 2") << EditorCommand([](PageEditor &e) { e.setHeading(2); })
+                                   << QStringLiteral("window.editorAPI.setHeading(2)");
+        QTest::newRow("heading 3") << EditorCommand([](PageEditor &e) { e.setHeading(3); })
+                                   << QStringLiteral("window.editorAPI.setHeading(3)");
+        QTest::newRow("blur") << EditorCommand([](PageEditor &e) { e.blur(); })
+                              << QStringLiteral("document.activeElement?.blur()");
+        QTest::newRow("caret at a point") << EditorCommand([](PageEditor &e) { e.placeCaretAt(QPointF(12, 30.5)); })
+                                          << QStringLiteral("document.dispatchEvent(new MouseEvent('mousedown',"
+                                                            "{button:0,bubbles:true,cancelable:true,"
+                                                            "clientX:12.0,clientY:30.5}))");
+        QTest::newRow("accent") << EditorCommand([](PageEditor &e) {
+            e.setAccent(QStringLiteral("rgb(1,2,3)"));
+        }) << QStringLiteral("document.documentElement.style.setProperty('--accent','rgb(1,2,3)')");
+        QTest::newRow("clear") << EditorCommand([](PageEditor &e) { e.clearPage(); })
+                               << QStringLiteral("window.editorAPI.initEditor(\"\")");
+    }
+
+    // Each command reaches the page as one script, once.
+    void commands()
+    {
+        QFETCH(EditorCommand, command);
+        QFETCH(QString, script);
+        Host host(QStringLiteral("text"));
+        host.page->scripts.clear();
+        command(*host.editor);
+        QCOMPARE(host.page->scripts, QStringList{script});
+    }
+
+    // A command that would carry something other than a colour sends nothing.
+    void implausibleAccentIsNotSent()
+    {
+        Host host(QStringLiteral("text"));
+        host.page->scripts.clear();
+        host.editor->setAccent(QStringLiteral("red');alert(1);('"));
+        QVERIFY(host.page->scripts.isEmpty());
+    }
+
     void bridgeGetsPageBackOnNativeChange()
     {
         Host host(QStringLiteral("text"));
-        host.bridge.setWebView(nullptr);
+        host.bridge.setEditor(nullptr);
         host.editor->setText(QStringLiteral("text"));
-        QCOMPARE(host.bridge.webView(), host.page.data());
+        QCOMPARE(host.bridge.editor(), host.editor.get());
     }
 
     void pageDeletedElsewhere()
@@ -666,7 +717,6 @@ private slots:
         Host host(QStringLiteral("text"));
         delete host.page.data();
         QVERIFY(host.page.isNull());
-        QCOMPARE(host.bridge.webView(), nullptr);
         QCOMPARE(host.editor->page(), nullptr);
         host.editor->setText(QStringLiteral("changed")); // must not touch the deleted page
         QCOMPARE(host.editor->text(), QStringLiteral("changed"));
@@ -678,8 +728,8 @@ private slots:
     void hostDeletedByListener()
     {
         Host host(QStringLiteral("text"));
-        TiptapEditor *editor = host.editor.get();
-        connect(editor, &TiptapEditor::textChanged, this, [&host] { host.editor.reset(); });
+        PageEditor *editor = host.editor.get();
+        connect(editor, &PageEditor::textChanged, this, [&host] { host.editor.reset(); });
         host.page->reportFormat(FakeEditorPage::json(R"({"visible":true})"));
         host.page->reportContent(QStringLiteral("bye"), 300, 3);
         QVERIFY(!host.editor);
@@ -762,7 +812,7 @@ private slots:
     {
         auto bridge = std::make_unique<EditorBridge>();
         auto *page = new FakeEditorPage;
-        TiptapEditor editor(page, bridge.get());
+        PageEditor editor(page, bridge.get());
         page->finishLoad(true);
         page->reportFormat(FakeEditorPage::json(R"({"visible":true})"));
         page->reportScroll(1, 0);
@@ -774,5 +824,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TiptapEditorTest)
-#include "tst_TiptapEditor.moc"
+QTEST_MAIN(PageEditorTest)
+#include "tst_PageEditor.moc"
