@@ -18,7 +18,7 @@
 //           host's text having changed (median of K keys in one note)
 
 #include "editor/EditorBridge.h"
-#include "editor/TiptapEditor.h"
+#include "editor/PageEditor.h"
 #include "editor/WebEngineEditorPage.h"
 #include "platform/Resources.h"
 
@@ -127,7 +127,7 @@ struct Host
 {
     WebEngineEditorPage *page = nullptr;
     std::unique_ptr<EditorBridge> bridge;
-    std::unique_ptr<TiptapEditor> editor;
+    std::unique_ptr<PageEditor> editor;
     bool ready = false;
 };
 
@@ -148,24 +148,24 @@ int runChild(int hosts, int keys)
         host->page = new WebEngineEditorPage;
         host->bridge = std::make_unique<EditorBridge>();
         Host *h = host.get();
-        QObject::connect(host->page, &EditorPage::messageReceived, [h, &readyCount](const QVariant &body) {
-            const QVariantMap map = body.toMap();
-            if (!h->ready && h->editor && h->editor->isLoaded() && map.contains(QStringLiteral("content"))
-                && map.contains(QStringLiteral("height"))) {
-                h->ready = true;
-                ++readyCount;
-            }
-        });
+        QObject::connect(host->page, &EditorPage::contentReported,
+                         [h, &readyCount](const QVariant &text, const QVariant &height, const QVariant &) {
+                             if (!h->ready && h->editor && h->editor->isLoaded() && text.typeId() == QMetaType::QString
+                                 && height.canConvert<double>()) {
+                                 h->ready = true;
+                                 ++readyCount;
+                             }
+                         });
         if (qEnvironmentVariableIsSet("VELTROP_BENCH_TRACE")) {
             QObject::connect(host->page, &EditorPage::loadFinished, [&clock, i](bool ok) {
                 std::fprintf(stderr, "host %d loaded %d at %.0f ms\n", i, int(ok), clock.nsecsElapsed() / 1e6);
             });
-            QObject::connect(host->page, &EditorPage::messageReceived, [&clock, i](const QVariant &body) {
-                std::fprintf(stderr, "host %d message %s at %.0f ms\n", i,
-                             qPrintable(body.toMap().keys().join(QLatin1Char(','))), clock.nsecsElapsed() / 1e6);
+            QObject::connect(host->page, &EditorPage::contentReported, [&clock, i](const QVariant &text) {
+                std::fprintf(stderr, "host %d content%s at %.0f ms\n", i, text.isNull() ? " (height)" : "",
+                             clock.nsecsElapsed() / 1e6);
             });
         }
-        host->editor = std::make_unique<TiptapEditor>(host->page, host->bridge.get());
+        host->editor = std::make_unique<PageEditor>(host->page, host->bridge.get());
         host->editor->setText(noteText(i));
         QWidget *view = host->page->widget();
         view->resize(288, 220);
@@ -211,27 +211,23 @@ int runChild(int hosts, int keys)
     }
 
     // where the round trip goes: a script's message back, and a key's arrival
-    // in the page, each alone
+    // in the page, each alone. The page answers with a scroll report, which a
+    // scroll event on its body sends and nothing else here does.
     std::vector<double> pings, keyArrivals;
     int pongs = 0;
-    const auto pongConnection =
-        QObject::connect(first.page, &EditorPage::messageReceived, [&pongs](const QVariant &body) {
-            const QVariantMap map = body.toMap();
-            if (map.contains(QStringLiteral("pong")) || map.contains(QStringLiteral("keyseen")))
-                ++pongs;
-        });
+    const auto pongConnection = QObject::connect(first.page, &EditorPage::scrollReported, [&pongs] { ++pongs; });
+    const QString answer = QStringLiteral("document.body.dispatchEvent(new Event('scroll'))");
     for (int k = 0; k < 20 && focused; ++k) {
         const int before = pongs;
         QElapsedTimer t;
         t.start();
-        first.page->runJavaScript(QStringLiteral("window.webkit.messageHandlers.update.postMessage({pong: 1})"));
+        first.page->runJavaScript(answer);
         if (!spinUntil([&] { return pongs > before; }, 5000))
             break;
         pings.push_back(t.nsecsElapsed() / 1e6);
     }
     first.page->runJavaScript(
-        QStringLiteral("document.addEventListener('keydown', function () {"
-                       "  window.webkit.messageHandlers.update.postMessage({keyseen: 1}); }, true)"));
+        QStringLiteral("document.addEventListener('keydown', function () { %1 }, true)").arg(answer));
     for (int k = 0; k < 20 && focused; ++k) {
         const int before = pongs;
         QElapsedTimer t;
@@ -331,12 +327,12 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
         auto host = std::make_unique<Host>();
         host->page = new WebEngineEditorPage;
         host->bridge = std::make_unique<EditorBridge>();
-        QObject::connect(host->page, &EditorPage::messageReceived, [reported](const QVariant &body) {
-            const QVariantMap map = body.toMap();
-            if (map.contains(QStringLiteral("content")) && map.contains(QStringLiteral("textLength")))
-                *reported = true;
-        });
-        host->editor = std::make_unique<TiptapEditor>(host->page, host->bridge.get());
+        QObject::connect(host->page, &EditorPage::contentReported,
+                         [reported](const QVariant &text, const QVariant &, const QVariant &length) {
+                             if (text.typeId() == QMetaType::QString && length.canConvert<int>())
+                                 *reported = true;
+                         });
+        host->editor = std::make_unique<PageEditor>(host->page, host->bridge.get());
         host->editor->setText(text);
         QWidget *view = host->page->widget();
         view->resize(288, 400);
@@ -376,17 +372,15 @@ int runLongChild(int openKb, int keyKb, int keys, int typeChars)
     // (what it does after reporting, laying out and painting, the user waits
     // for too)
     if (bigOk) {
-        bool idle = false;
-        const auto idleConnection =
-            QObject::connect(bigHost->page, &EditorPage::messageReceived, [&idle](const QVariant &body) {
-                idle = idle || body.toMap().contains(QStringLiteral("benchIdle"));
-            });
-        bigHost->page->runJavaScript(
-            QStringLiteral("requestAnimationFrame(() => setTimeout(() => "
-                           "window.webkit.messageHandlers.update.postMessage({benchIdle: 1})))"));
-        out.insert(QStringLiteral("openIdleMs"),
-                   spinUntil([&] { return idle; }, 280000) ? clock.nsecsElapsed() / 1e6 : -1);
-        QObject::disconnect(idleConnection);
+        // The page sets a flag once idle; asking for it costs one script's
+        // round trip, a few ms against seconds.
+        QWebEnginePage *bigPage = bigHost->page->view()->page();
+        bigPage->runJavaScript(
+            QStringLiteral("window.__benchIdle = false; requestAnimationFrame(() => setTimeout(() => "
+                           "{ window.__benchIdle = true }))"));
+        const bool idle = spinUntil(
+            [&] { return evaluate(bigPage, QStringLiteral("window.__benchIdle === true"), 5000).toBool(); }, 280000);
+        out.insert(QStringLiteral("openIdleMs"), idle ? clock.nsecsElapsed() / 1e6 : -1);
     }
     if (qEnvironmentVariableIsSet("VELTROP_BENCH_PROBE")) // a page built with timing probes
         std::fprintf(
@@ -501,7 +495,7 @@ int saveShot(const QString &file, const QString &accent)
     auto *page = new WebEngineEditorPage(&card);
     EditorBridge bridge;
     bridge.setPendingAccent(accent);
-    TiptapEditor editor(page, &bridge);
+    PageEditor editor(page, &bridge);
     editor.setText(QStringLiteral(
         "# Weekend plans\n\nPack **light**, bring *sunscreen* and <u>the map</u>. Call `Ana` first.\n\n"
         "- [ ] book the cabin\n- [x] fix the bike\n\n1. hike\n2. swim\n\n> Leave early to beat the traffic.\n\n"
@@ -509,8 +503,8 @@ int saveShot(const QString &file, const QString &accent)
     page->widget()->setGeometry(16, 16, 288, 388);
     card.show();
     bool ready = false;
-    QObject::connect(page, &EditorPage::messageReceived,
-                     [&](const QVariant &body) { ready = ready || body.toMap().contains(QStringLiteral("content")); });
+    QObject::connect(page, &EditorPage::contentReported,
+                     [&](const QVariant &text) { ready = ready || text.typeId() == QMetaType::QString; });
     if (!QTest::qWaitFor([&] { return ready; }, 60000)) {
         std::fputs("the page did not report its text\n", stderr);
         return 1;

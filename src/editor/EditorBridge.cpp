@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorBridge.h"
 
-#include "editor/PageScripts.h"
-
 EditorBridge::EditorBridge(QObject *parent)
     : QObject(parent)
 {
 }
 
-// Setters announce without comparing: observers rely on hearing every report,
-// including one that repeats the previous value.
 void EditorBridge::setState(const FormatState &state)
 {
+    if (state == m_state)
+        return;
     m_state = state;
-    emit stateChanged(m_state);
+    emit formatChanged(m_state);
 }
+
+// The other setters announce without comparing: observers rely on hearing
+// every report, including one that repeats the previous value.
 
 void EditorBridge::setWindowHovered(bool hovered)
 {
@@ -46,28 +47,20 @@ void EditorBridge::setVisibleCharCount(int count)
     emit visibleCharCountChanged(count);
 }
 
-void EditorBridge::exec(const QString &script)
-{
-    if (EditorPage *page = m_webView.data())
-        page->runJavaScript(script);
-}
-
 void EditorBridge::blurEditor()
 {
-    exec(pagescripts::blur());
+    if (m_editor)
+        emit blurRequested();
 }
 
 void EditorBridge::focusEditor()
 {
-    exec(pagescripts::focus());
+    if (m_editor)
+        emit focusRequested();
 }
 
 void EditorBridge::focusEditorAtEnd()
 {
-    exec(pagescripts::focusEnd());
-}
-
-void EditorBridge::setHeading(int level)
-{
-    exec(pagescripts::setHeading(level));
+    if (m_editor)
+        emit focusAtEndRequested();
 }

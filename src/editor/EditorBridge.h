@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "editor/EditorPage.h"
 #include "editor/FormatState.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-// Links one note window's native parts with its editor page. Every setter
-// announces its assignment, also when the value does not change.
+// Links one note window's native parts with its editor page. The formatting
+// is announced when it changes; every other setter announces its
+// assignment, also when the value does not change.
 class EditorBridge : public QObject
 {
     Q_OBJECT
@@ -35,28 +35,35 @@ public:
     int visibleCharCount() const { return m_visibleCharCount; }
     void setVisibleCharCount(int count);
 
-    // Held weakly: reads as null once the page is gone.
-    EditorPage *webView() const { return m_webView.data(); }
-    void setWebView(EditorPage *page) { m_webView = page; }
+    // The note's page editor, held weakly: reads as null once it is gone.
+    // Held as a QObject: the page editor reports into the bridge, so the
+    // bridge does not know its type (callers cast to PageEditor).
+    QObject *editor() const { return m_editor.data(); }
+    void setEditor(QObject *editor) { m_editor = editor; }
 
     QString pendingAccent() const { return m_pendingAccent; }
     void setPendingAccent(const QString &accent) { m_pendingAccent = accent; }
 
-    // Scripts; each does nothing without a live page.
-    void exec(const QString &script);
+    // The page editor's commands for those who hold only the bridge; each
+    // does nothing without a page editor.
     void blurEditor();
     void focusEditor();
     // Focuses the editor with the caret at the end of the text.
     void focusEditorAtEnd();
-    void setHeading(int level);
 
 signals:
-    void stateChanged(const FormatState &state);
+    // Once for each report (from the page or the native side) that differs
+    // from the formatting before.
+    void formatChanged(const FormatState &state);
     void windowHoveredChanged(bool hovered);
     void pinnedChanged(bool pinned);
     void scrollTopChanged(double value);
     void scrollBottomChanged(double value);
     void visibleCharCountChanged(int count);
+    // The commands above, to the page editor that is editor() now.
+    void blurRequested();
+    void focusRequested();
+    void focusAtEndRequested();
 
 private:
     FormatState m_state;
@@ -65,6 +72,6 @@ private:
     double m_scrollTop = 0;
     double m_scrollBottom = 0;
     int m_visibleCharCount = 0;
-    QPointer<EditorPage> m_webView;
+    QPointer<QObject> m_editor;
     QString m_pendingAccent = QStringLiteral("CanvasText");
 };

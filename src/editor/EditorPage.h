@@ -8,7 +8,7 @@
 
 class QWidget;
 
-// What the editor host needs of a web page: run a script, hear its messages,
+// What the editor host needs of a web page: run a script, hear its reports,
 // its load completions and its word that it is ready. The real one is a
 // QWebEngineView; tests use a fake.
 class EditorPage : public QObject
@@ -29,9 +29,13 @@ public:
     virtual QWidget *widget() { return nullptr; }
 
 signals:
-    // One posted body of the "update" message handler, as decoded from JSON
-    // (a QVariantMap for objects; anything else for other JSON values).
-    void messageReceived(const QVariant &body);
+    // The page's reports, one signal for each call of the page on the host
+    // (PageHostObject.h). Arguments come as the page sent them, decoded from
+    // JSON (a QVariantMap for objects): the host checks each one.
+    void contentReported(const QVariant &text, const QVariant &height, const QVariant &length);
+    void formatReported(const QVariant &state);
+    void scrollReported(const QVariant &top, const QVariant &bottom);
+    void linkOpenRequested(const QVariant &url);
     // A navigation completed (also after a reload).
     void loadFinished(bool ok);
     // The page (after each load) has its channel to us and its API in place:

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/WebEngineEditorPage.h"
 
+#include "editor/PageHostObject.h"
 #include "platform/Resources.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QMenu>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -21,26 +18,7 @@
 
 #include <vector>
 
-// The object the page's message shim talks to over the web channel.
-class WebEngineMessagePort : public QObject
-{
-    Q_OBJECT
-public:
-    explicit WebEngineMessagePort(WebEngineEditorPage *owner)
-        : QObject(owner)
-        , m_owner(owner)
-    {
-    }
-
-    Q_INVOKABLE void post(const QString &json) { m_owner->deliver(json); }
-
-private:
-    WebEngineEditorPage *m_owner;
-};
-
 namespace {
-
-const char kPortName[] = "veltropHost";
 
 // Lets the editor page reach nothing but the files in its own folder and Qt's
 // web channel script: every other scheme, every other Qt resource and every
@@ -208,9 +186,19 @@ WebEngineEditorPage::WebEngineEditorPage(QWidget *parentWidget, QObject *parent)
 
     // The page loads Qt's channel script itself and connects to this
     // object; we inject nothing into it.
-    m_port = new WebEngineMessagePort(this);
+    m_host = new PageHostObject(this);
+    connect(m_host, &PageHostObject::contentReported, this, &EditorPage::contentReported);
+    connect(m_host, &PageHostObject::formatReported, this, &EditorPage::formatReported);
+    connect(m_host, &PageHostObject::scrollReported, this, &EditorPage::scrollReported);
+    connect(m_host, &PageHostObject::linkOpenRequested, this, &EditorPage::linkOpenRequested);
+    connect(m_host, &PageHostObject::readyReported, this, [this] {
+        m_isReady = true;
+        m_silentReloads = 0;
+        m_readyTimer.stop();
+        emit ready();
+    });
     m_channel = new QWebChannel(this);
-    m_channel->registerObject(QString::fromLatin1(kPortName), m_port);
+    m_channel->registerObject(QString::fromLatin1(PageHostObject::kChannelName), m_host);
     page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
     m_view->setPage(page);
 
@@ -281,30 +269,6 @@ WebEngineEditorPage::~WebEngineEditorPage()
     delete m_view.data();
 }
 
-void WebEngineEditorPage::deliver(const QString &json)
-{
-    // Wrapped in an array so that any JSON value decodes, not only objects.
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + json.toUtf8() + QByteArray("]"), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
-        return;
-    const QJsonValue body = doc.array().at(0);
-    if (isReadyMessage(body)) {
-        m_isReady = true;
-        m_silentReloads = 0;
-        m_readyTimer.stop();
-        emit ready();
-        return;
-    }
-    emit messageReceived(body.toVariant());
-}
-
-bool WebEngineEditorPage::isReadyMessage(const QJsonValue &body)
-{
-    const QJsonObject object = body.toObject();
-    return body.isObject() && object.size() == 1 && object.value(QLatin1String("ready")) == QJsonValue(true);
-}
-
 QUrl WebEngineEditorPage::channelScriptUrl()
 {
     return QUrl(QStringLiteral("qrc:///qtwebchannel/qwebchannel.js"));
@@ -349,5 +313,3 @@ QWidget *WebEngineEditorPage::widget()
 {
     return m_view.data();
 }
-
-#include "WebEngineEditorPage.moc"

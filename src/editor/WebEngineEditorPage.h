@@ -10,20 +10,18 @@
 
 #include <memory>
 
-class QJsonValue;
+class PageHostObject;
 class QWebChannel;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWidget;
-class WebEngineMessagePort;
 
 // The editor page in a QWebEngineView. Every instance shares one off-the-record
 // profile (and so, with the flags from prepareEngine(), one renderer process).
 // The page may load only its own files (and Qt's web channel script) and never
-// navigates away. It sets up window.webkit.messageHandlers.update itself;
-// what it posts there arrives as messageReceived(), except its {"ready": true},
-// which arrives as ready().
+// navigates away. It connects to its host object (PageHostObject) over the
+// web channel itself; its calls there arrive as this page's report signals.
 class WebEngineEditorPage : public EditorPage
 {
     Q_OBJECT
@@ -51,8 +49,6 @@ public:
 
     // The one script the page may load from outside its folder.
     static QUrl channelScriptUrl();
-    // Whether a posted body is the page's announcement that it is ready.
-    static bool isReadyMessage(const QJsonValue &body);
 
     // Call before QApplication is made. Sets our Chromium flags in
     // QTWEBENGINE_CHROMIUM_FLAGS and Qt Quick's software renderer in
@@ -79,13 +75,10 @@ signals:
     void silentPageReloaded();
 
 private:
-    friend class WebEngineMessagePort;
-    void deliver(const QString &json);
-
     QPointer<QWebEngineView> m_view;
     QPointer<QWebEnginePage> m_page;
     QWebChannel *m_channel = nullptr;
-    WebEngineMessagePort *m_port = nullptr;
+    PageHostObject *m_host = nullptr;
     QUrl m_pageUrl;
     int m_crashReloads = 0;
     QTimer m_readyTimer;

@@ -2,7 +2,7 @@
 #include "views/FormatBar.h"
 
 #include "editor/EditorBridge.h"
-#include "editor/PageScripts.h"
+#include "editor/PageEditor.h"
 #include "platform/Appearance.h"
 #include "platform/Glass.h"
 #include "platform/Icons.h"
@@ -151,16 +151,17 @@ QMenu *FormatBar::buildMenu(int index)
         action->setCheckable(true);
         if (*command.icon)
             action->setIcon(menuIcon(QString::fromLatin1(command.icon)));
-        const QString script = command.toggle ? pagescripts::toggle(*command.toggle) : QString();
+        const std::optional<Toggle> toggle = command.toggle;
         const int heading = command.heading;
-        // The bridge runs nothing without a live page; a gone bridge, likewise.
-        connect(action, &QAction::triggered, this, [this, script, heading] {
-            if (!m_bridge)
+        // Nothing runs without a page editor; a gone bridge, likewise.
+        connect(action, &QAction::triggered, this, [this, toggle, heading] {
+            auto *editor = m_bridge ? qobject_cast<PageEditor *>(m_bridge->editor()) : nullptr;
+            if (!editor)
                 return;
-            if (script.isEmpty())
-                m_bridge->setHeading(heading);
+            if (toggle)
+                editor->toggle(*toggle);
             else
-                m_bridge->exec(script);
+                editor->setHeading(heading);
         });
     }
     return menu;

@@ -2,9 +2,8 @@
 #include "views/NoteView.h"
 
 #include "editor/EditorBridge.h"
-#include "editor/PageScripts.h"
+#include "editor/PageEditor.h"
 #include "editor/PendingKeys.h"
-#include "editor/TiptapEditor.h"
 #include "models/NoteMetrics.h"
 #include "models/NoteStore.h"
 #include "platform/Appearance.h"
@@ -82,7 +81,7 @@ class NoteView::Private
 public:
     QPointer<NoteStore> store;
     QPointer<EditorBridge> bridge;
-    TiptapEditor *editor = nullptr;
+    PageEditor *editor = nullptr;
     QPointer<QWidget> webWidget;
     // The page behind the editor; owned only when given at construction.
     QPointer<EditorPage> page;
@@ -165,7 +164,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     if (page) {
         d->page = page;
         d->ownsPage = true;
-        d->editor = new TiptapEditor(page, bridge, this);
+        d->editor = new PageEditor(page, bridge, this);
         placePage(page);
         connectEditor();
     } else {
@@ -239,7 +238,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
 
     if (bridge) {
         connect(bridge, &EditorBridge::windowHoveredChanged, this, &NoteView::hoverChanged);
-        connect(bridge, &EditorBridge::stateChanged, this, &NoteView::formatBarChanged);
+        connect(bridge, &EditorBridge::formatChanged, this, &NoteView::formatBarChanged);
         connect(bridge, &EditorBridge::visibleCharCountChanged, this, &NoteView::showCharCount);
         connect(bridge, &EditorBridge::scrollTopChanged, this, &NoteView::updateEdgeFades);
         connect(bridge, &EditorBridge::scrollBottomChanged, this, &NoteView::updateEdgeFades);
@@ -271,15 +270,15 @@ NoteView::~NoteView()
 
 void NoteView::connectEditor()
 {
-    connect(d->editor, &TiptapEditor::linkActivated, this, &NoteView::openLink);
-    connect(d->editor, &TiptapEditor::textChanged, this, &NoteView::takeEditorText);
-    connect(d->editor, &TiptapEditor::editorHeightChanged, this, [this](double height) {
+    connect(d->editor, &PageEditor::linkActivated, this, &NoteView::openLink);
+    connect(d->editor, &PageEditor::textChanged, this, &NoteView::takeEditorText);
+    connect(d->editor, &PageEditor::editorHeightChanged, this, [this](double height) {
         // While the native drawing shows, its height is the note's: the
         // page's reports before it shows the text (its emptied state) are not.
         if (!d->nativeShown)
             takeEditorHeight(height);
     });
-    connect(d->editor, &TiptapEditor::textShown, this, &NoteView::pageShowsText);
+    connect(d->editor, &PageEditor::textShown, this, &NoteView::pageShowsText);
     if (d->page)
         connect(d->page, &EditorPage::loadFinished, d->editor, [this](bool ok) { pageLoaded(ok); });
 }
@@ -317,7 +316,7 @@ void NoteView::attachPage(EditorPage *page, bool ready)
         if (const auto note = d->store->note(m_noteID))
             text = note->content;
     }
-    d->editor = new TiptapEditor(page, d->bridge, text, ready, this);
+    d->editor = new PageEditor(page, d->bridge, text, ready, this);
     connectEditor();
     showNative(true);
     if (d->appeared)
@@ -341,10 +340,12 @@ void NoteView::detachPage()
 {
     if (!d->page || d->ownsPage)
         return;
-    EditorPage *page = d->page;
     QWidget *w = d->webWidget;
     const bool hadFocus = hasFocus();
     d->frameTimer->stop();
+    // The next note never sees this one's text, not even for a frame.
+    if (d->editor)
+        d->editor->clearPage();
     delete d->editor;
     d->editor = nullptr;
     d->page = nullptr;
@@ -353,8 +354,6 @@ void NoteView::detachPage()
     d->heldLinkClick.reset();
     d->holdingPress = false;
     setFocusProxy(nullptr);
-    // The next note never sees this one's text, not even for a frame.
-    page->runJavaScript(pagescripts::initEditor(QString()));
     if (w) {
         w->removeEventFilter(this);
         for (QWidget *child : w->findChildren<QWidget *>())
@@ -519,13 +518,15 @@ bool NoteView::replayPointer()
         // The page puts the caret at the text position nearest that point,
         // as for a press of its own.
         const QPointF local = d->webWidget->mapFromGlobal(*press);
-        d->bridge->exec(pagescripts::placeCaretAt(local.x(), local.y()));
+        if (d->editor)
+            d->editor->placeCaretAt(local);
     } else if (atEnd) {
         d->bridge->focusEditorAtEnd();
     }
     if (linkClick) {
         const QPointF local = d->webWidget->mapFromGlobal(*linkClick);
-        d->bridge->exec(pagescripts::ctrlClickAt(local.x(), local.y()));
+        if (d->editor)
+            d->editor->ctrlClickAt(local);
     }
     return press || atEnd;
 }
@@ -610,7 +611,8 @@ void NoteView::showColor(NoteColor color)
     d->native.setAccent(NativeNoteText::accentColor(accent));
     if (d->bridge) {
         d->bridge->setPendingAccent(accent);
-        d->bridge->exec(pagescripts::accent(accent));
+        if (d->editor)
+            d->editor->setAccent(accent);
     }
     d->picker->setSelectedColor(color);
     d->grid->setSelectedColor(color, true);
@@ -695,7 +697,7 @@ void NoteView::chooseColor(NoteColor color)
     setPickerOpen(false, ColorSwatchGrid::kChooseSpring);
 }
 
-TiptapEditor *NoteView::editor() const
+PageEditor *NoteView::editor() const
 {
     return d->editor;
 }
@@ -793,9 +795,8 @@ void NoteView::sendEdgeFades(bool force)
     if (!force && d->sentFades == d->fades)
         return;
     d->sentFades = d->fades;
-    if (d->bridge)
-        d->bridge->exec(
-            pagescripts::edgeFades(d->fades.top ? int(kFadeHeight) : 0, d->fades.bottom ? int(kFadeHeight) : 0));
+    if (d->editor)
+        d->editor->setEdgeFades(d->fades.top ? int(kFadeHeight) : 0, d->fades.bottom ? int(kFadeHeight) : 0);
 }
 
 QString NoteView::titleText() const
@@ -956,7 +957,8 @@ void NoteView::showEvent(QShowEvent *event)
     const QString accent = note ? editorAccent(note->noteColor) : QString::fromLatin1(kDefaultEditorAccent);
     if (d->bridge) {
         d->bridge->setPendingAccent(accent);
-        d->bridge->exec(pagescripts::accent(accent));
+        if (d->editor)
+            d->editor->setAccent(accent);
     }
     sendEdgeFades(true);
     // The grid's window follows the note window around.

@@ -18,7 +18,7 @@ struct FormatState;
 class NoteStore;
 class QPainter;
 struct Spring;
-class TiptapEditor;
+class PageEditor;
 
 // The whole content of one note window: the glass card, the editor, the
 // hover toolbar, the footer with its character count and colour picker, and
@@ -37,7 +37,7 @@ public:
 
     QUuid noteID() const { return m_noteID; }
     // The live editor, or nullptr while the note is drawn natively.
-    TiptapEditor *editor() const;
+    PageEditor *editor() const;
     QWidget *editorWidget() const;
     double editorHeight() const;
 

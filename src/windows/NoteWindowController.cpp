@@ -16,7 +16,7 @@
 #include "windows/VeltropNoteWindow.h"
 #include "windows/WindowStacking.h"
 
-#include "editor/TiptapEditor.h"
+#include "editor/PageEditor.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -301,7 +301,7 @@ void NoteWindowController::setupFormatPanel()
         QMetaObject::invokeMethod(
             this, [this, state] { updateFormatPanel(state); }, Qt::QueuedConnection);
     };
-    connect(m_bridge, &EditorBridge::stateChanged, this, deliver);
+    connect(m_bridge, &EditorBridge::formatChanged, this, deliver);
     deliver(m_bridge->state());
 
     m_appActivationObservers << connect(qApp, &QGuiApplication::applicationStateChanged, this,

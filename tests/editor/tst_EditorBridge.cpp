@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorBridge.h"
+#include "editor/PageEditor.h"
 #include "editor/PageScripts.h"
 #include "support/FakeEditorPage.h"
 
@@ -31,7 +32,7 @@ private slots:
         QCOMPARE(bridge.visibleCharCount(), 0);
         QCOMPARE(bridge.isPinned(), false);
         QCOMPARE(bridge.isWindowHovered(), false);
-        QCOMPARE(bridge.webView(), nullptr);
+        QCOMPARE(bridge.editor(), static_cast<QObject *>(nullptr));
     }
 
     // Observers must hear every assignment, also one that repeats the value,
@@ -70,81 +71,79 @@ private slots:
         QCOMPARE(prop.read(&bridge), value);
     }
 
-    void stateAnnouncesEveryAssignment()
+    void formatIsAnnouncedWhenItChanges()
     {
         EditorBridge bridge;
-        QSignalSpy spy(&bridge, &EditorBridge::stateChanged);
+        QSignalSpy spy(&bridge, &EditorBridge::formatChanged);
         FormatState state;
         state.visible = true;
         state.heading = 2;
         state.selectionRect = QRectF(1, 2, 3, 4);
-        bridge.setState(FormatState{});
+        FormatState moved = state;
+        moved.selectionRect.translate(0, 1);
+        bridge.setState(FormatState{}); // what it holds already
         bridge.setState(state);
         bridge.setState(state);
-        QCOMPARE(spy.count(), 3);
-        QCOMPARE(spy.at(0).at(0).value<FormatState>(), FormatState{});
-        QCOMPARE(spy.at(2).at(0).value<FormatState>(), state);
-        QCOMPARE(bridge.state(), state);
+        bridge.setState(moved);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).at(0).value<FormatState>(), state);
+        QCOMPARE(spy.at(1).at(0).value<FormatState>(), moved);
+        QCOMPARE(bridge.state(), moved);
     }
 
-    void scripts_data()
+    void commands_data()
     {
         QTest::addColumn<BridgeCall>("call");
         QTest::addColumn<QString>("script");
-        QTest::newRow("exec passes text unchanged")
-            << BridgeCall([](EditorBridge &b) { b.exec(QStringLiteral("window.editorAPI.toggleBold()")); })
-            << QStringLiteral("window.editorAPI.toggleBold()");
         QTest::newRow("blur") << BridgeCall([](EditorBridge &b) { b.blurEditor(); })
                               << QStringLiteral("document.activeElement?.blur()");
         QTest::newRow("focus") << BridgeCall([](EditorBridge &b) { b.focusEditor(); })
                                << QStringLiteral("window.editorAPI?.focus()");
-        QTest::newRow("heading 0 is a digit, not empty")
-            << BridgeCall([](EditorBridge &b) { b.setHeading(0); }) << QStringLiteral("window.editorAPI.setHeading(0)");
-        QTest::newRow("heading 2") << BridgeCall([](EditorBridge &b) { b.setHeading(2); })
-                                   << QStringLiteral("window.editorAPI.setHeading(2)");
-        QTest::newRow("heading 3") << BridgeCall([](EditorBridge &b) { b.setHeading(3); })
-                                   << QStringLiteral("window.editorAPI.setHeading(3)");
+        QTest::newRow("focus at the end") << BridgeCall([](EditorBridge &b) { b.focusEditorAtEnd(); })
+                                          << QStringLiteral("window.editorAPI?.focusEnd()");
     }
 
-    void scripts()
+    // The bridge hands its commands to the note's page editor, which sends
+    // them to its page.
+    void commands()
     {
         QFETCH(BridgeCall, call);
         QFETCH(QString, script);
         EditorBridge bridge;
-        FakeEditorPage page;
-        bridge.setWebView(&page);
+        auto *page = new FakeEditorPage;
+        PageEditor editor(page, &bridge);
+        QCOMPARE(bridge.editor(), static_cast<QObject *>(&editor));
         call(bridge);
-        QCOMPARE(page.scripts, QStringList{script});
+        QCOMPARE(page->scripts, QStringList{script});
     }
 
-    // Without a page the commands are lost, not queued for a later page.
-    void scriptsWithoutPageAreDropped()
+    // Without a page editor the commands are lost, not queued for a later one.
+    void commandsWithoutAnEditorAreDropped()
     {
         QFETCH(BridgeCall, call);
         EditorBridge bridge;
         call(bridge);
-        FakeEditorPage page;
-        bridge.setWebView(&page);
-        QVERIFY(page.scripts.isEmpty());
-        // And once the page is set, the same command does reach it.
+        auto *page = new FakeEditorPage;
+        PageEditor editor(page, &bridge);
+        QVERIFY(page->scripts.isEmpty());
+        // And once the editor is there, the same command does reach its page.
         call(bridge);
-        QCOMPARE(page.scripts.size(), 1);
+        QCOMPARE(page->scripts.size(), 1);
     }
-    void scriptsWithoutPageAreDropped_data() { scripts_data(); }
+    void commandsWithoutAnEditorAreDropped_data() { commands_data(); }
 
-    void pageIsHeldWeakly()
+    void editorIsHeldWeakly()
     {
         QFETCH(BridgeCall, call);
         EditorBridge bridge;
-        auto page = std::make_unique<FakeEditorPage>();
-        bridge.setWebView(page.get());
-        QCOMPARE(bridge.webView(), page.get());
-        page.reset();
-        QCOMPARE(bridge.webView(), nullptr);
-        call(bridge); // must not touch the deleted page
-        QCOMPARE(bridge.webView(), nullptr);
+        auto editor = std::make_unique<PageEditor>(new FakeEditorPage, &bridge);
+        QCOMPARE(bridge.editor(), static_cast<QObject *>(editor.get()));
+        editor.reset();
+        QCOMPARE(bridge.editor(), static_cast<QObject *>(nullptr));
+        call(bridge); // must not touch the deleted editor
+        QCOMPARE(bridge.editor(), static_cast<QObject *>(nullptr));
     }
-    void pageIsHeldWeakly_data() { scripts_data(); }
+    void editorIsHeldWeakly_data() { commands_data(); }
 
     void accentScript_data()
     {

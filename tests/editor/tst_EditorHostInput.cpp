@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorBridge.h"
+#include "editor/PageEditor.h"
 #include "editor/PageScripts.h"
-#include "editor/TiptapEditor.h"
 #include "support/FakeEditorPage.h"
 
 #include "EditorTestUtil.h"
@@ -37,17 +37,51 @@ bool wellFormedScript(const QString &script)
     return false;
 }
 
-// Random message bodies: trees of the kinds a decoded message can hold, with
-// keys mostly taken from the ones the host reads so that deep paths get hit.
-class BodyGenerator
+// One call of the page on the host, with the arguments as the channel hands
+// them over.
+struct PageCall
+{
+    enum Kind { Content, Format, Scroll, Link } kind;
+    QVariantList args;
+
+    void playOn(FakeEditorPage &page) const
+    {
+        const auto arg = [this](int i) { return i < args.size() ? args.at(i) : FakeEditorPage::null(); };
+        switch (kind) {
+        case Content:
+            page.reportContent(arg(0), arg(1), arg(2));
+            break;
+        case Format:
+            page.reportFormat(arg(0));
+            break;
+        case Scroll:
+            page.reportScroll(arg(0), arg(1));
+            break;
+        case Link:
+            page.openLink(arg(0));
+            break;
+        }
+    }
+};
+
+// Random calls with random arguments: trees of the kinds a decoded argument
+// can hold, with keys mostly taken from the ones the host reads so that deep
+// paths get hit.
+class CallGenerator
 {
 public:
-    explicit BodyGenerator(quint32 seed)
+    explicit CallGenerator(quint32 seed)
         : m_rng(seed)
     {
     }
 
-    QVariant body() { return value(0, true); }
+    PageCall call()
+    {
+        PageCall made{PageCall::Kind(pick(0, 3)), {}};
+        for (int i = 0; i < 3; ++i)
+            made.args.append(value(0, true));
+        return made;
+    }
 
     QString text()
     {
@@ -83,9 +117,9 @@ private:
 
     QString key()
     {
-        static const char *const keys[] = {"toolbar", "scroll", "content", "height",    "textLength", "rect",
-                                           "x",       "y",      "w",       "h",         "top",        "bottom",
-                                           "visible", "bold",   "heading", "codeBlock", "openLink",   "blockquote"};
+        static const char *const keys[] = {"rect", "x",       "y",         "w",          "h",
+                                           "top",  "visible", "bold",      "heading",    "codeBlock",
+                                           "code", "strike",  "underline", "blockquote", "taskList"};
         if (pick(0, 5) == 0)
             return text();
         return QLatin1String(keys[pick(0, int(std::size(keys)) - 1)]);
@@ -117,7 +151,9 @@ private:
 
     QVariant value(int depth, bool top = false)
     {
-        const int kind = top ? (pick(0, 9) == 0 ? pick(0, 5) : 6) : pick(0, depth >= 4 ? 5 : 7);
+        // An argument is mostly of a kind some call takes: a number, a text,
+        // a map.
+        const int kind = top ? pick(0, 6) : pick(0, depth >= 4 ? 5 : 7);
         switch (kind) {
         case 0:
             return QVariant();
@@ -157,7 +193,7 @@ struct Host
 {
     EditorBridge bridge;
     FakeEditorPage *page = new FakeEditorPage;
-    TiptapEditor editor{page, &bridge};
+    PageEditor editor{page, &bridge};
 };
 
 } // namespace
@@ -167,74 +203,61 @@ class EditorHostInputTest : public QObject
     Q_OBJECT
 
 private slots:
-    void survivesBadBodies_data()
+    void survivesBadCalls_data()
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        QTest::addColumn<QVariant>("body");
+        const QVariant null = FakeEditorPage::null();
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariantList>("args");
         QTest::addColumn<QString>("text");  // the note's text afterwards
         QTest::addColumn<double>("height"); // the editor height afterwards
         QTest::addColumn<int>("count");     // the character count afterwards
         const QString start = QStringLiteral("start");
-        QTest::newRow("invalid variant") << QVariant() << start << 56.0 << 0;
-        QTest::newRow("string body") << QVariant(QStringLiteral("{\"content\":\"x\"}")) << start << 56.0 << 0;
-        QTest::newRow("number body") << QVariant(42) << start << 56.0 << 0;
-        QTest::newRow("array body") << QVariant(
-            QVariantList{QVariantMap{{QStringLiteral("content"), QStringLiteral("x")}}})
-                                    << start << 56.0 << 0;
-        QTest::newRow("empty object") << QVariant(QVariantMap{}) << start << 56.0 << 0;
-        QTest::newRow("unknown keys") << QVariant(
-            QVariantMap{{QStringLiteral("contents"), QStringLiteral("x")}, {QStringLiteral("Height"), 300}})
-                                      << start << 56.0 << 0;
-        QTest::newRow("wrong types") << QVariant(QVariantMap{{QStringLiteral("content"), 12},
-                                                             {QStringLiteral("height"), QStringLiteral("300")},
-                                                             {QStringLiteral("textLength"), QVariantList{1}}})
-                                     << start << 56.0 << 0;
-        QTest::newRow("nested garbage") << QVariant(
-            QVariantMap{{QStringLiteral("content"), QVariantMap{{QStringLiteral("content"), QStringLiteral("x")}}},
-                        {QStringLiteral("scroll"), QVariantList{QVariantMap{}}},
-                        {QStringLiteral("height"), QVariantMap{{QStringLiteral("h"), 300}}}})
-                                        << start << 56.0 << 0;
-        QTest::newRow("NaN and infinities")
-            << QVariant(QVariantMap{{QStringLiteral("height"), nan},
-                                    {QStringLiteral("textLength"), qInf()},
-                                    {QStringLiteral("scroll"), QVariantMap{{QStringLiteral("top"), -qInf()}}}})
+        const auto row = [](const char *name, PageCall::Kind kind, const QVariantList &args) -> QTestData & {
+            return QTest::newRow(name) << int(kind) << args;
+        };
+        row("invalid variants", PageCall::Content, {QVariant(), QVariant(), QVariant()}) << start << 56.0 << 0;
+        row("all null", PageCall::Content, {null, null, null}) << start << 56.0 << 0;
+        row("wrong types", PageCall::Content, {12, QStringLiteral("300"), QVariantList{1}}) << start << 56.0 << 0;
+        row("text as an object", PageCall::Content,
+            {QVariantMap{{QStringLiteral("content"), QStringLiteral("x")}}, QVariantMap{{QStringLiteral("h"), 300}},
+             null})
             << start << 56.0 << 0;
-        QTest::newRow("huge numbers") << QVariant(
-            QVariantMap{{QStringLiteral("height"), 1e308}, {QStringLiteral("textLength"), 1e300}})
-                                      << start << 1e308 << 0;
-        QTest::newRow("huge integers") << QVariant(
-            QVariantMap{{QStringLiteral("textLength"), std::numeric_limits<qulonglong>::max()},
-                        {QStringLiteral("height"), std::numeric_limits<qlonglong>::min()}})
-                                       << start << 56.0 << 0;
-        QTest::newRow("10 MB content") << QVariant(
-            QVariantMap{{QStringLiteral("content"), QString(10 * 1024 * 1024, QLatin1Char('x'))},
-                        {QStringLiteral("textLength"), 10 * 1024 * 1024}})
-                                       << QString(10 * 1024 * 1024, QLatin1Char('x')) << 56.0 << 10 * 1024 * 1024;
-        QTest::newRow("toolbar and content")
-            << QVariant(QVariantMap{{QStringLiteral("toolbar"), QVariantMap{{QStringLiteral("visible"), true}}},
-                                    {QStringLiteral("content"), QStringLiteral("lost")},
-                                    {QStringLiteral("height"), 300},
-                                    {QStringLiteral("textLength"), 4}})
+        row("text as a list", PageCall::Content, {QVariantList{QStringLiteral("x")}, null, null}) << start << 56.0 << 0;
+        row("NaN and infinities", PageCall::Content, {null, nan, qInf()}) << start << 56.0 << 0;
+        row("huge numbers", PageCall::Content, {null, 1e308, 1e300}) << start << 1e308 << 0;
+        row("huge integers", PageCall::Content,
+            {null, std::numeric_limits<qlonglong>::min(), std::numeric_limits<qulonglong>::max()})
             << start << 56.0 << 0;
-        QTest::newRow("toolbar full of garbage")
-            << QVariant(QVariantMap{{QStringLiteral("toolbar"),
-                                     QVariantMap{{QStringLiteral("heading"), nan},
-                                                 {QStringLiteral("rect"), QVariantMap{{QStringLiteral("x"), qInf()}}},
-                                                 {QStringLiteral("bold"), QVariantList{true}}}}})
+        row("10 MB content", PageCall::Content, {QString(10 * 1024 * 1024, QLatin1Char('x')), null, 10 * 1024 * 1024})
+            << QString(10 * 1024 * 1024, QLatin1Char('x')) << 56.0 << 10 * 1024 * 1024;
+        row("format as a string", PageCall::Format, {QStringLiteral("{\"visible\":true}")}) << start << 56.0 << 0;
+        row("format as a list", PageCall::Format, {QVariantList{QVariantMap{}}}) << start << 56.0 << 0;
+        row("format full of garbage", PageCall::Format,
+            {QVariantMap{{QStringLiteral("heading"), nan},
+                         {QStringLiteral("rect"), QVariantMap{{QStringLiteral("x"), qInf()}}},
+                         {QStringLiteral("bold"), QVariantList{true}}}})
+            << start << 56.0 << 0;
+        row("scroll of infinities", PageCall::Scroll, {-qInf(), nan}) << start << 56.0 << 0;
+        row("scroll of maps", PageCall::Scroll, {QVariantMap{{QStringLiteral("top"), 1}}, QVariantList{}})
+            << start << 56.0 << 0;
+        row("link as a map", PageCall::Link, {QVariantMap{{QStringLiteral("href"), QStringLiteral("https://a.b")}}})
             << start << 56.0 << 0;
     }
 
-    void survivesBadBodies()
+    void survivesBadCalls()
     {
-        QFETCH(QVariant, body);
+        QFETCH(int, kind);
+        QFETCH(QVariantList, args);
         QFETCH(QString, text);
         QFETCH(double, height);
         QFETCH(int, count);
         Host host;
+        QSignalSpy links(&host.editor, &PageEditor::linkActivated);
         host.editor.setText(QStringLiteral("start"));
         host.page->finishLoad(true);
         host.page->scripts.clear();
-        host.page->post(body);
+        PageCall{PageCall::Kind(kind), args}.playOn(*host.page);
         QVERIFY(drainQueued(&host.editor));
         QCOMPARE(host.editor.text(), text);
         QCOMPARE(host.editor.editorHeight(), height);
@@ -243,17 +266,18 @@ private slots:
         QVERIFY(finiteRect(host.bridge.state().selectionRect));
         QCOMPARE(host.bridge.state().heading, 0);
         QVERIFY(host.page->scripts.isEmpty());
+        QVERIFY(links.isEmpty());
         QVERIFY(!host.editor.isUpdatingFromJS());
     }
 
-    // Thousands of random bodies mixed with native changes and reloads: the
+    // Thousands of random calls mixed with native changes and reloads: the
     // host must not crash (run under the sanitizers), and whatever it keeps or
     // sends must stay well formed.
-    void randomBodies()
+    void randomCalls()
     {
-        BodyGenerator gen(20240611u);
+        CallGenerator gen(20240611u);
         Host host;
-        QSignalSpy links(&host.editor, &TiptapEditor::linkActivated);
+        QSignalSpy links(&host.editor, &PageEditor::linkActivated);
         host.editor.setText(QStringLiteral("seed text"));
         host.page->finishLoad(true);
         std::mt19937 rng(7u);
@@ -264,7 +288,7 @@ private slots:
             } else if (what == 1) {
                 host.page->finishLoad(std::uniform_int_distribution<int>(0, 1)(rng) == 1);
             } else {
-                host.page->post(gen.body());
+                gen.call().playOn(*host.page);
             }
             QVERIFY(std::isfinite(host.editor.editorHeight()));
             QVERIFY(host.editor.editorHeight() >= 56);

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A real editor page in a shown QWebEngineView, with everything it posts
+// A real editor page in a shown QWebEngineView, with everything it reports
 // recorded, and helpers to drive it the way a user and the host do.
 
 #include "editor/PageScripts.h"
 #include "editor/WebEngineEditorPage.h"
+#include "models/JsonString.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -25,10 +26,10 @@ class PageFixture
 public:
     explicit PageFixture(QSize size = QSize(288, 400))
         : page(std::make_unique<WebEngineEditorPage>())
-        , messages(page.get(), &EditorPage::messageReceived)
         , loads(page.get(), &EditorPage::loadFinished)
         , readies(page.get(), &EditorPage::ready)
     {
+        recordReports();
         page->view()->resize(size);
         page->view()->show();
     }
@@ -68,19 +69,18 @@ public:
         return result;
     }
 
-    // Every recorded body from index `from` on that is a map holding `key`.
+    // Every recorded report from index `from` on that holds `key`.
     QList<QVariantMap> bodiesWith(const QString &key, qsizetype from = 0) const
     {
         QList<QVariantMap> out;
         for (qsizetype i = from; i < messages.size(); ++i) {
-            const QVariantMap map = messages.at(i).at(0).toMap();
-            if (map.contains(key))
-                out.append(map);
+            if (messages.at(i).contains(key))
+                out.append(messages.at(i));
         }
         return out;
     }
 
-    // Waits for a body holding `key` posted after index `from`.
+    // Waits for a report holding `key` made after index `from`.
     std::optional<QVariantMap> waitFor(const QString &key, qsizetype from)
     {
         (void)QTest::qWaitFor([&] { return !bodiesWith(key, from).isEmpty(); }, kTimeout);
@@ -116,14 +116,34 @@ public:
         const auto echo = waitFor(QStringLiteral("content"), from);
         if (!echo) {
             qWarning(
-                "no echo of initEditor: %s, page at %s, %d messages so far, %d loads",
+                "no echo of initEditor: %s, page at %s, %d reports so far, %d loads",
                 qPrintable(eval(QStringLiteral("JSON.stringify({api: typeof window.editorAPI, qt: typeof window.qt, "
                                                "transport: typeof (window.qt && window.qt.webChannelTransport), "
-                                               "channel: typeof QWebChannel, handlers: typeof window.webkit})"))
+                                               "channel: typeof QWebChannel})"))
                                .toString()),
                 qPrintable(page->view()->page()->url().toString()), int(messages.size()), int(loads.size()));
         }
         return echo;
+    }
+
+    // Has the page send `name` to the host through its own channel, as a
+    // Ctrl+click on a link outside the text: it arrives after every report
+    // the page made before it.
+    void sendMarker(const QString &name) { page->runJavaScript(markerScript(name)); }
+    static QString markerScript(const QString &name)
+    {
+        return QStringLiteral("(function () { var a = document.createElement('a'); a.href = %1;"
+                              " document.body.appendChild(a); a.dispatchEvent(new MouseEvent('click',"
+                              " {bubbles: true, cancelable: true, ctrlKey: true})); a.remove(); })();")
+            .arg(jsonstring::scriptLiteral(name));
+    }
+    // The markers that arrived from index `from` on, in order.
+    QStringList markers(qsizetype from = 0) const
+    {
+        QStringList out;
+        for (const QVariantMap &m : bodiesWith(QStringLiteral("openLink"), from))
+            out << m.value(QStringLiteral("openLink")).toString();
+        return out;
     }
 
     // Gives the editor keyboard focus the way the app does on activation.
@@ -178,9 +198,36 @@ public:
     }
 
     std::unique_ptr<WebEngineEditorPage> page;
-    QSignalSpy messages;
+    // Every report of the page in arrival order, each one map keyed by what
+    // it carries: {content (when not null), height, textLength}, {toolbar},
+    // {scroll: {top, bottom}} or {openLink}.
+    QList<QVariantMap> messages;
     QSignalSpy loads;
     QSignalSpy readies;
+
+private:
+    void recordReports()
+    {
+        EditorPage *p = page.get();
+        QObject::connect(
+            p, &EditorPage::contentReported,
+            [this](const QVariant &text, const QVariant &height, const QVariant &length) {
+                QVariantMap report{{QStringLiteral("height"), height}, {QStringLiteral("textLength"), length}};
+                if (text.typeId() == QMetaType::QString)
+                    report.insert(QStringLiteral("content"), text);
+                messages.append(report);
+            });
+        QObject::connect(p, &EditorPage::formatReported, [this](const QVariant &state) {
+            messages.append({{QStringLiteral("toolbar"), state}});
+        });
+        QObject::connect(p, &EditorPage::scrollReported, [this](const QVariant &top, const QVariant &bottom) {
+            messages.append({{QStringLiteral("scroll"),
+                              QVariantMap{{QStringLiteral("top"), top}, {QStringLiteral("bottom"), bottom}}}});
+        });
+        QObject::connect(p, &EditorPage::linkOpenRequested, [this](const QVariant &url) {
+            messages.append({{QStringLiteral("openLink"), url}});
+        });
+    }
 };
 
 } // namespace webtest

@@ -5,7 +5,7 @@
 #include "WebPageFixture.h"
 
 #include "editor/EditorBridge.h"
-#include "editor/TiptapEditor.h"
+#include "editor/PageEditor.h"
 #include "models/JsonString.h"
 
 #include <QDir>
@@ -88,6 +88,19 @@ QList<pid_t> rendererProcesses()
         }
     }
     return renderers;
+}
+
+// Writes a stand-in editor page into dir: Qt's channel script, then `script`.
+bool writeStandInPage(const QTemporaryDir &dir, const QByteArray &script)
+{
+    const auto write = [&dir](const char *name, const QByteArray &text) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    return write("editor.html", "<!DOCTYPE html><html><body>"
+                                "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script>"
+                                "<script src=\"page.js\"></script></body></html>")
+           && write("page.js", script);
 }
 
 // Sets an environment variable (a null value unsets it) for its lifetime,
@@ -228,10 +241,10 @@ private slots:
         QCOMPARE(echo->value(QStringLiteral("content")).toString(), text);
         QCOMPARE(echo->value(QStringLiteral("textLength")).toInt(), length);
         QVERIFY(echo->value(QStringLiteral("height")).toDouble() > 0);
-        // nothing else follows: a marker posted now arrives after anything the
-        // load may still have posted
-        f.page->runJavaScript(QStringLiteral("window.webkit.messageHandlers.update.postMessage({marker: 1})"));
-        QVERIFY(f.waitFor(QStringLiteral("marker"), from));
+        // nothing else follows: a marker sent now arrives after anything the
+        // load may still have reported
+        f.sendMarker(QStringLiteral("marker:1"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.markers(from), QStringList{QStringLiteral("marker:1")}, webtest::kTimeout);
         QCOMPARE(f.bodiesWith(QStringLiteral("content"), from).size(), 1);
     }
 
@@ -244,7 +257,7 @@ private slots:
         page->view()->show();
         QSignalSpy loads(page, &EditorPage::loadFinished);
         EditorBridge bridge;
-        TiptapEditor host(page, &bridge);
+        PageEditor host(page, &bridge);
         host.setText(QStringLiteral("Shopping\n\n- milk\n"));
         QVERIFY(loads.wait(webtest::kTimeout));
         QTRY_COMPARE_WITH_TIMEOUT(bridge.visibleCharCount(), 12, webtest::kTimeout);
@@ -382,7 +395,7 @@ private slots:
         QSignalSpy loads(page, &EditorPage::loadFinished);
         QSignalSpy died(page, &WebEngineEditorPage::rendererTerminated);
         EditorBridge bridge;
-        TiptapEditor host(page, &bridge);
+        PageEditor host(page, &bridge);
         host.setText(QStringLiteral("still here"));
         QTRY_COMPARE_WITH_TIMEOUT(bridge.visibleCharCount(), 10, webtest::kTimeout);
         bridge.setVisibleCharCount(0);
@@ -667,22 +680,15 @@ private slots:
         QFETCH(int, expectedReloads);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const auto write = [&dir](const char *name, const QByteArray &text) {
-            QFile file(dir.filePath(QString::fromLatin1(name)));
-            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-        };
-        QVERIFY(write("editor.html", "<!DOCTYPE html><html><body>"
-                                     "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script>"
-                                     "<script src=\"count.js\"></script></body></html>"));
-        QVERIFY(write("count.js", QByteArray("var n = Number(window.name || 0) + 1; window.name = String(n);"
-                                             "new QWebChannel(qt.webChannelTransport, function (channel) {"
-                                             "  var port = channel.objects.veltropHost;"
-                                             "  window.editorAPI = { initEditor: function (text) {"
-                                             "    port.post(JSON.stringify({content: text, load: n})); } };"
-                                             "  if (n === ")
-                                      + QByteArray::number(readyAtLoad)
-                                      + ") port.post(JSON.stringify({ready: true}));"
-                                        "});"));
+        QVERIFY(writeStandInPage(dir, QByteArray("var n = Number(window.name || 0) + 1; window.name = String(n);"
+                                                 "new QWebChannel(qt.webChannelTransport, function (channel) {"
+                                                 "  var host = channel.objects.veltropHost;"
+                                                 "  window.editorAPI = { initEditor: function (text) {"
+                                                 "    host.reportContent(text, n, null); } };"
+                                                 "  if (n === ")
+                                          + QByteArray::number(readyAtLoad)
+                                          + ") host.ready();"
+                                            "});"));
         const ScopedEnv resources("VELTROP_RESOURCE_DIR", dir.path().toLocal8Bit());
 
         auto *page = new WebEngineEditorPage;
@@ -692,9 +698,9 @@ private slots:
         QSignalSpy loads(page, &EditorPage::loadFinished);
         QSignalSpy readies(page, &EditorPage::ready);
         QSignalSpy reloaded(page, &WebEngineEditorPage::silentPageReloaded);
-        QSignalSpy messages(page, &EditorPage::messageReceived);
+        QSignalSpy messages(page, &EditorPage::contentReported);
         EditorBridge bridge;
-        TiptapEditor host(page, &bridge);
+        PageEditor host(page, &bridge);
         host.setText(QStringLiteral("typed before"));
         QTRY_COMPARE_WITH_TIMEOUT(loads.size(), expectedReloads + 1, webtest::kTimeout);
         if (readyAtLoad) {
@@ -702,9 +708,8 @@ private slots:
             QVERIFY(page->isReady());
             // the text went to the page that spoke, and to no other
             QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, webtest::kTimeout);
-            const QVariantMap echo = messages.at(0).at(0).toMap();
-            QCOMPARE(echo.value(QStringLiteral("content")).toString(), QStringLiteral("typed before"));
-            QCOMPARE(echo.value(QStringLiteral("load")).toInt(), readyAtLoad);
+            QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("typed before"));
+            QCOMPARE(messages.at(0).at(1).toInt(), readyAtLoad); // the load it came from
         }
         // once the last load's wait for "ready" is over, nothing more happens
         QTRY_VERIFY_WITH_TIMEOUT(loads.size() == expectedReloads + 1 && !page->isAwaitingReady(), webtest::kTimeout);
@@ -717,7 +722,7 @@ private slots:
 
     // The page owns its channel: the host injects no script at all, and the
     // page still says it is ready, takes its text and reaches the host once
-    // per message. (Pages once depended on injected scripts, which Chromium
+    // per call. (Pages once depended on injected scripts, which Chromium
     // now and then left out, leaving a note that could not save.)
     void pageStartedWithoutItsScriptsStillSpeaks()
     {
@@ -730,16 +735,10 @@ private slots:
         QVERIFY(echo);
         QCOMPARE(echo->value(QStringLiteral("content")).toString(), QStringLiteral("still *here*\n"));
         const qsizetype from = f.messages.size();
-        f.page->runJavaScript(QStringLiteral("window.webkit.messageHandlers.update.postMessage({marker: 1})"));
-        QVERIFY(f.waitFor(QStringLiteral("marker"), from));
-        QCOMPARE(f.bodiesWith(QStringLiteral("marker"), from).size(), 1);
-        // "ready" is the channel's business: it never reaches the host as a message
-        QVERIFY(f.bodiesWith(QStringLiteral("ready")).isEmpty());
-        // the page cannot swap the handler out for another
-        QCOMPARE(f.eval(QStringLiteral("(function(){ try { window.webkit = null; } catch (e) {}"
-                                       " return typeof window.webkit.messageHandlers.update.postMessage; })()"))
-                     .toString(),
-                 QStringLiteral("function"));
+        f.sendMarker(QStringLiteral("marker:1"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.markers(from), QStringList{QStringLiteral("marker:1")}, webtest::kTimeout);
+        // the page's line to the host is its own: nothing of it is left on window
+        QCOMPARE(f.eval(QStringLiteral("typeof window.webkit")).toString(), QStringLiteral("undefined"));
     }
 
     // The channel script is the one thing from outside its folder the page
@@ -1094,7 +1093,7 @@ private slots:
         QVERIFY(!copied.at(1).isEmpty());
     }
 
-    // Bodies posted before the page's channel is up wait for it and then
+    // Calls made before the page's channel is up wait for it and then
     // arrive in order, each once.
     void earlyMessagesAreQueued()
     {
@@ -1102,13 +1101,12 @@ private slots:
         QWebEngineScript early;
         early.setInjectionPoint(QWebEngineScript::DocumentReady);
         early.setWorldId(QWebEngineScript::MainWorld);
-        early.setSourceCode(QStringLiteral("window.webkit.messageHandlers.update.postMessage({early: 1});"
-                                           "window.webkit.messageHandlers.update.postMessage({early: 2});"));
+        early.setSourceCode(PageFixture::markerScript(QStringLiteral("early:1"))
+                            + PageFixture::markerScript(QStringLiteral("early:2")));
         f.page->view()->page()->scripts().insert(early);
         QVERIFY(f.load());
-        QTRY_COMPARE_WITH_TIMEOUT(f.bodiesWith(QStringLiteral("early")).size(), 2, webtest::kTimeout);
-        QCOMPARE(f.bodiesWith(QStringLiteral("early")).at(0).value(QStringLiteral("early")).toInt(), 1);
-        QCOMPARE(f.bodiesWith(QStringLiteral("early")).at(1).value(QStringLiteral("early")).toInt(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f.markers(), (QStringList{QStringLiteral("early:1"), QStringLiteral("early:2")}),
+                                  webtest::kTimeout);
     }
 
     // Our settings go in unless the user made their own choice.
@@ -1195,10 +1193,11 @@ private slots:
         QVERIFY(again.view()->page()->profile() == WebEngineEditorPage::sharedProfile());
     }
 
-    // Any JSON value the page posts arrives decoded.
-    void bodiesArriveDecoded_data()
+    // Whatever value the page hands the host object arrives decoded from
+    // JSON, for the host to check.
+    void argumentsArriveDecoded_data()
     {
-        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("argument");
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("object") << "{content: 'a\"b', height: 12.5, nested: {ok: true}}"
                                 << QVariant(QVariantMap{
@@ -1208,31 +1207,27 @@ private slots:
         QTest::newRow("array") << "[1, 'two']" << QVariant(QVariantList{1.0, QStringLiteral("two")});
         QTest::newRow("null") << "null" << QVariant::fromValue(nullptr);
     }
-    void bodiesArriveDecoded()
+    void argumentsArriveDecoded()
     {
-        QFETCH(QString, body);
+        QFETCH(QString, argument);
         QFETCH(QVariant, expected);
-        PageFixture f;
-        QVERIFY(f.load());
-        const qsizetype from = f.messages.size();
-        f.page->runJavaScript(QStringLiteral("window.webkit.messageHandlers.update.postMessage(%1)").arg(body));
-        // The page may post its own messages (a late height after fonts load) around ours,
-        // so look for ours among everything that arrives rather than at a fixed index.
-        const auto matches = [&expected](const QVariant &got) {
-            if (expected.typeId() == QMetaType::Nullptr)
-                return got.isNull();
-            if (expected.typeId() == QMetaType::QString)
-                return got == expected;
-            return QJsonValue::fromVariant(got) == QJsonValue::fromVariant(expected);
-        };
-        const auto arrived = [&] {
-            for (qsizetype i = from; i < f.messages.size(); ++i) {
-                if (matches(f.messages.at(i).at(0)))
-                    return true;
-            }
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(arrived(), webtest::kTimeout);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(writeStandInPage(dir, "new QWebChannel(qt.webChannelTransport, function (channel) {"
+                                      "  channel.objects.veltropHost.reportFormat("
+                                          + argument.toUtf8() + "); });"));
+        const ScopedEnv resources("VELTROP_RESOURCE_DIR", dir.path().toLocal8Bit());
+        WebEngineEditorPage page;
+        QSignalSpy formats(&page, &EditorPage::formatReported);
+        page.load();
+        QTRY_COMPARE_WITH_TIMEOUT(formats.size(), 1, webtest::kTimeout);
+        const QVariant got = formats.at(0).at(0);
+        if (expected.typeId() == QMetaType::Nullptr)
+            QVERIFY(got.isNull());
+        else if (expected.typeId() == QMetaType::QString)
+            QCOMPARE(got, expected);
+        else
+            QCOMPARE(QJsonValue::fromVariant(got), QJsonValue::fromVariant(expected));
     }
 };
 

@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QJsonParseError>
 #include <QString>
 #include <QStringList>
@@ -17,7 +16,7 @@
 #include <vector>
 
 // An editor page without a browser: records every script and load request,
-// and lets a test play the page's side (posted messages, load completions).
+// and lets a test play the page's side (its reports, load completions).
 class FakeEditorPage : public EditorPage
 {
 public:
@@ -50,20 +49,27 @@ public:
     void finishLoadWithoutReady() { emit loadFinished(true); }
     void sayReady() { emit ready(); }
 
-    // Posts a body as the page's message handler would hand it over.
-    void post(const QVariant &body) { emit messageReceived(body); }
+    // Plays the page's calls on the host (PageHostObject.h), arguments as the
+    // web channel hands them over; a missing one is null.
+    void reportContent(const QVariant &text, const QVariant &height = null(), const QVariant &length = null())
+    {
+        emit contentReported(text, height, length);
+    }
+    void reportFormat(const QVariant &state) { emit formatReported(state); }
+    void reportScroll(const QVariant &top, const QVariant &bottom) { emit scrollReported(top, bottom); }
+    void openLink(const QVariant &url) { emit linkOpenRequested(url); }
 
-    // Posts a body written as JSON, decoded the way the real page decodes it.
-    // Returns false when json does not parse.
-    bool postJson(const QByteArray &json)
+    // A value written as JSON, decoded the way the web channel decodes the
+    // page's arguments (invalid when json does not parse).
+    static QVariant json(const QByteArray &json)
     {
         QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+        const QJsonDocument doc = QJsonDocument::fromJson("[" + json + "]", &error);
         if (error.error != QJsonParseError::NoError)
-            return false;
-        post(doc.isArray() ? QVariant(doc.array().toVariantList()) : QVariant(doc.object().toVariantMap()));
-        return true;
+            return {};
+        return doc.array().at(0).toVariant();
     }
+    static QVariant null() { return QVariant::fromValue(nullptr); }
 
     // Scripts run so far that start with prefix.
     QStringList scriptsStartingWith(const QString &prefix) const

@@ -4,6 +4,7 @@
 // server (Xvfb with a compositor).
 //   VELTROP_RESOURCE_DIR=<page folder> views_realpage_snapshot <out.png> [hovered] [picker] [scrolled]
 #include "ViewTestUtil.h"
+#include "editor/PageEditor.h"
 
 #include "editor/PageScripts.h"
 #include "editor/WebEngineEditorPage.h"
@@ -98,7 +99,7 @@ int main(int argc, char **argv)
         wait(800);
         qInfo("selection reported: visible=%d", f.bridge.state().visible);
         if (args.contains(QStringLiteral("direct"))) {
-            f.bridge.exec(pagescripts::toggle(pagescripts::Toggle::Bold));
+            qobject_cast<PageEditor *>(f.bridge.editor())->toggle(pagescripts::Toggle::Bold);
             wait(800);
             qInfo("stored after direct Bold: %s",
                   qPrintable(f.store->note(f.id)->content.section(QLatin1Char('\n'), 2, 2)));

@@ -96,7 +96,7 @@ int main(int argc, char **argv)
         f.view->setAttribute(Qt::WA_TranslucentBackground);
         f.view->show();
         f.page->finishLoad();
-        f.page->post(QVariantMap{{QStringLiteral("height"), 300.0}, {QStringLiteral("textLength"), 187}});
+        f.page->reportContent(FakeEditorPage::null(), 300.0, 187);
         f.view->finishAnimations();
     };
 

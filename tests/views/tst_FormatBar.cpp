@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorBridge.h"
+#include "editor/PageEditor.h"
 #include "platform/PointerCursor.h"
 #include "support/FakeEditorPage.h"
 #include "views/FormatBar.h"
@@ -69,7 +70,7 @@ void FormatBarTest::itemsSendTheirScripts()
     QFETCH(QString, script);
     EditorBridge bridge;
     FakeEditorPage page;
-    bridge.setWebView(&page);
+    PageEditor editor(&page, &bridge, QString(), false);
     FormatBar bar(&bridge);
 
     QAction *item = nullptr;
@@ -120,13 +121,13 @@ void FormatBarTest::withoutAPageNothingIsSent()
 {
     EditorBridge bridge;
     FakeEditorPage page;
-    bridge.setWebView(&page);
+    PageEditor editor(&page, &bridge, QString(), false);
     FormatBar bar(&bridge);
     bar.menu(0)->actions().at(0)->trigger();
     QCOMPARE(page.scripts.size(), 1);
 
-    // The note's web view is gone: no item reaches any page.
-    bridge.setWebView(nullptr);
+    // The note's page editor is gone: no item reaches any page.
+    bridge.setEditor(nullptr);
     for (int m = 0; m < 4; ++m) {
         for (QAction *a : bar.menu(m)->actions())
             a->trigger();
@@ -135,7 +136,7 @@ void FormatBarTest::withoutAPageNothingIsSent()
 
     // A bar whose bridge is gone does nothing either.
     auto shortLived = std::make_unique<EditorBridge>();
-    shortLived->setWebView(&page);
+    PageEditor shortLivedEditor(&page, shortLived.get(), QString(), false);
     FormatBar orphan(shortLived.get());
     shortLived.reset();
     QVERIFY(!orphan.bridge());
@@ -241,7 +242,7 @@ void FormatBarTest::closingAMenuBalancesHoverAndHand()
     QFETCH(bool, byItem);
     EditorBridge bridge;
     FakeEditorPage page;
-    bridge.setWebView(&page);
+    PageEditor editor(&page, &bridge, QString(), false);
     FormatBar bar(&bridge);
     bar.move(200, 200);
     bar.show();

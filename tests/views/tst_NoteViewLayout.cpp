@@ -50,7 +50,7 @@ void NoteViewLayoutTest::pressBelowTheTextPutsTheCaretAtItsEnd()
     NoteView &view = f.makeView(true, QSize(320, 400));
     view.show();
     f.page->finishLoad();
-    f.page->post(QVariantMap{{QStringLiteral("height"), 100.0}});
+    f.page->reportContent(FakeEditorPage::null(), 100.0);
     QCOMPARE(view.editorWidget()->geometry(), QRect(16, 56, 288, 100));
     f.page->scripts.clear();
 
@@ -141,7 +141,7 @@ void NoteViewLayoutTest::editorFrameFollowsLimit()
     view.show();
     QSignalSpy heights(&view, &NoteView::editorHeightChanged);
     f.page->finishLoad();
-    f.page->post(QVariantMap{{QStringLiteral("height"), reportedHeight}});
+    f.page->reportContent(FakeEditorPage::null(), reportedHeight);
 
     QCOMPARE(heights.count(), 1);
     QCOMPARE(heights.at(0).at(0).toDouble(), reportedHeight);
@@ -168,7 +168,7 @@ void NoteViewLayoutTest::fadesFollowScrollReports()
 
     // Scrollable at the top: only the bottom edge fades.
     f.page->scripts.clear();
-    f.page->post(QVariantMap{{QStringLiteral("height"), 600.0}});
+    f.page->reportContent(FakeEditorPage::null(), 600.0);
     QCOMPARE(view.currentEdgeFades(), (NoteView::EdgeFades{true, false, true}));
     QCOMPARE(f.page->scriptsStartingWith(prefix), QStringList{script(false, true)});
 
@@ -189,7 +189,7 @@ void NoteViewLayoutTest::fadesFollowScrollReports()
     QCOMPARE(f.page->scriptsStartingWith(prefix), QStringList{script(true, false)});
 
     // Short text again: nothing fades, whatever the scroll values.
-    f.page->post(QVariantMap{{QStringLiteral("height"), 100.0}});
+    f.page->reportContent(FakeEditorPage::null(), 100.0);
     QCOMPARE(view.currentEdgeFades(), (NoteView::EdgeFades{false, false, false}));
     QCOMPARE(f.page->scriptsStartingWith(prefix).last(), script(false, false));
 }

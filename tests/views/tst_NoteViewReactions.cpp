@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ViewTestUtil.h"
 
-#include "editor/TiptapEditor.h"
+#include "editor/PageEditor.h"
 #include "models/NotesFile.h"
 #include "views/NoteColorPicker.h"
 #include "views/NoteToolbar.h"
@@ -114,9 +114,7 @@ void NoteViewReactionsTest::openingANoteLeavesItUntouched()
     view.show();
     f.page->finishLoad();
     // The page echoes the text it was given.
-    f.page->post(QVariantMap{{QStringLiteral("content"), before.content},
-                             {QStringLiteral("height"), 80.0},
-                             {QStringLiteral("textLength"), 14}});
+    f.page->reportContent(before.content, 80.0, 14);
 
     QCOMPARE(updates.count(), 0);
     QCOMPARE(*f.store->note(f.id), before);
@@ -131,13 +129,13 @@ void NoteViewReactionsTest::pageEditsReachTheStore()
     view.show();
     f.page->finishLoad();
 
-    f.page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("Draft, edited")}});
+    f.page->reportContent(QStringLiteral("Draft, edited"));
     QCOMPARE(view.content(), QStringLiteral("Draft, edited"));
     QCOMPARE(f.store->note(f.id)->content, QStringLiteral("Draft, edited"));
     QVERIFY(f.store->note(f.id)->updatedAt > updatedBefore);
 
     // Emptying the note is an edit like any other.
-    f.page->post(QVariantMap{{QStringLiteral("content"), QString()}});
+    f.page->reportContent(QString());
     QCOMPARE(f.store->note(f.id)->content, QString());
 }
 
@@ -150,7 +148,7 @@ void NoteViewReactionsTest::textChangedElsewhereReachesThePage()
     const QString setMarkdown = QStringLiteral("window.editorAPI.setMarkdown(");
 
     // Our own edit comes back from the store unchanged: nothing is pushed.
-    f.page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("Draft, typed")}});
+    f.page->reportContent(QStringLiteral("Draft, typed"));
     QVERIFY(f.page->scriptsStartingWith(setMarkdown).isEmpty());
 
     // A merge of the notes file changes the text: the page is given it.
@@ -160,7 +158,7 @@ void NoteViewReactionsTest::textChangedElsewhereReachesThePage()
              QStringList{setMarkdown + QStringLiteral("\"Draft, from the laptop\")")});
     // The page's echo is no new edit.
     QSignalSpy updates(f.store.get(), &NoteStore::noteUpdated);
-    f.page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("Draft, from the laptop")}});
+    f.page->reportContent(QStringLiteral("Draft, from the laptop"));
     QCOMPARE(updates.count(), 0);
 }
 
@@ -200,7 +198,7 @@ void NoteViewReactionsTest::textBeforeAppearanceIsNotWritten()
     NoteView &view = f.makeView();
     QSignalSpy updates(f.store.get(), &NoteStore::noteUpdated);
     // A page report before the view has loaded the stored text.
-    f.page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("Too early")}});
+    f.page->reportContent(QStringLiteral("Too early"));
     QCOMPARE(updates.count(), 0);
     view.show();
     QCOMPARE(view.content(), QStringLiteral("Stored"));
@@ -263,7 +261,7 @@ void NoteViewReactionsTest::missingNote()
     QCOMPARE(pickerOf(view)->selectedColor(), NoteColor::Default);
 
     // Edits keep flowing to the store, which ignores them.
-    f.page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("typed after")}});
+    f.page->reportContent(QStringLiteral("typed after"));
     QVERIFY(!f.store->note(f.id));
     QVERIFY(f.store->notes().isEmpty());
 
@@ -329,7 +327,7 @@ void NoteViewReactionsTest::heightReports()
     f.page->finishLoad();
     QSignalSpy spy(&view, &NoteView::editorHeightChanged);
     for (double h : reports)
-        f.page->post(QVariantMap{{QStringLiteral("height"), h}});
+        f.page->reportContent(FakeEditorPage::null(), h);
     QList<double> got;
     for (const auto &args : spy)
         got << args.at(0).toDouble();
@@ -462,7 +460,7 @@ void NoteViewReactionsTest::characterCount()
     view.show();
     QCOMPARE(countLabelOf(view)->text(), QStringLiteral("0 characters"));
     f.page->finishLoad();
-    f.page->post(QVariantMap{{QStringLiteral("textLength"), 1234}});
+    f.page->reportContent(FakeEditorPage::null(), FakeEditorPage::null(), 1234);
     // digits grouped as the user's locale groups them
     QCOMPARE(countLabelOf(view)->text(), QStringLiteral("%1 characters").arg(QLocale().toString(1234)));
     // Shown whether or not the pointer is over the window.

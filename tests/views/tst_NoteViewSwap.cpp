@@ -3,8 +3,8 @@
 // what shows when, where held keys and presses go, and what text each side has.
 #include "ViewTestUtil.h"
 
+#include "editor/PageEditor.h"
 #include "editor/PageScripts.h"
-#include "editor/TiptapEditor.h"
 #include "models/NoteMetrics.h"
 #include "views/HelpKeeper.h"
 #include "views/NativeNoteText.h"
@@ -37,12 +37,6 @@ public:
 };
 
 const QString kLongText = QStringLiteral("# Title\n\nOne\n\nTwo\n\nThree\n\nFour\n\nFive\n\nSix\n\nSeven");
-
-// The page's report that it shows a text, as the editor page sends it.
-QVariantMap shows(const QString &text, double height)
-{
-    return {{QStringLiteral("content"), text}, {QStringLiteral("height"), height}};
-}
 
 } // namespace
 
@@ -102,7 +96,7 @@ private slots:
                     .contains(QStringLiteral("Seven")));
 
         // Shown by the page, not drawn yet: the native text and its height stay.
-        page.post(shows(kLongText, nativeHeight + 30));
+        page.reportContent(kLongText, nativeHeight + 30);
         QVERIFY(view.isNativeShown());
         QCOMPARE(view.editorHeight(), nativeHeight);
         page.runScripts();
@@ -125,7 +119,7 @@ private slots:
         view.attachPage(&page, true);
         QTest::keyClicks(page.widget(), QStringLiteral("de"));
         QCOMPARE(page.keys->typed, QString()); // still held
-        page.post(shows(QStringLiteral("Hello"), 60));
+        page.reportContent(QStringLiteral("Hello"), 60);
         QCOMPARE(page.keys->typed, QString()); // until the caret's script has run
         page.runScripts();
         QCOMPARE(page.keys->typed, QStringLiteral("abcde"));
@@ -156,7 +150,7 @@ private slots:
         WidgetPage page;
         view.attachPage(&page, true);
         page.scripts.clear();
-        page.post(shows(QStringLiteral("Hello there"), 60));
+        page.reportContent(QStringLiteral("Hello there"), 60);
         QVERIFY2(page.scripts.contains(expected), qPrintable(page.scripts.join(QLatin1Char('\n'))));
         QCOMPARE(focusAsked.count(), 0);
         view.detachPage();
@@ -227,13 +221,11 @@ private slots:
         NoteView &view = nativeView(f);
         WidgetPage page;
         view.attachPage(&page, true);
-        page.post(shows(before, 60));
+        page.reportContent(before, 60);
         page.runScripts();
         QTRY_VERIFY(!view.isNativeShown());
 
-        QVariantMap report = shows(typed, 300);
-        report.insert(QStringLiteral("textLength"), NativeNoteText::countCharacters(typed));
-        page.post(report);
+        page.reportContent(typed, 300, NativeNoteText::countCharacters(typed));
         const bool plain = NativeNoteText::showsAsPlainText(typed);
         QTRY_COMPARE(countLabelOf(view)->text().startsWith(QStringLiteral("Plain text")), plain);
 
@@ -255,11 +247,11 @@ private slots:
         const double shortHeight = view.editorHeight();
         WidgetPage page;
         view.attachPage(&page, true);
-        page.post(shows(QStringLiteral("Short"), 60));
+        page.reportContent(QStringLiteral("Short"), 60);
         page.runScripts();
         QTRY_VERIFY(!view.isNativeShown());
 
-        page.post(shows(kLongText, 300));
+        page.reportContent(kLongText, 300);
         QCOMPARE(f.store->note(f.id)->content, kLongText);
         view.detachPage();
         QVERIFY(view.isNativeShown());
@@ -268,10 +260,10 @@ private slots:
         QCOMPARE(page.scripts.last(), pagescripts::initEditor(QString()));
         QCOMPARE(page.widget()->parentWidget(), nullptr);
         QVERIFY(!page.widget()->isVisible());
-        QCOMPARE(f.bridge.webView(), nullptr);
+        QCOMPARE(f.bridge.editor(), static_cast<QObject *>(nullptr));
 
         // The page's later reports are no longer the note's.
-        page.post(shows(QStringLiteral("another note"), 60));
+        page.reportContent(QStringLiteral("another note"), 60);
         QCOMPARE(f.store->note(f.id)->content, kLongText);
         QTest::keyClicks(&view, QStringLiteral("x"));
         QCOMPARE(view.heldInputCount(), 2);

@@ -161,7 +161,7 @@ private slots:
         QVERIFY(PoolFixture::isLive(notes[1]));
         auto *page = static_cast<FakeEditorPage *>(f.live->pool()->pageFor(notes[1]->noteID()));
         page->finishLoad();
-        page->post(QVariantMap{{QStringLiteral("content"), QStringLiteral("Two, edited")}});
+        page->reportContent(QStringLiteral("Two, edited"));
         QCOMPARE(f.store.note(notes[1]->noteID())->content, QStringLiteral("Two, edited"));
 
         f.live->noteHovered(notes[3]->noteID(), true);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The note editor page: a rich-text editor over the note's Markdown. The host
-// drives it through window.editorAPI and hears back through the "update"
-// message handler.
+// drives it through window.editorAPI and hears back through the host
+// object (hostProtocol.js).
 
 import { Editor } from '@tiptap/core'
 import Paragraph from '@tiptap/extension-paragraph'
@@ -14,25 +14,18 @@ import {
   FrontTaskList, PlainLink, SafeCodeBlock, installMarkdownRules, writeBlockLightly,
 } from './markdownRules.js'
 import { buildItems, dominantLineEnding, writeBack } from './sourceModel.js'
-import { installHostChannel } from './hostChannel.js'
+import { connectHost } from './hostProtocol.js'
 import { cleanPastedHtml, markdownOf, markdownSlice, topLevelContent } from './clipboard.js'
 import { FlankingBold, FlankingItalic, FlankingStrike, KeepTab, TextDirection } from './typing.js'
 import { LightTaskItem, listenToTaskCheckboxes } from './taskItem.js'
 
-installHostChannel()
 import { countCharacters } from './charCount.js'
+
+const host = connectHost()
 
 // Only the top-level blocks' kinds and source are needed here: the inline
 // pass over the whole note would double the cost of opening a long one.
 const topLevelTokens = src => new Lexer().blockTokens(src)
-
-function post(body) {
-  try {
-    window.webkit.messageHandlers.update.postMessage(body)
-  } catch (e) {
-    // no host (opened on its own): nothing to tell
-  }
-}
 
 const root = document.getElementById('editor')
 
@@ -185,17 +178,15 @@ function contentHeight() {
 
 let lastHeight = -1
 function reportContent(content) {
-  const body = { height: contentHeight(), textLength: textLength() }
-  if (content !== undefined) body.content = content
-  lastHeight = body.height
-  post(body)
+  lastHeight = contentHeight()
+  host.reportContent(content === undefined ? null : content, lastHeight, textLength())
 }
 
 function reportScroll() {
   const el = document.body
   const top = Math.max(0, el.scrollTop)
   const bottom = Math.max(0, el.scrollHeight - el.clientHeight - el.scrollTop)
-  post({ scroll: { top, bottom } })
+  host.reportScroll(top, bottom)
 }
 
 function selectionRect() {
@@ -250,7 +241,7 @@ function reportToolbarNow(always) {
   const key = JSON.stringify(state)
   if (!always && key === lastToolbar) return
   lastToolbar = key
-  post({ toolbar: state })
+  host.reportFormat(state)
 }
 
 // Toolbar reports wait for the end of the current transaction, so that a
@@ -366,7 +357,7 @@ document.addEventListener('click', event => {
   const a = linkAt(event.target)
   if (!a) return
   event.preventDefault()
-  if (event.ctrlKey || event.metaKey) post({ openLink: a.getAttribute('href') })
+  if (event.ctrlKey || event.metaKey) host.openLink(a.getAttribute('href'))
 }, true)
 document.addEventListener('auxclick', event => {
   if (linkAt(event.target)) event.preventDefault()
@@ -501,4 +492,4 @@ window.editorAPI = {
 }
 
 // Everything is in place: the host may send the text now.
-post({ ready: true })
+host.ready()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorBridge.h"
+#include "editor/PageEditor.h"
 #include "editor/PageScripts.h"
-#include "editor/TiptapEditor.h"
 #include "support/FakeEditorPage.h"
 
 #include "EditorTestUtil.h"
@@ -17,6 +17,9 @@
 
 using namespace editortest;
 
+using EditorCommand = std::function<void(PageEditor &)>;
+Q_DECLARE_METATYPE(EditorCommand)
+
 namespace {
 
 // One host with its bridge and a fake page, as a note view builds them.
@@ -24,7 +27,7 @@ struct Host
 {
     EditorBridge bridge;
     QPointer<FakeEditorPage> page = new FakeEditorPage;
-    std::unique_ptr<TiptapEditor> editor = std::make_unique<TiptapEditor>(page.data(), &bridge);
+    std::unique_ptr<PageEditor> editor = std::make_unique<PageEditor>(page.data(), &bridge);
 
     // Opens the note: the native side sets the text, then the page loads.
     explicit Host(const QString &text = {}, bool load = true)
@@ -40,11 +43,6 @@ struct Host
         return out;
     }
 };
-
-QVariantMap content(const QString &text)
-{
-    return {{QStringLiteral("content"), text}};
-}
 
 // A widget that writes down the keys it gets, as the web view's key-taking
 // widget would take them: "a" for a press, "-a" for its release (modifier
@@ -102,15 +100,15 @@ struct TypingHost
     EditorBridge bridge;
     QWidget view;
     QPointer<FakeEditorPage> page = new FakeEditorPage;
-    std::unique_ptr<TiptapEditor> editor;
+    std::unique_ptr<PageEditor> editor;
 
     explicit TypingHost(const QString &text)
     {
         page->view = &view;
-        editor = std::make_unique<TiptapEditor>(page.data(), &bridge);
+        editor = std::make_unique<PageEditor>(page.data(), &bridge);
         editor->setText(text);
         // The note window places the caret once the page shows the text.
-        QObject::connect(editor.get(), &TiptapEditor::textShown, editor.get(),
+        QObject::connect(editor.get(), &PageEditor::textShown, editor.get(),
                          [this] { page->runJavaScript(QStringLiteral("caret()")); });
     }
     ~TypingHost() { editor.reset(); }
@@ -126,7 +124,7 @@ struct TypingHost
 
 } // namespace
 
-class TiptapEditorTest : public QObject
+class PageEditorTest : public QObject
 {
     Q_OBJECT
 
@@ -135,7 +133,7 @@ private slots:
     {
         Host host({}, false);
         QCOMPARE(host.page->loadCount, 1);
-        QCOMPARE(host.bridge.webView(), host.page.data());
+        QCOMPARE(host.bridge.editor(), static_cast<QObject *>(host.editor.get()));
         QCOMPARE(host.editor->page(), host.page.data());
         QVERIFY(host.page->scripts.isEmpty());
         QVERIFY(!host.editor->isLoaded());
@@ -191,9 +189,9 @@ private slots:
         QFETCH(QStringList, announced);
         Host host(initial);
         const QStringList scriptsAfterLoad = host.page->scripts;
-        QSignalSpy spy(host.editor.get(), &TiptapEditor::textChanged);
+        QSignalSpy spy(host.editor.get(), &PageEditor::textChanged);
         for (const QString &text : posted)
-            host.page->post(content(text));
+            host.page->reportContent(text);
         QCOMPARE(host.editor->text(), finalText);
         QStringList heard;
         for (const QList<QVariant> &args : std::as_const(spy))
@@ -227,7 +225,7 @@ private slots:
         QFETCH(QString, native);
         QFETCH(bool, pushed);
         Host host(QStringLiteral("start"));
-        host.page->post(content(fromPage));
+        host.page->reportContent(fromPage);
         host.page->scripts.clear();
         host.editor->setText(native);
         QCOMPARE(host.editor->text(), native);
@@ -248,11 +246,11 @@ private slots:
         Host host(QStringLiteral("start"));
         host.page->scripts.clear();
         bool updatingSeen = false;
-        connect(host.editor.get(), &TiptapEditor::textChanged, host.editor.get(), [&](const QString &) {
+        connect(host.editor.get(), &PageEditor::textChanged, host.editor.get(), [&](const QString &) {
             updatingSeen = host.editor->isUpdatingFromJS();
             host.editor->setText(QStringLiteral("rewritten by a listener"));
         });
-        host.page->post(content(QStringLiteral("typed")));
+        host.page->reportContent(QStringLiteral("typed"));
         QVERIFY(updatingSeen);
         QVERIFY(!host.editor->isUpdatingFromJS());
         QVERIFY(host.page->scripts.isEmpty());
@@ -297,7 +295,7 @@ private slots:
     void reloadResendsTextAndAccent()
     {
         Host host(QStringLiteral("one"));
-        host.page->post(content(QStringLiteral("edited in page")));
+        host.page->reportContent(QStringLiteral("edited in page"));
         host.bridge.setPendingAccent(QStringLiteral("rgb(20,122,255)"));
         host.page->scripts.clear();
         host.page->finishLoad(true);
@@ -312,16 +310,16 @@ private slots:
     void textShownOncePerLoad()
     {
         Host host(QStringLiteral("note"), false);
-        QSignalSpy shown(host.editor.get(), &TiptapEditor::textShown);
-        host.page->post(content(QStringLiteral("early")));
+        QSignalSpy shown(host.editor.get(), &PageEditor::textShown);
+        host.page->reportContent(QStringLiteral("early"));
         QCOMPARE(shown.count(), 0);
         host.page->finishLoad(true);
-        host.page->post(content(QString()));
+        host.page->reportContent(QString());
         QCOMPARE(shown.count(), 1);
-        host.page->post(content(QStringLiteral("note!")));
+        host.page->reportContent(QStringLiteral("note!"));
         QCOMPARE(shown.count(), 1);
         host.page->finishLoad(true);
-        host.page->post(content(QStringLiteral("note!")));
+        host.page->reportContent(QStringLiteral("note!"));
         QCOMPARE(shown.count(), 2);
     }
 
@@ -341,7 +339,7 @@ private slots:
         Host host(QStringLiteral("note"), false);
         // The note view sets the accent and tries to send it before the page is ready.
         host.bridge.setPendingAccent(accent);
-        host.bridge.exec(pagescripts::accent(accent));
+        host.editor->setAccent(accent);
         host.page->scripts.clear();
         host.page->finishLoad(true);
         const QStringList accents = host.page->scriptsStartingWith(kAccent);
@@ -373,7 +371,7 @@ private slots:
         QFETCH(QString, text);
         Host host(text);
         QCOMPARE(pushedText(host.page->scripts.value(0), kInit), std::optional<QString>(text));
-        host.page->post(content(QStringLiteral("other")));
+        host.page->reportContent(QStringLiteral("other"));
         host.page->scripts.clear();
         host.editor->setText(text);
         QCOMPARE(host.page->scripts.size(), 1);
@@ -435,10 +433,10 @@ private slots:
         QFETCH(double, expected);
         QFETCH(bool, announced);
         Host host(QStringLiteral("text"));
-        host.page->post(QVariantMap{{QStringLiteral("height"), 100}});
+        host.page->reportContent(FakeEditorPage::null(), 100);
         QCOMPARE(host.editor->editorHeight(), 100.0);
-        QSignalSpy spy(host.editor.get(), &TiptapEditor::editorHeightChanged);
-        host.page->post(QVariantMap{{QStringLiteral("height"), report}});
+        QSignalSpy spy(host.editor.get(), &PageEditor::editorHeightChanged);
+        host.page->reportContent(FakeEditorPage::null(), report);
         QCOMPARE(host.editor->editorHeight(), expected);
         QCOMPARE(spy.count(), announced ? 1 : 0);
         if (announced)
@@ -468,48 +466,52 @@ private slots:
         QFETCH(int, expected);
         QFETCH(bool, announced);
         Host host(QStringLiteral("text"));
-        host.page->post(QVariantMap{{QStringLiteral("textLength"), 5}});
+        host.page->reportContent(FakeEditorPage::null(), 100, 5);
         QSignalSpy spy(&host.bridge, &EditorBridge::visibleCharCountChanged);
-        host.page->post(QVariantMap{{QStringLiteral("textLength"), report}});
+        host.page->reportContent(FakeEditorPage::null(), 100, report);
         QCOMPARE(host.bridge.visibleCharCount(), expected);
         QCOMPARE(spy.count(), announced ? 1 : 0);
     }
 
-    // Each field is its own announced assignment, in a fixed order; the
-    // emissions show the fields turning on one by one.
-    void toolbarAssignsFieldByField()
+    // A report is read whole and announced once, and only when it differs
+    // from the formatting the bridge holds.
+    void formatReportIsOneAnnouncement_data()
     {
-        Host host(QStringLiteral("text"));
-        QSignalSpy spy(&host.bridge, &EditorBridge::stateChanged);
-        const QByteArray json = R"({"toolbar":{"visible":true,"bold":true,"italic":true,"underline":true,
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<int>("announcements"); // after both reports
+        const QByteArray full = R"({"visible":true,"bold":true,"italic":true,"underline":true,
             "strike":true,"heading":3,"bulletList":true,"orderedList":true,"taskList":true,"code":true,
-            "codeBlock":true,"blockquote":true,"rect":{"x":10,"y":20.5,"w":30,"h":14}}})";
-        QVERIFY(host.page->postJson(json));
-        QCOMPARE(spy.count(), 0); // queued, not applied within the delivery
-        QTRY_COMPARE(spy.count(), 13);
+            "codeBlock":true,"blockquote":true,"rect":{"x":10,"y":20.5,"w":30,"h":14}})";
+        QTest::newRow("the same again") << full << 1;
+        QTest::newRow("the same without a rect")
+            << QByteArray(full).replace(R"("rect":{"x":10,"y":20.5,"w":30,"h":14})", R"("rect":null)") << 1;
+        QTest::newRow("one mark off") << QByteArray(full).replace(R"("bold":true)", R"("bold":false)") << 2;
+        QTest::newRow("the selection moved") << QByteArray(full).replace(R"("y":20.5)", R"("y":40)") << 2;
+        QTest::newRow("another heading") << QByteArray(full).replace(R"("heading":3)", R"("heading":1)") << 2;
+    }
 
-        using Check = bool (*)(const FormatState &);
-        const Check fields[] = {
-            [](const FormatState &s) { return s.visible; },
-            [](const FormatState &s) { return s.bold; },
-            [](const FormatState &s) { return s.italic; },
-            [](const FormatState &s) { return s.underline; },
-            [](const FormatState &s) { return s.strike; },
-            [](const FormatState &s) { return s.heading == 3; },
-            [](const FormatState &s) { return s.bulletList; },
-            [](const FormatState &s) { return s.orderedList; },
-            [](const FormatState &s) { return s.taskList; },
-            [](const FormatState &s) { return s.code; },
-            [](const FormatState &s) { return s.codeBlock; },
-            [](const FormatState &s) { return s.blockquote; },
-            [](const FormatState &s) { return s.selectionRect == QRectF(10, 20.5, 30, 14); },
-        };
-        for (int emission = 0; emission < 13; ++emission) {
-            const FormatState s = spy.at(emission).at(0).value<FormatState>();
-            for (int field = 0; field < 13; ++field)
-                QVERIFY2(fields[field](s) == (field <= emission),
-                         qPrintable(QStringLiteral("emission %1, field %2").arg(emission).arg(field)));
-        }
+    void formatReportIsOneAnnouncement()
+    {
+        QFETCH(QByteArray, second);
+        QFETCH(int, announcements);
+        Host host(QStringLiteral("text"));
+        QSignalSpy spy(&host.bridge, &EditorBridge::formatChanged);
+        host.page->reportFormat(FakeEditorPage::json(R"({"visible":true,"bold":true,"italic":true,"underline":true,
+            "strike":true,"heading":3,"bulletList":true,"orderedList":true,"taskList":true,"code":true,
+            "codeBlock":true,"blockquote":true,"rect":{"x":10,"y":20.5,"w":30,"h":14}})"));
+        QCOMPARE(spy.count(), 0); // queued, not applied within the delivery
+        QTRY_COMPARE(spy.count(), 1);
+        FormatState all;
+        all.visible = all.bold = all.italic = all.underline = all.strike = true;
+        all.heading = 3;
+        all.bulletList = all.orderedList = all.taskList = all.code = all.codeBlock = all.blockquote = true;
+        all.selectionRect = QRectF(10, 20.5, 30, 14);
+        QCOMPARE(spy.at(0).at(0).value<FormatState>(), all);
+
+        host.page->reportFormat(FakeEditorPage::json(second));
+        QVERIFY(drainQueued(host.editor.get()));
+        QCOMPARE(spy.count(), announcements);
+        QCOMPARE(host.bridge.state(), spy.last().at(0).value<FormatState>());
     }
 
     void toolbarReadsLeniently_data()
@@ -521,23 +523,18 @@ private slots:
         QTest::addColumn<QRectF>("rect");
         const QRectF first(1, 2, 3, 4);
         QTest::newRow("no rect keeps rect, resets flags")
-            << QByteArray(R"({"toolbar":{"bold":true}})") << false << true << 0 << first;
+            << QByteArray(R"({"bold":true})") << false << true << 0 << first;
         QTest::newRow("malformed rect keeps rect")
-            << QByteArray(R"({"toolbar":{"visible":true,"rect":{"x":5,"y":"6"}}})") << true << false << 0 << first;
+            << QByteArray(R"({"visible":true,"rect":{"x":5,"y":"6"}})") << true << false << 0 << first;
         QTest::newRow("rect not an object keeps rect")
-            << QByteArray(R"({"toolbar":{"rect":[1,2,3,4]}})") << false << false << 0 << first;
+            << QByteArray(R"({"rect":[1,2,3,4]})") << false << false << 0 << first;
         QTest::newRow("partial rect fills zeros")
-            << QByteArray(R"({"toolbar":{"rect":{"x":5,"h":7}}})") << false << false << 0 << QRectF(5, 0, 0, 7);
-        QTest::newRow("integral double heading")
-            << QByteArray(R"({"toolbar":{"heading":2.0}})") << false << false << 2 << first;
-        QTest::newRow("fractional heading")
-            << QByteArray(R"({"toolbar":{"heading":2.5}})") << false << false << 0 << first;
-        QTest::newRow("string heading") << QByteArray(R"({"toolbar":{"heading":"2"}})") << false << false << 0 << first;
+            << QByteArray(R"({"rect":{"x":5,"h":7}})") << false << false << 0 << QRectF(5, 0, 0, 7);
+        QTest::newRow("integral double heading") << QByteArray(R"({"heading":2.0})") << false << false << 2 << first;
+        QTest::newRow("fractional heading") << QByteArray(R"({"heading":2.5})") << false << false << 0 << first;
+        QTest::newRow("string heading") << QByteArray(R"({"heading":"2"})") << false << false << 0 << first;
         QTest::newRow("numbers are not booleans")
-            << QByteArray(R"({"toolbar":{"visible":1,"bold":"true"}})") << false << false << 0 << first;
-        QTest::newRow("toolbar wins over content")
-            << QByteArray(R"({"toolbar":{"visible":true},"content":"gone","height":400})") << true << false << 0
-            << first;
+            << QByteArray(R"({"visible":1,"bold":"true"})") << false << false << 0 << first;
     }
 
     void toolbarReadsLeniently()
@@ -548,9 +545,9 @@ private slots:
         QFETCH(int, heading);
         QFETCH(QRectF, rect);
         Host host(QStringLiteral("text"));
-        QVERIFY(host.page->postJson(
-            R"({"toolbar":{"visible":true,"bold":true,"italic":true,"heading":1,"rect":{"x":1,"y":2,"w":3,"h":4}}})"));
-        QVERIFY(host.page->postJson(second));
+        host.page->reportFormat(FakeEditorPage::json(
+            R"({"visible":true,"bold":true,"italic":true,"heading":1,"rect":{"x":1,"y":2,"w":3,"h":4}})"));
+        host.page->reportFormat(FakeEditorPage::json(second));
         QVERIFY(drainQueued(host.editor.get()));
         const FormatState s = host.bridge.state();
         QCOMPARE(s.visible, visible);
@@ -564,27 +561,31 @@ private slots:
 
     void scrollReports_data()
     {
-        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QVariant>("reportedTop");
+        QTest::addColumn<QVariant>("reportedBottom");
         QTest::addColumn<double>("top");
         QTest::addColumn<double>("bottom");
-        QTest::newRow("both") << QByteArray(R"({"scroll":{"top":10,"bottom":20.5}})") << 10.0 << 20.5;
-        QTest::newRow("missing bottom is zero") << QByteArray(R"({"scroll":{"top":10}})") << 10.0 << 0.0;
+        QTest::newRow("both") << QVariant(10) << QVariant(20.5) << 10.0 << 20.5;
+        QTest::newRow("null bottom is no scroll report") << QVariant(10) << FakeEditorPage::null() << 1.0 << 2.0;
         QTest::newRow("non-numeric top is no scroll report")
-            << QByteArray(R"({"scroll":{"top":"x","bottom":5}})") << 1.0 << 2.0;
-        QTest::newRow("scroll not an object") << QByteArray(R"({"scroll":7})") << 1.0 << 2.0;
+            << QVariant(QStringLiteral("x")) << QVariant(5) << 1.0 << 2.0;
+        QTest::newRow("infinite bottom is no scroll report") << QVariant(3) << QVariant(qInf()) << 1.0 << 2.0;
+        QTest::newRow("an object is no scroll report")
+            << FakeEditorPage::json(R"({"top":7})") << QVariant(7) << 1.0 << 2.0;
     }
 
     void scrollReports()
     {
-        QFETCH(QByteArray, body);
+        QFETCH(QVariant, reportedTop);
+        QFETCH(QVariant, reportedBottom);
         QFETCH(double, top);
         QFETCH(double, bottom);
         Host host(QStringLiteral("text"));
-        QVERIFY(host.page->postJson(R"({"scroll":{"top":1,"bottom":2}})"));
+        host.page->reportScroll(1, 2);
         QVERIFY(drainQueued(host.editor.get()));
         QCOMPARE(host.bridge.scrollTop(), 1.0);
-        QSignalSpy textSpy(host.editor.get(), &TiptapEditor::textChanged);
-        QVERIFY(host.page->postJson(body));
+        QSignalSpy textSpy(host.editor.get(), &PageEditor::textChanged);
+        host.page->reportScroll(reportedTop, reportedBottom);
         QVERIFY(drainQueued(host.editor.get()));
         QCOMPARE(host.bridge.scrollTop(), top);
         QCOMPARE(host.bridge.scrollBottom(), bottom);
@@ -599,16 +600,16 @@ private slots:
     {
         Host host(QStringLiteral("text"));
         QList<QByteArray> seen;
-        connect(&host.bridge, &EditorBridge::stateChanged, this, [&](const FormatState &s) {
+        connect(&host.bridge, &EditorBridge::formatChanged, this, [&](const FormatState &s) {
             if (seen.isEmpty() || seen.last() != "state")
                 seen << "state";
             Q_UNUSED(s);
         });
         connect(&host.bridge, &EditorBridge::scrollTopChanged, this, [&] { seen << "scroll"; });
-        QVERIFY(host.page->postJson(R"({"toolbar":{"visible":true}})"));
-        QVERIFY(host.page->postJson(R"({"scroll":{"top":3,"bottom":4}})"));
-        QVERIFY(host.page->postJson(R"({"toolbar":{"visible":false}})"));
-        QVERIFY(host.page->postJson(R"({"content":"typed","height":200})"));
+        host.page->reportFormat(FakeEditorPage::json(R"({"visible":true})"));
+        host.page->reportScroll(3, 4);
+        host.page->reportFormat(FakeEditorPage::json(R"({"visible":false})"));
+        host.page->reportContent(QStringLiteral("typed"), 200);
         QCOMPARE(host.editor->text(), QStringLiteral("typed"));
         QCOMPARE(host.editor->editorHeight(), 200.0);
         QVERIFY(seen.isEmpty());
@@ -641,11 +642,9 @@ private slots:
         QFETCH(QVariant, url);
         QFETCH(QString, emitted);
         Host host(QStringLiteral("text"));
-        QSignalSpy linkSpy(host.editor.get(), &TiptapEditor::linkActivated);
-        QSignalSpy textSpy(host.editor.get(), &TiptapEditor::textChanged);
-        host.page->post(QVariantMap{{QStringLiteral("openLink"), url},
-                                    {QStringLiteral("content"), QStringLiteral("not content")},
-                                    {QStringLiteral("height"), 500}});
+        QSignalSpy linkSpy(host.editor.get(), &PageEditor::linkActivated);
+        QSignalSpy textSpy(host.editor.get(), &PageEditor::textChanged);
+        host.page->openLink(url);
         if (emitted.isEmpty()) {
             QCOMPARE(linkSpy.count(), 0);
         } else {
@@ -657,12 +656,60 @@ private slots:
         QCOMPARE(host.editor->editorHeight(), 56.0);
     }
 
+    void commands_data()
+    {
+        using pagescripts::Toggle;
+        QTest::addColumn<EditorCommand>("command");
+        QTest::addColumn<QString>("script");
+        QTest::newRow("bold") << EditorCommand([](PageEditor &e) { e.toggle(Toggle::Bold); })
+                              << QStringLiteral("window.editorAPI.toggleBold()");
+        QTest::newRow("task list") << EditorCommand([](PageEditor &e) { e.toggle(Toggle::TaskList); })
+                                   << QStringLiteral("window.editorAPI.toggleTask()");
+        QTest::newRow("heading 0 is a digit, not empty") << EditorCommand([](PageEditor &e) { e.setHeading(0); })
+                                                         << QStringLiteral("window.editorAPI.setHeading(0)");
+        QTest::newRow("heading 2") << EditorCommand([](PageEditor &e) { e.setHeading(2); })
+                                   << QStringLiteral("window.editorAPI.setHeading(2)");
+        QTest::newRow("heading 3") << EditorCommand([](PageEditor &e) { e.setHeading(3); })
+                                   << QStringLiteral("window.editorAPI.setHeading(3)");
+        QTest::newRow("blur") << EditorCommand([](PageEditor &e) { e.blur(); })
+                              << QStringLiteral("document.activeElement?.blur()");
+        QTest::newRow("caret at a point") << EditorCommand([](PageEditor &e) { e.placeCaretAt(QPointF(12, 30.5)); })
+                                          << QStringLiteral("document.dispatchEvent(new MouseEvent('mousedown',"
+                                                            "{button:0,bubbles:true,cancelable:true,"
+                                                            "clientX:12.0,clientY:30.5}))");
+        QTest::newRow("accent") << EditorCommand([](PageEditor &e) {
+            e.setAccent(QStringLiteral("rgb(1,2,3)"));
+        }) << QStringLiteral("document.documentElement.style.setProperty('--accent','rgb(1,2,3)')");
+        QTest::newRow("clear") << EditorCommand([](PageEditor &e) { e.clearPage(); })
+                               << QStringLiteral("window.editorAPI.initEditor(\"\")");
+    }
+
+    // Each command reaches the page as one script, once.
+    void commands()
+    {
+        QFETCH(EditorCommand, command);
+        QFETCH(QString, script);
+        Host host(QStringLiteral("text"));
+        host.page->scripts.clear();
+        command(*host.editor);
+        QCOMPARE(host.page->scripts, QStringList{script});
+    }
+
+    // A command that would carry something other than a colour sends nothing.
+    void implausibleAccentIsNotSent()
+    {
+        Host host(QStringLiteral("text"));
+        host.page->scripts.clear();
+        host.editor->setAccent(QStringLiteral("red');alert(1);('"));
+        QVERIFY(host.page->scripts.isEmpty());
+    }
+
     void bridgeGetsPageBackOnNativeChange()
     {
         Host host(QStringLiteral("text"));
-        host.bridge.setWebView(nullptr);
+        host.bridge.setEditor(nullptr);
         host.editor->setText(QStringLiteral("text"));
-        QCOMPARE(host.bridge.webView(), host.page.data());
+        QCOMPARE(host.bridge.editor(), static_cast<QObject *>(host.editor.get()));
     }
 
     void pageDeletedElsewhere()
@@ -670,7 +717,6 @@ private slots:
         Host host(QStringLiteral("text"));
         delete host.page.data();
         QVERIFY(host.page.isNull());
-        QCOMPARE(host.bridge.webView(), nullptr);
         QCOMPARE(host.editor->page(), nullptr);
         host.editor->setText(QStringLiteral("changed")); // must not touch the deleted page
         QCOMPARE(host.editor->text(), QStringLiteral("changed"));
@@ -682,10 +728,10 @@ private slots:
     void hostDeletedByListener()
     {
         Host host(QStringLiteral("text"));
-        TiptapEditor *editor = host.editor.get();
-        connect(editor, &TiptapEditor::textChanged, this, [&host] { host.editor.reset(); });
-        QVERIFY(host.page->postJson(R"({"toolbar":{"visible":true}})"));
-        QVERIFY(host.page->postJson(R"({"content":"bye","height":300,"textLength":3})"));
+        PageEditor *editor = host.editor.get();
+        connect(editor, &PageEditor::textChanged, this, [&host] { host.editor.reset(); });
+        host.page->reportFormat(FakeEditorPage::json(R"({"visible":true})"));
+        host.page->reportContent(QStringLiteral("bye"), 300, 3);
         QVERIFY(!host.editor);
         QVERIFY(host.page.isNull()); // the host owned the page
         QVERIFY(drainQueued(this));
@@ -712,7 +758,7 @@ private slots:
         host.page->finishLoad(true); // ready: the text is sent
         QTest::keyClick(keys, Qt::Key_Tab);
         QCOMPARE(host.page->scriptsStartingWith(kInit).size(), 1);
-        host.page->post(content(QStringLiteral("note"))); // the page shows it; the caret goes in
+        host.page->reportContent(QStringLiteral("note")); // the page shows it; the caret goes in
         QCOMPARE(host.page->scripts.last(), QStringLiteral("caret()"));
         QCOMPARE(host.page->pendingAfterScripts.size(), size_t(1));
         QTest::keyClick(keys, Qt::Key_Left);
@@ -733,7 +779,7 @@ private slots:
         // Later keys go straight through, and a reload delivers nothing again.
         QTest::keyClicks(keys, QStringLiteral("d"));
         host.page->finishLoad(true);
-        host.page->post(content(QStringLiteral("noted")));
+        host.page->reportContent(QStringLiteral("noted"));
         QVERIFY(host.page->pendingAfterScripts.empty());
         host.page->runScripts();
         const QStringList later = {QStringLiteral("d"), QStringLiteral("-d")};
@@ -749,14 +795,14 @@ private slots:
         KeyRecorder *keys = host.startPage();
         QTest::keyClicks(keys, QStringLiteral("xy"));
         host.page->finishLoad(true);
-        host.page->post(content(QStringLiteral("note")));
+        host.page->reportContent(QStringLiteral("note"));
         host.page->dropScripts();
         QTest::keyClicks(keys, QStringLiteral("z"));
         QVERIFY(keys->keys.isEmpty());
         QVERIFY(host.editor->isHoldingKeys());
 
         host.page->finishLoad(true);
-        host.page->post(content(QStringLiteral("note")));
+        host.page->reportContent(QStringLiteral("note"));
         host.page->runScripts();
         QCOMPARE(keys->keys, QStringList({QStringLiteral("x"), QStringLiteral("-x"), QStringLiteral("y"),
                                           QStringLiteral("-y"), QStringLiteral("z"), QStringLiteral("-z")}));
@@ -766,17 +812,17 @@ private slots:
     {
         auto bridge = std::make_unique<EditorBridge>();
         auto *page = new FakeEditorPage;
-        TiptapEditor editor(page, bridge.get());
+        PageEditor editor(page, bridge.get());
         page->finishLoad(true);
-        QVERIFY(page->postJson(R"({"toolbar":{"visible":true},"scroll":{"top":1}})"));
-        QVERIFY(page->postJson(R"({"scroll":{"top":1}})"));
+        page->reportFormat(FakeEditorPage::json(R"({"visible":true})"));
+        page->reportScroll(1, 0);
         bridge.reset();
-        QVERIFY(page->postJson(R"({"content":"still works","textLength":11})"));
+        page->reportContent(QStringLiteral("still works"), 100, 11);
         QVERIFY(drainQueued(&editor));
         QCOMPARE(editor.text(), QStringLiteral("still works"));
         QVERIFY(!page->scriptsStartingWith(kAccent).isEmpty());
     }
 };
 
-QTEST_MAIN(TiptapEditorTest)
-#include "tst_TiptapEditor.moc"
+QTEST_MAIN(PageEditorTest)
+#include "tst_PageEditor.moc"

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "editor/EditorPage.h"
+#include "editor/PageScripts.h"
 #include "models/NoteMetrics.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -12,21 +14,21 @@
 class EditorBridge;
 class PendingKeys;
 
-// Hosts the editor page for one note: keeps the note view's text and the
-// page's document in step without echo loops, and forwards what the page
-// reports (height to the owner; formatting, scroll, length to the bridge).
-class TiptapEditor : public QObject
+// The host side of one note's editor page: keeps the note view's text and
+// the page's document in step without echo loops, forwards what the page
+// reports (height to the owner; formatting, scroll, length to the bridge),
+// and is the one way to command the page.
+class PageEditor : public QObject
 {
     Q_OBJECT
 public:
     // Takes ownership of page and starts loading it.
-    TiptapEditor(EditorPage *page, EditorBridge *bridge, QObject *parent = nullptr);
+    PageEditor(EditorPage *page, EditorBridge *bridge, QObject *parent = nullptr);
     // Over a page it does not own, loaded or loading already (a pooled page
     // lent to this note): it is not loaded again. `pageReady`: the page has
     // said it is ready, so it is sent `text` at once.
-    TiptapEditor(EditorPage *page, EditorBridge *bridge, const QString &text, bool pageReady,
-                 QObject *parent = nullptr);
-    ~TiptapEditor() override;
+    PageEditor(EditorPage *page, EditorBridge *bridge, const QString &text, bool pageReady, QObject *parent = nullptr);
+    ~PageEditor() override;
 
     EditorPage *page() const { return m_page; }
 
@@ -44,6 +46,27 @@ public:
     bool isUpdatingFromJS() const { return m_isUpdatingFromJS; }
     QString lastSyncedText() const { return m_lastSyncedText; }
     bool expectingInitEcho() const { return m_expectingInitEcho; }
+    // Commands to the page; each does nothing without a page.
+    void toggle(pagescripts::Toggle format);
+    // 0 is a paragraph, 1 to 3 a heading of that level.
+    void setHeading(int level);
+    // Focus, also before the page has set up its API; focusAtEnd() puts the
+    // caret at the end of the text.
+    void focus();
+    void focusAtEnd();
+    void blur();
+    // Puts the caret at the text position nearest a point of the page (CSS
+    // pixels from its top-left), as the page's own press outside the text does.
+    void placeCaretAt(QPointF point);
+    // A Ctrl+click at a point of the page, as the user's own (it opens a link there).
+    void ctrlClickAt(QPointF point);
+    // The page's accent colour; one that is not a plain colour is not sent.
+    void setAccent(const QString &accent);
+    // The heights of the page's top and bottom edge fades, in pixels.
+    void setEdgeFades(int topHeight, int bottomHeight);
+    // Empties the page, so that the next note lent it never sees this one's text.
+    void clearPage();
+
     // Keys typed into the page's widget are held from the start until the
     // page shows the text and has run what the textShown() listeners sent
     // it (the caret); then they reach the page in the order they came.
@@ -59,15 +82,17 @@ signals:
     void textShown();
 
 private:
+    void run(const QString &script);
     void pushContent(const QString &text, bool init);
     void onPageReady();
-    void onMessage(const QVariant &body);
-    void applyContentUpdate(const QVariantMap &body);
+    void onContentReported(const QVariant &text, const QVariant &height, const QVariant &length);
+    void onFormatReported(const QVariant &state);
+    void onScrollReported(const QVariant &top, const QVariant &bottom);
     void handleLink(const QVariant &value);
     void releaseKeysAfterScripts();
     bool equalsLastSynced(const QString &text) const;
     static void applyToolbar(QPointer<EditorBridge> bridge, const QVariantMap &toolbar);
-    static void applyScroll(QPointer<EditorBridge> bridge, const QVariantMap &scroll);
+    static void applyScroll(QPointer<EditorBridge> bridge, double top, double bottom);
 
     void connectPage(EditorPage *page);
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/TiptapEditor.h"
+#include "editor/PageEditor.h"
 
 #include "editor/EditorBridge.h"
 #include "editor/PageScripts.h"
@@ -89,7 +89,7 @@ double numberOrZero(const QVariantMap &map, const QString &key)
 
 } // namespace
 
-TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, QObject *parent)
+PageEditor::PageEditor(EditorPage *page, EditorBridge *bridge, QObject *parent)
     : QObject(parent)
     , m_page(page)
     , m_bridge(bridge)
@@ -101,7 +101,7 @@ TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, QObject *pare
     page->load();
 }
 
-TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, const QString &text, bool pageReady, QObject *parent)
+PageEditor::PageEditor(EditorPage *page, EditorBridge *bridge, const QString &text, bool pageReady, QObject *parent)
     : QObject(parent)
     , m_page(page)
     , m_bridge(bridge)
@@ -115,19 +115,33 @@ TiptapEditor::TiptapEditor(EditorPage *page, EditorBridge *bridge, const QString
         onPageReady();
 }
 
-void TiptapEditor::connectPage(EditorPage *page)
+void PageEditor::connectPage(EditorPage *page)
 {
-    connect(page, &EditorPage::ready, this, &TiptapEditor::onPageReady);
-    connect(page, &EditorPage::messageReceived, this, &TiptapEditor::onMessage);
+    connect(page, &EditorPage::ready, this, &PageEditor::onPageReady);
+    connect(page, &EditorPage::contentReported, this, &PageEditor::onContentReported);
+    connect(page, &EditorPage::formatReported, this, &PageEditor::onFormatReported);
+    connect(page, &EditorPage::scrollReported, this, &PageEditor::onScrollReported);
+    connect(page, &EditorPage::linkOpenRequested, this, &PageEditor::handleLink);
     // A note takes typing from the moment it shows, but its page takes keys
     // only once it shows the text: keys typed before then would be lost.
     if (QWidget *view = page->widget())
         m_pendingKeys = new PendingKeys(view, this);
-    if (m_bridge)
-        m_bridge->setWebView(page);
+    if (m_bridge) {
+        m_bridge->setEditor(this);
+        // Several page editors may have served this bridge; the commands go to the current one.
+        const auto ifCurrent = [this](void (PageEditor::*command)()) {
+            return [this, command] {
+                if (m_bridge && m_bridge->editor() == this)
+                    (this->*command)();
+            };
+        };
+        connect(m_bridge, &EditorBridge::blurRequested, this, ifCurrent(&PageEditor::blur));
+        connect(m_bridge, &EditorBridge::focusRequested, this, ifCurrent(&PageEditor::focus));
+        connect(m_bridge, &EditorBridge::focusAtEndRequested, this, ifCurrent(&PageEditor::focusAtEnd));
+    }
 }
 
-TiptapEditor::~TiptapEditor()
+PageEditor::~PageEditor()
 {
     // Drop the page before our members go, so nothing it emits while dying
     // reaches a half-destroyed host.
@@ -135,36 +149,36 @@ TiptapEditor::~TiptapEditor()
     m_pendingKeys = nullptr;
     if (EditorPage *page = m_page.data()) {
         disconnect(page, nullptr, this, nullptr);
-        if (m_bridge && m_bridge->webView() == page)
-            m_bridge->setWebView(nullptr);
+        if (m_bridge && m_bridge->editor() == this)
+            m_bridge->setEditor(nullptr);
         if (m_ownsPage)
             delete page;
     }
 }
 
-bool TiptapEditor::isHoldingKeys() const
+bool PageEditor::isHoldingKeys() const
 {
     return m_pendingKeys && m_pendingKeys->isHolding();
 }
 
-void TiptapEditor::releaseKeysAfterScripts()
+void PageEditor::releaseKeysAfterScripts()
 {
     if (!isHoldingKeys() || !m_page)
         return;
     // What the textShown() listeners sent (the caret) runs first, so the
     // keys land where the caret is. A page that drops the scripts (it
     // reloads) shows the text again later and asks again then.
-    m_page->afterScripts([self = QPointer<TiptapEditor>(this)] {
+    m_page->afterScripts([self = QPointer<PageEditor>(this)] {
         if (self && self->m_pendingKeys)
             self->m_pendingKeys->release();
     });
 }
 
-void TiptapEditor::setText(const QString &text)
+void PageEditor::setText(const QString &text)
 {
     m_text = text;
-    if (m_bridge && !m_bridge->webView() && m_page)
-        m_bridge->setWebView(m_page);
+    if (m_bridge && !m_bridge->editor() && m_page)
+        m_bridge->setEditor(this);
     if (!m_isLoaded)
         return; // the load sends whatever the text is then
     if (m_isUpdatingFromJS)
@@ -174,24 +188,24 @@ void TiptapEditor::setText(const QString &text)
     pushContent(text, false);
 }
 
-bool TiptapEditor::equalsLastSynced(const QString &text) const
+bool PageEditor::equalsLastSynced(const QString &text) const
 {
     if (text == m_lastSyncedText)
         return true;
     return text.normalized(QString::NormalizationForm_C) == m_lastSyncedCanonical;
 }
 
-void TiptapEditor::pushContent(const QString &text, bool init)
+void PageEditor::pushContent(const QString &text, bool init)
 {
     if (!m_page)
         return;
     m_expectingInitEcho = !text.isEmpty();
-    m_page->runJavaScript(init ? pagescripts::initEditor(text) : pagescripts::setMarkdown(text));
+    run(init ? pagescripts::initEditor(text) : pagescripts::setMarkdown(text));
     m_lastSyncedText = text;
     m_lastSyncedCanonical = text.normalized(QString::NormalizationForm_C);
 }
 
-void TiptapEditor::onPageReady()
+void PageEditor::onPageReady()
 {
     // Only a page that said it is ready gets text: one that failed to load
     // (e.g. the page file is missing) or cannot reach us never does, and
@@ -199,46 +213,93 @@ void TiptapEditor::onPageReady()
     m_isLoaded = true;
     m_awaitingTextShown = true;
     pushContent(m_text, true);
-    if (m_bridge && m_page) {
-        const QString script = pagescripts::accent(m_bridge->pendingAccent());
-        if (!script.isEmpty())
-            m_page->runJavaScript(script);
-    }
+    if (m_bridge)
+        setAccent(m_bridge->pendingAccent());
 }
 
-void TiptapEditor::onMessage(const QVariant &body)
+void PageEditor::run(const QString &script)
 {
-    const std::optional<QVariantMap> map = asMap(body);
-    if (!map)
-        return;
+    if (m_page && !script.isEmpty())
+        m_page->runJavaScript(script);
+}
 
-    // Formatting and scroll reports go through the event loop, in arrival
-    // order; the bridge is looked up when they run.
-    if (const std::optional<QVariantMap> toolbar = asMap(map->value(QStringLiteral("toolbar")))) {
+void PageEditor::toggle(pagescripts::Toggle format)
+{
+    run(pagescripts::toggle(format));
+}
+
+void PageEditor::setHeading(int level)
+{
+    run(pagescripts::setHeading(level));
+}
+
+void PageEditor::focus()
+{
+    run(pagescripts::focus());
+}
+
+void PageEditor::focusAtEnd()
+{
+    run(pagescripts::focusEnd());
+}
+
+void PageEditor::blur()
+{
+    run(pagescripts::blur());
+}
+
+void PageEditor::placeCaretAt(QPointF point)
+{
+    run(pagescripts::placeCaretAt(point.x(), point.y()));
+}
+
+void PageEditor::ctrlClickAt(QPointF point)
+{
+    run(pagescripts::ctrlClickAt(point.x(), point.y()));
+}
+
+void PageEditor::setAccent(const QString &accent)
+{
+    run(pagescripts::accent(accent));
+}
+
+void PageEditor::setEdgeFades(int topHeight, int bottomHeight)
+{
+    run(pagescripts::edgeFades(topHeight, bottomHeight));
+}
+
+void PageEditor::clearPage()
+{
+    run(pagescripts::initEditor(QString()));
+}
+
+// Formatting and scroll reports go through the event loop, in arrival
+// order; the bridge is looked up when they run.
+void PageEditor::onFormatReported(const QVariant &state)
+{
+    if (const std::optional<QVariantMap> toolbar = asMap(state)) {
         QMetaObject::invokeMethod(
             this, [this, t = *toolbar] { applyToolbar(m_bridge, t); }, Qt::QueuedConnection);
-        return;
     }
-    if (const std::optional<QVariantMap> scroll = asMap(map->value(QStringLiteral("scroll")));
-        scroll && allNumbers(*scroll)) {
-        QMetaObject::invokeMethod(
-            this, [this, s = *scroll] { applyScroll(m_bridge, s); }, Qt::QueuedConnection);
-        return;
-    }
-    if (map->contains(QStringLiteral("openLink"))) {
-        handleLink(map->value(QStringLiteral("openLink")));
-        return;
-    }
-    applyContentUpdate(*map);
 }
 
-void TiptapEditor::applyContentUpdate(const QVariantMap &body)
+void PageEditor::onScrollReported(const QVariant &top, const QVariant &bottom)
+{
+    const std::optional<double> t = asNumber(top);
+    const std::optional<double> b = asNumber(bottom);
+    if (!t || !b)
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, t = *t, b = *b] { applyScroll(m_bridge, t, b); }, Qt::QueuedConnection);
+}
+
+void PageEditor::onContentReported(const QVariant &content, const QVariant &reportedHeight,
+                                   const QVariant &reportedLength)
 {
     // Listeners of the signals below may tear this host down.
-    const QPointer<TiptapEditor> self(this);
+    const QPointer<PageEditor> self(this);
     m_isUpdatingFromJS = true;
 
-    const QVariant content = body.value(QStringLiteral("content"));
     if (content.typeId() == QMetaType::QString) {
         const QString text = content.toString();
         if (m_expectingInitEcho && text.isEmpty() && !m_lastSyncedText.isEmpty()) {
@@ -262,7 +323,7 @@ void TiptapEditor::applyContentUpdate(const QVariantMap &body)
         }
     }
 
-    if (const std::optional<double> h = asNumber(body.value(QStringLiteral("height")))) {
+    if (const std::optional<double> h = asNumber(reportedHeight)) {
         const double height = std::max(*h, notemetrics::kMinEditorHeight);
         if (std::abs(height - m_editorHeight) > 1) {
             m_editorHeight = height;
@@ -272,7 +333,7 @@ void TiptapEditor::applyContentUpdate(const QVariantMap &body)
         }
     }
 
-    if (const std::optional<int> length = asInt(body.value(QStringLiteral("textLength")))) {
+    if (const std::optional<int> length = asInt(reportedLength)) {
         if (m_bridge)
             m_bridge->setVisibleCharCount(*length);
         if (!self)
@@ -282,7 +343,7 @@ void TiptapEditor::applyContentUpdate(const QVariantMap &body)
     m_isUpdatingFromJS = false;
 }
 
-void TiptapEditor::handleLink(const QVariant &value)
+void PageEditor::handleLink(const QVariant &value)
 {
     if (value.typeId() != QMetaType::QString)
         return;
@@ -296,47 +357,44 @@ void TiptapEditor::handleLink(const QVariant &value)
         emit linkActivated(QString::fromUtf8(url.toEncoded()));
 }
 
-void TiptapEditor::applyToolbar(QPointer<EditorBridge> bridge, const QVariantMap &toolbar)
+void PageEditor::applyToolbar(QPointer<EditorBridge> bridge, const QVariantMap &toolbar)
 {
-    // Each field is its own assignment, so observers see every step. A
-    // listener may delete the bridge in between; the guard ends the run then.
-    const auto assign = [&bridge](auto member, auto value) {
-        if (!bridge)
-            return;
-        FormatState state = bridge->state();
-        state.*member = value;
-        bridge->setState(state);
-    };
+    // One report is one assignment: the bridge announces it once, and only
+    // when it changes anything.
+    if (!bridge)
+        return;
     const auto flag = [&toolbar](const char *key) { return asBool(toolbar.value(QLatin1String(key))); };
-
-    assign(&FormatState::visible, flag("visible"));
-    assign(&FormatState::bold, flag("bold"));
-    assign(&FormatState::italic, flag("italic"));
-    assign(&FormatState::underline, flag("underline"));
-    assign(&FormatState::strike, flag("strike"));
-    assign(&FormatState::heading, asInt(toolbar.value(QStringLiteral("heading"))).value_or(0));
-    assign(&FormatState::bulletList, flag("bulletList"));
-    assign(&FormatState::orderedList, flag("orderedList"));
-    assign(&FormatState::taskList, flag("taskList"));
-    assign(&FormatState::code, flag("code"));
-    assign(&FormatState::codeBlock, flag("codeBlock"));
-    assign(&FormatState::blockquote, flag("blockquote"));
+    FormatState state;
+    state.visible = flag("visible");
+    state.bold = flag("bold");
+    state.italic = flag("italic");
+    state.underline = flag("underline");
+    state.strike = flag("strike");
+    state.heading = asInt(toolbar.value(QStringLiteral("heading"))).value_or(0);
+    state.bulletList = flag("bulletList");
+    state.orderedList = flag("orderedList");
+    state.taskList = flag("taskList");
+    state.code = flag("code");
+    state.codeBlock = flag("codeBlock");
+    state.blockquote = flag("blockquote");
 
     // A missing or malformed rect keeps the previous one.
+    state.selectionRect = bridge->state().selectionRect;
     if (const std::optional<QVariantMap> rect = asMap(toolbar.value(QStringLiteral("rect")));
         rect && allNumbers(*rect)) {
-        assign(&FormatState::selectionRect,
-               QRectF(numberOrZero(*rect, QStringLiteral("x")), numberOrZero(*rect, QStringLiteral("y")),
-                      numberOrZero(*rect, QStringLiteral("w")), numberOrZero(*rect, QStringLiteral("h"))));
+        state.selectionRect =
+            QRectF(numberOrZero(*rect, QStringLiteral("x")), numberOrZero(*rect, QStringLiteral("y")),
+                   numberOrZero(*rect, QStringLiteral("w")), numberOrZero(*rect, QStringLiteral("h")));
     }
+    bridge->setState(state);
 }
 
-void TiptapEditor::applyScroll(QPointer<EditorBridge> bridge, const QVariantMap &scroll)
+void PageEditor::applyScroll(QPointer<EditorBridge> bridge, double top, double bottom)
 {
     if (!bridge)
         return;
-    bridge->setScrollTop(numberOrZero(scroll, QStringLiteral("top")));
+    bridge->setScrollTop(top);
     if (!bridge)
         return;
-    bridge->setScrollBottom(numberOrZero(scroll, QStringLiteral("bottom")));
+    bridge->setScrollBottom(bottom);
 }
