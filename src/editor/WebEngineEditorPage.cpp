@@ -285,13 +285,12 @@ void WebEngineEditorPage::afterScripts(std::function<void()> done)
     if (!m_page)
         return;
     // The page runs scripts in the order they were sent, so this one's result
-    // comes back after all before it ran, and after the edits it had not
-    // reported yet. A dropped script answers with no value.
-    m_page->runJavaScript(QStringLiteral("window.editorAPI?.flushReports(), 0"),
-                          [alive = m_alive, done = std::move(done)](const QVariant &result) {
-                              if (*alive && result.isValid())
-                                  done();
-                          });
+    // comes back after all before it ran. A dropped script answers with no
+    // value.
+    m_page->runJavaScript(QStringLiteral("0"), [alive = m_alive, done = std::move(done)](const QVariant &result) {
+        if (*alive && result.isValid())
+            done();
+    });
 }
 
 void WebEngineEditorPage::load()

@@ -261,33 +261,13 @@ function reportToolbar(always) {
   })
 }
 
-// Writing a long note back to Markdown and measuring it cost more than
-// taking a key: keys that arrive together (a fast typist on a busy machine)
-// are reported once, after the page has taken them all, instead of each
-// waiting behind the report of the one before. The host flushes what is
-// still pending before it relies on having every edit. Keys arriving without
-// a break would starve the timer (the page takes input first): then a report
-// goes out with the key that finds the oldest unreported edit 150 ms old.
-const REPORT_AT_LATEST_MS = 150
-let contentReportPending = null // when the oldest unreported edit was made
-function flushReports() {
-  if (contentReportPending === null) return
-  contentReportPending = null
+editor.on('update', () => {
+  if (loading) return
   markLongNote()
   const md = currentMarkdown()
   lastMarkdown = md
   reportContent(md)
   reportScroll()
-}
-
-editor.on('update', () => {
-  if (loading) return
-  if (contentReportPending === null) {
-    contentReportPending = performance.now()
-    setTimeout(flushReports, 0)
-  } else if (performance.now() - contentReportPending >= REPORT_AT_LATEST_MS) {
-    flushReports()
-  }
 })
 editor.on('selectionUpdate', () => reportToolbar(true))
 editor.on('focus', () => reportToolbar(true))
@@ -453,7 +433,6 @@ function run(fn) {
 }
 
 function setText(md) {
-  flushReports() // edits made here reach the host before the text that replaces them
   loadMarkdown(md)
   reportContent(lastMarkdown)
   reportScroll()
@@ -461,7 +440,6 @@ function setText(md) {
 }
 
 window.editorAPI = {
-  flushReports,
   initEditor: md => setText(md),
   setMarkdown: md => setText(md),
   setHeading: n => {
