@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/AppDelegate.h"
+#include "app/AppShell.h"
 #include "app/CommandLine.h"
 #include "app/FinalEdits.h"
 #include "app/NotesFolderGuard.h"
@@ -220,11 +220,11 @@ int main(int argc, char *argv[])
     // SIGTERM and the like: what was typed just before reaches the store first.
     saveOnExit.setBeforeSaving([&store] { finaledits::collect(NoteWindows::shared().liveEditors()->pool(), store); });
 
-    AppDelegate delegate;
-    QObject::connect(&instance, &SingleInstance::requestReceived, &delegate, &AppDelegate::handleRequest);
-    delegate.applicationDidFinishLaunching();
+    AppShell shell;
+    QObject::connect(&instance, &SingleInstance::requestReceived, &shell, &AppShell::handleRequest);
+    shell.start();
     if (!request.isEmpty())
-        delegate.handleRequest(request);
+        shell.handleRequest(request);
     const int code = QApplication::exec();
 
     // Everything is on disk by now (aboutToQuit wrote the notes and the

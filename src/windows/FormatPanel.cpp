@@ -6,18 +6,17 @@
 #include "platform/Glass.h"
 #include "platform/WindowShape.h"
 #include "views/FormatBar.h"
+#include "windows/NoteWindow.h"
 #include "windows/Placement.h"
-#include "windows/VeltropNoteWindow.h"
 
 #include <QPointer>
 
 // The bar keeps clear of the window's buttons as placement knows them.
 static_assert(placement::kWindowButtonsRight
-              == VeltropNoteWindow::kTrafficLightLeft
-                     + 2 * (TrafficLightButton::kDiameter + VeltropNoteWindow::kTrafficLightSpacing)
-                     + TrafficLightButton::kDiameter + TrafficLightButton::kPad);
+              == NoteWindow::kWindowButtonLeft + 2 * (WindowButton::kDiameter + NoteWindow::kWindowButtonSpacing)
+                     + WindowButton::kDiameter + WindowButton::kPad);
 static_assert(placement::kWindowButtonsBottom
-              == VeltropNoteWindow::kTrafficLightTopMargin + TrafficLightButton::kDiameter + TrafficLightButton::kPad);
+              == NoteWindow::kWindowButtonTopMargin + WindowButton::kDiameter + WindowButton::kPad);
 
 void FormatPanel::place(const QRect &frame)
 {

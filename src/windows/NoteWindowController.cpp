@@ -12,8 +12,8 @@
 #include "views/NoteView.h"
 #include "windows/FormatPanel.h"
 #include "windows/HoverPoll.h"
+#include "windows/NoteWindow.h"
 #include "windows/Screens.h"
-#include "windows/VeltropNoteWindow.h"
 #include "windows/WindowStacking.h"
 
 #include "editor/PageEditor.h"
@@ -32,7 +32,7 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, N
     , m_peers(peers)
     , m_bridge(new EditorBridge(this))
 {
-    m_window = new VeltropNoteWindow;
+    m_window = new NoteWindow;
     if (auto visible = screens::mainVisibleFrame())
         m_window->setFrame(newnote::centredOn(*visible));
     // New notes start pinned above all other windows.
@@ -48,11 +48,11 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, N
     connect(m_view, &NoteView::editorWanted, this, &NoteWindowController::editorWanted);
 
     m_window->installEventFilter(this);
-    connect(m_window, &VeltropNoteWindow::zoomRequested, this, &NoteWindowController::fitToText);
-    connect(m_window, &VeltropNoteWindow::resized, this, &NoteWindowController::windowDidResize);
-    connect(m_window, &VeltropNoteWindow::willClose, this, &NoteWindowController::windowWillClose);
+    connect(m_window, &NoteWindow::zoomRequested, this, &NoteWindowController::fitToText);
+    connect(m_window, &NoteWindow::resized, this, &NoteWindowController::onWindowResized);
+    connect(m_window, &NoteWindow::willClose, this, &NoteWindowController::onWindowClosing);
     // The panel goes wherever its note goes.
-    connect(m_window, &VeltropNoteWindow::moved, this, [this] {
+    connect(m_window, &NoteWindow::moved, this, [this] {
         if (m_formatPanel && m_formatPanel->isVisible())
             updateFormatPanel(m_lastState);
     });
@@ -234,7 +234,7 @@ void NoteWindowController::restoreUserFrame(const geo::Rect &frame, bool heightB
     m_fitting.isHeightManuallyReduced = heightByHand;
 }
 
-void NoteWindowController::windowDidResize()
+void NoteWindowController::onWindowResized()
 {
     if (m_isResizingProgrammatically || !m_window)
         return;
@@ -276,7 +276,7 @@ void NoteWindowController::pollHover()
         return;
 
     m_bridge->setWindowHovered(hovered);
-    m_window->setTrafficLightsVisible(hovered);
+    m_window->setWindowButtonsVisible(hovered);
     emit hoverChanged(hovered);
     // End-to-end tests wait for this line before acting on "the note under
     // the pointer".
@@ -307,7 +307,7 @@ void NoteWindowController::setupFormatPanel()
     m_appActivationObservers << connect(qApp, &QGuiApplication::applicationStateChanged, this,
                                         [this](Qt::ApplicationState state) {
                                             if (state != Qt::ApplicationActive)
-                                                applicationDidResignActive();
+                                                onApplicationDeactivated();
                                         });
     // The bar goes when its note loses the keyboard (to another note, the
     // all-notes panel, another application).
@@ -318,7 +318,7 @@ void NoteWindowController::setupFormatPanel()
     m_appActivationObservers << connect(qApp, &QGuiApplication::applicationStateChanged, this,
                                         [this](Qt::ApplicationState state) {
                                             if (state == Qt::ApplicationActive)
-                                                applicationDidBecomeActive();
+                                                onApplicationActivated();
                                         });
 }
 
@@ -370,7 +370,7 @@ bool NoteWindowController::keyboardElsewhere() const
     if (QWidget *popup = QApplication::activePopupWidget())
         return WindowStacking::ownerWindow(popup) != m_window;
     // No window of ours with the keyboard: the application is inactive, and
-    // the page loses its focus with it (applicationDidResignActive).
+    // the page loses its focus with it (onApplicationDeactivated).
     const QWindow *focus = QGuiApplication::focusWindow();
     return focus && focus != m_window->windowHandle() && !(m_formatPanel && focus == m_formatPanel->windowHandle());
 }
@@ -393,14 +393,14 @@ bool NoteWindowController::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void NoteWindowController::applicationDidResignActive()
+void NoteWindowController::onApplicationDeactivated()
 {
     m_bridge->blurEditor();
     if (m_bridge->isWindowHovered() && m_window)
         m_window->updateCloseButtonForActiveState();
 }
 
-void NoteWindowController::applicationDidBecomeActive()
+void NoteWindowController::onApplicationActivated()
 {
     if (!m_window)
         return;
@@ -443,7 +443,7 @@ void NoteWindowController::createNoteBeside()
     emit newNoteBesideRequested(note, newnote::besideCurrent(current, visible));
 }
 
-void NoteWindowController::windowWillClose()
+void NoteWindowController::onWindowClosing()
 {
     if (m_closed)
         return;

@@ -24,7 +24,7 @@ class NoteStore;
 class NoteView;
 class QEvent;
 class QTimer;
-class VeltropNoteWindow;
+class NoteWindow;
 class NoteWindowController;
 
 // What a note window asks of the other open note windows.
@@ -59,7 +59,7 @@ public:
 
     QUuid noteID() const { return m_noteID; }
     EditorBridge *bridge() const { return m_bridge; }
-    VeltropNoteWindow *window() const { return m_window; }
+    NoteWindow *window() const { return m_window; }
     NoteView *noteView() const { return m_view; }
     // Made the first time it is needed (a note shows its format bar only
     // while text is selected in its live editor).
@@ -121,8 +121,8 @@ public:
     void dismissFormatBar();
 
     // The application activation observers' work.
-    void applicationDidResignActive();
-    void applicationDidBecomeActive();
+    void onApplicationDeactivated();
+    void onApplicationActivated();
     int activationObserverCount() const { return int(m_appActivationObservers.size()); }
 
 signals:
@@ -152,14 +152,14 @@ private:
     // Whether another window of ours (another note, a panel, a menu not of
     // this note's bar) has the keyboard.
     bool keyboardElsewhere() const;
-    void windowDidResize();
-    void windowWillClose();
+    void onWindowResized();
+    void onWindowClosing();
 
     QUuid m_noteID;
     NoteStore *m_store;
     NoteWindowPeers *m_peers;
     EditorBridge *m_bridge;
-    VeltropNoteWindow *m_window = nullptr;
+    NoteWindow *m_window = nullptr;
     NoteView *m_view = nullptr;
     QPointer<FormatPanel> m_formatPanel;
     QMetaObject::Connection m_hoverConnection;

@@ -6,12 +6,12 @@
 #include "platform/NewNotePlace.h"
 #include "platform/WindowSystem.h"
 #include "windows/NewNoteTyping.h"
+#include "windows/NoteWindow.h"
 #include "windows/NoteWindowController.h"
 #include "windows/NotesInSight.h"
 #include "windows/NotesPanel.h"
 #include "windows/Placement.h"
 #include "windows/Screens.h"
-#include "windows/VeltropNoteWindow.h"
 #include "windows/WelcomeNote.h"
 #include "windows/WindowStates.h"
 
@@ -169,7 +169,7 @@ void NoteWindows::open(const Note &note, std::optional<geo::Rect> frame)
 {
     if (NoteWindowController *existing = m_controllers.value(note.id)) {
         // Brought forward as it is; its content is not rebuilt from `note`.
-        if (VeltropNoteWindow *w = existing->window()) {
+        if (NoteWindow *w = existing->window()) {
             if (frame)
                 w->setFrame(*frame);
             insight::bringForward(w);
@@ -276,7 +276,7 @@ void NoteWindows::openNewNote(const Note &note, std::optional<geo::Rect> frame)
 void NoteWindows::openInBackground(const Note &note, std::optional<geo::Rect> frame)
 {
     if (m_controllers.contains(note.id)) {
-        if (VeltropNoteWindow *w = m_controllers.value(note.id)->window(); w && frame)
+        if (NoteWindow *w = m_controllers.value(note.id)->window(); w && frame)
             w->setFrame(*frame);
         return;
     }
@@ -442,9 +442,9 @@ void NoteWindows::rescueOffscreenWindows()
     insight::rescueOffscreen(windows());
 }
 
-QList<VeltropNoteWindow *> NoteWindows::windows() const
+QList<NoteWindow *> NoteWindows::windows() const
 {
-    QList<VeltropNoteWindow *> out;
+    QList<NoteWindow *> out;
     for (const NoteWindowController *c : m_controllers) {
         if (c->window())
             out << c->window();

@@ -26,7 +26,7 @@ class NewNoteTyping;
 class QTimer;
 class QWidget;
 class QWindow;
-class VeltropNoteWindow;
+class NoteWindow;
 
 // The open note windows: their registry, opening, closing and choosing them,
 // the start-up batches and the active note (the one whose window the pointer
@@ -128,7 +128,7 @@ private:
     std::optional<geo::Rect> newNoteFrame(std::optional<geo::Rect> frame) const;
     // Its window closed.
     void unregister(const QUuid &noteID);
-    QList<VeltropNoteWindow *> windows() const;
+    QList<NoteWindow *> windows() const;
     void openNextBatch();
     // Raises the note window that has the keyboard over any just shown.
     void keepNoteInUseInFront();

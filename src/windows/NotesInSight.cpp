@@ -2,9 +2,9 @@
 #include "windows/NotesInSight.h"
 
 #include "platform/WindowSystem.h"
+#include "windows/NoteWindow.h"
 #include "windows/Placement.h"
 #include "windows/Screens.h"
-#include "windows/VeltropNoteWindow.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -34,9 +34,9 @@ void bringForward(QWidget *window)
     window->activateWindow();
 }
 
-void bringBackHidden(const QList<VeltropNoteWindow *> &windows)
+void bringBackHidden(const QList<NoteWindow *> &windows)
 {
-    for (VeltropNoteWindow *w : windows) {
+    for (NoteWindow *w : windows) {
         if (w->isMinimized() || !w->isVisible() || windowsystem::isHiddenByWindowManager(w->winId())) {
             bringBack(w);
             w->raise();
@@ -47,17 +47,17 @@ void bringBackHidden(const QList<VeltropNoteWindow *> &windows)
     }
 }
 
-bool anyInSight(const QList<VeltropNoteWindow *> &windows)
+bool anyInSight(const QList<NoteWindow *> &windows)
 {
-    return std::any_of(windows.begin(), windows.end(), [](const VeltropNoteWindow *w) {
+    return std::any_of(windows.begin(), windows.end(), [](const NoteWindow *w) {
         return w->isVisible() && !w->isMinimized() && !windowsystem::isHiddenByWindowManager(w->winId());
     });
 }
 
-void rescueOffscreen(const QList<VeltropNoteWindow *> &windows)
+void rescueOffscreen(const QList<NoteWindow *> &windows)
 {
     const QList<geo::Rect> visible = screens::visibleFrames();
-    for (VeltropNoteWindow *w : windows) {
+    for (NoteWindow *w : windows) {
         const geo::Rect frame = w->frame();
         const geo::Rect rescued = placement::rescueFrame(frame, visible);
         if (!(rescued == frame))

@@ -3,8 +3,8 @@
 
 #include "models/DeletedNotes.h"
 #include "models/NoteStore.h"
+#include "windows/NoteWindow.h"
 #include "windows/NoteWindowController.h"
-#include "windows/VeltropNoteWindow.h"
 #include "windows/WindowStacking.h"
 
 #include <QCoreApplication>
@@ -55,8 +55,8 @@ void WindowMemory::follow(NoteWindowController *c)
     if (!m_states)
         return;
     record(c);
-    connect(c->window(), &VeltropNoteWindow::moved, c, [this, c] { record(c); });
-    connect(c->window(), &VeltropNoteWindow::resized, c, [this, c] { record(c); });
+    connect(c->window(), &NoteWindow::moved, c, [this, c] { record(c); });
+    connect(c->window(), &NoteWindow::resized, c, [this, c] { record(c); });
     connect(c, &NoteWindowController::pinnedChanged, this, [this, c] { record(c); });
 }
 

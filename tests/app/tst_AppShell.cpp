@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/AppDelegate.h"
+#include "app/AppShell.h"
 #include "app/Autostart.h"
 #include "app/NotesFolderGuard.h"
 #include "app/Shortcuts.h"
@@ -117,7 +117,7 @@ private slots:
 
     void statusMenu()
     {
-        AppDelegate delegate;
+        AppShell delegate;
         delegate.setupStatusItem();
         QStringList items;
         for (QAction *action : delegate.menu()->actions())
@@ -170,7 +170,7 @@ private slots:
         const QString entry = config.filePath(QStringLiteral("autostart/veltrop.desktop"));
         QCOMPARE(autostart::entryPath(), entry);
         {
-            AppDelegate delegate;
+            AppShell delegate;
             delegate.setupStatusItem();
             QAction *item = nullptr;
             for (QAction *action : delegate.menu()->actions()) {
@@ -208,20 +208,20 @@ private slots:
 
     void feedbackUrl()
     {
-        const QUrl url = AppDelegate::feedbackUrl(QStringLiteral("hello@example.org"));
+        const QUrl url = AppShell::feedbackUrl(QStringLiteral("hello@example.org"));
         QCOMPARE(url.toString(QUrl::FullyEncoded),
                  QStringLiteral("mailto:hello@example.org?subject=Veltrop%20Feedback"));
         // An address can't smuggle in parameters of its own.
-        const QUrl odd = AppDelegate::feedbackUrl(QStringLiteral("a@b.org?cc=x@y.org"));
+        const QUrl odd = AppShell::feedbackUrl(QStringLiteral("a@b.org?cc=x@y.org"));
         QCOMPARE(odd.query(QUrl::FullyDecoded), QStringLiteral("subject=Veltrop Feedback"));
     }
 
     void feedbackAddressFromEnvironment()
     {
         qputenv("VELTROP_FEEDBACK_ADDRESS", "someone@example.net");
-        QCOMPARE(AppDelegate::feedbackAddress(), QStringLiteral("someone@example.net"));
+        QCOMPARE(AppShell::feedbackAddress(), QStringLiteral("someone@example.net"));
         qunsetenv("VELTROP_FEEDBACK_ADDRESS");
-        QVERIFY(AppDelegate::feedbackAddress().contains(QLatin1Char('@')));
+        QVERIFY(AppShell::feedbackAddress().contains(QLatin1Char('@')));
     }
 
     void requestFromArguments_data()
@@ -376,10 +376,10 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("Veltrop"));
         NoteStore store(folder + QStringLiteral("/notes.json"));
-        AppDelegate delegate;
+        AppShell delegate;
         delegate.setupStatusItem();
         delegate.watchSaving(store);
-        QCOMPARE(delegate.statusItem()->toolTip(), QStringLiteral("Veltrop"));
+        QCOMPARE(delegate.trayIcon()->toolTip(), QStringLiteral("Veltrop"));
 
         QVERIFY(QDir(folder).removeRecursively());
         QFile blocker(folder);
@@ -388,7 +388,7 @@ private slots:
         store.createNote();
         store.flush();
         QVERIFY(!store.saveFailure().isEmpty());
-        const QString tip = delegate.statusItem()->toolTip();
+        const QString tip = delegate.trayIcon()->toolTip();
         QVERIFY2(tip.startsWith(QStringLiteral("Veltrop")) && tip.contains(QStringLiteral("not saved"))
                      && tip.contains(store.saveFailure()),
                  qPrintable(tip));
@@ -396,7 +396,7 @@ private slots:
         QVERIFY(QFile::remove(folder));
         store.flush(); // the retry, now
         QCOMPARE(store.saveFailure(), QString());
-        QCOMPARE(delegate.statusItem()->toolTip(), QStringLiteral("Veltrop"));
+        QCOMPARE(delegate.trayIcon()->toolTip(), QStringLiteral("Veltrop"));
     }
 
     // An instance that ends without tearing down (at quit) gives up its

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The app's start and end: the command line, the private folder of the lock
 // and socket, whose lock and socket are trusted, and the rescue notice.
-#include "app/AppDelegate.h"
+#include "app/AppShell.h"
 #include "app/CommandLine.h"
 #include "app/PrivateFolder.h"
 #include "app/RescueNotice.h"
@@ -412,7 +412,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString record = dir.filePath(QStringLiteral("record"));
-        AppDelegate delegate;
+        AppShell delegate;
         QCOMPARE(delegate.announceRescueFiles({dir.path()}, record), nullptr);
         QVERIFY(writeFile(dir.filePath(QStringLiteral("notes.json.unsaved-20260101T100000Z")), "[]"));
         QWidget *box = delegate.announceRescueFiles({dir.path()}, record);
@@ -452,7 +452,7 @@ private slots:
         if (onPath)
             QVERIFY(QFile::link(samebinary ? program : other, dir.filePath(QStringLiteral("bin/veltrop"))));
         const QString path = QStringLiteral("/nonexistent:") + dir.filePath(QStringLiteral("bin"));
-        const QString command = AppDelegate::autostartCommand(program, path);
+        const QString command = AppShell::autostartCommand(program, path);
         QCOMPARE(command, installedName ? QStringLiteral("veltrop") : program);
     }
 };

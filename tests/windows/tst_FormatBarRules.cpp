@@ -3,7 +3,7 @@
 
 #include "editor/EditorBridge.h"
 #include "windows/FormatPanel.h"
-#include "windows/VeltropNoteWindow.h"
+#include "windows/NoteWindow.h"
 
 #include <QWindow>
 

@@ -5,7 +5,7 @@
 #include "WindowsTestUtil.h"
 
 #include "views/NoteView.h"
-#include "windows/VeltropNoteWindow.h"
+#include "windows/NoteWindow.h"
 
 #include <QSignalSpy>
 

@@ -6,14 +6,14 @@
 #include "views/NoteView.h"
 #include "windows/FormatPanel.h"
 #include "windows/HoverPoll.h"
-#include "windows/VeltropNoteWindow.h"
+#include "windows/NoteWindow.h"
 #include "windows/WindowStacking.h"
 
 #include <QSignalSpy>
 #include <QVariantAnimation>
 #include <QWindow>
 
-using Kind = TrafficLightButton::Kind;
+using Kind = WindowButton::Kind;
 
 namespace {
 
@@ -111,7 +111,7 @@ void NoteWindowTest::newWindowIsPinnedCentredMinimumSize()
 {
     NoteWindowController *c = f->openNew();
     QVERIFY(c);
-    VeltropNoteWindow *w = c->window();
+    NoteWindow *w = c->window();
     QVERIFY(w->isVisible());
     QCOMPARE(w->size(), QSize(320, 180));
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -129,7 +129,7 @@ void NoteWindowTest::newWindowIsPinnedCentredMinimumSize()
 void NoteWindowTest::togglePinKeepsWindowInPlace()
 {
     NoteWindowController *c = f->openNew();
-    VeltropNoteWindow *w = c->window();
+    NoteWindow *w = c->window();
     const QRect before = w->geometry();
     QWindow *handle = w->windowHandle();
     QSignalSpy pinned(c->bridge(), &EditorBridge::pinnedChanged);
@@ -177,7 +177,7 @@ void NoteWindowTest::resizeToFit()
     QFETCH(bool, topHeld);
 
     NoteWindowController *c = f->openNew();
-    VeltropNoteWindow *w = c->window();
+    NoteWindow *w = c->window();
     c->resizeToFit(startEditorHeight);
     const int top = w->geometry().top();
     const int left = w->geometry().left();
@@ -202,7 +202,7 @@ void NoteWindowTest::editorHeightFromViewResizes()
 void NoteWindowTest::manualReductionByUserResize()
 {
     NoteWindowController *c = f->openNew();
-    VeltropNoteWindow *w = c->window();
+    NoteWindow *w = c->window();
     c->resizeToFit(292);
     QCOMPARE(w->height(), 400);
     const int top = w->geometry().top();
@@ -232,7 +232,7 @@ void NoteWindowTest::manualReductionByUserResize()
 void NoteWindowTest::manualReductionByDraggingTheEdge()
 {
     NoteWindowController *c = f->openNew();
-    VeltropNoteWindow *w = c->window();
+    NoteWindow *w = c->window();
     c->resizeToFit(292);
     QCOMPARE(w->height(), 400);
     const QRect before = w->geometry();
@@ -256,7 +256,7 @@ void NoteWindowTest::manualReductionByDraggingTheEdge()
 void NoteWindowTest::userResizeHeldAtMinimum()
 {
     NoteWindowController *c = f->openNew();
-    VeltropNoteWindow *w = c->window();
+    NoteWindow *w = c->window();
     const int top = w->geometry().top();
     w->resize(200, 100);
     QCOMPARE(w->size(), QSize(320, 180));
@@ -281,7 +281,7 @@ void NoteWindowTest::userResizeHeldAtMinimum()
 void NoteWindowTest::backgroundDragMovesWindow()
 {
     NoteWindowController *c = f->openNew();
-    VeltropNoteWindow *w = c->window();
+    NoteWindow *w = c->window();
     const QPoint start = w->pos();
     // The header band beside the (hidden) toolbar is the card's background.
     const QPoint bg(w->width() / 2, 30);
@@ -297,7 +297,7 @@ void NoteWindowTest::backgroundDragMovesWindow()
 void NoteWindowTest::hoverPollTracksWindowAndPanel()
 {
     NoteWindowController *c = f->openNew();
-    VeltropNoteWindow *w = c->window();
+    NoteWindow *w = c->window();
     w->setApplicationActiveQuery([this] { return appActive; });
     QPoint pointer(-1000, -1000);
     c->setCursorPositionSource([&pointer] { return pointer; });
@@ -525,7 +525,7 @@ void NoteWindowTest::unpinnedNoteInUseIsKeptAbove()
 void NoteWindowTest::zoomFitsTheText()
 {
     NoteWindowController *c = f->openNew();
-    VeltropNoteWindow *w = c->window();
+    NoteWindow *w = c->window();
     c->resizeToFit(292);
     QCOMPARE(w->height(), 400);
     // Made shorter by hand: the text no longer fits, and more text keeps it so.
@@ -534,7 +534,7 @@ void NoteWindowTest::zoomFitsTheText()
     c->resizeToFit(340);
     QCOMPARE(w->height(), 250);
 
-    TrafficLightButton *zoom = w->button(Kind::Zoom);
+    WindowButton *zoom = w->button(Kind::Zoom);
     QTest::mouseClick(zoom, Qt::LeftButton, {}, zoom->rect().center());
     QCOMPARE(w->height(), 448);
     QVERIFY(!c->isHeightManuallyReduced());
@@ -612,14 +612,14 @@ void NoteWindowTest::hoverPollIdles()
 
 void NoteWindowTest::buttonsLayout()
 {
-    VeltropNoteWindow w;
+    NoteWindow w;
     w.resize(500, 300);
     w.show();
     int expectedLeft = 16;
     for (Kind k : {Kind::Close, Kind::Minimize, Kind::Zoom}) {
-        TrafficLightButton *b = w.button(k);
-        const QRect disc = b->geometry().adjusted(TrafficLightButton::kPad, TrafficLightButton::kPad,
-                                                  -TrafficLightButton::kPad, -TrafficLightButton::kPad);
+        WindowButton *b = w.button(k);
+        const QRect disc =
+            b->geometry().adjusted(WindowButton::kPad, WindowButton::kPad, -WindowButton::kPad, -WindowButton::kPad);
         QCOMPARE(disc, QRect(expectedLeft, 16, 14, 14));
         expectedLeft += 14 + 8;
         // A freshly shown window's buttons are invisible.
@@ -653,13 +653,13 @@ void NoteWindowTest::reveal()
     QFETCH(double, blurStart);
     QFETCH(double, blurEnd);
 
-    VeltropNoteWindow w;
+    NoteWindow w;
     w.setApplicationActiveQuery([active] { return active; });
     w.show();
     if (!visible)
-        w.setTrafficLightsVisible(true);
+        w.setWindowButtonsVisible(true);
 
-    w.setTrafficLightsVisible(visible);
+    w.setWindowButtonsVisible(visible);
     QVariantAnimation *anim = w.revealAnimation();
     QVERIFY(anim);
     QCOMPARE(anim->duration(), duration);
@@ -693,12 +693,12 @@ void NoteWindowTest::reveal()
 
 void NoteWindowTest::revealReplacesRunningAnimation()
 {
-    VeltropNoteWindow w;
+    NoteWindow w;
     w.setApplicationActiveQuery([] { return true; });
     w.show();
-    w.setTrafficLightsVisible(true);
+    w.setWindowButtonsVisible(true);
     QPointer<QVariantAnimation> first = w.revealAnimation();
-    w.setTrafficLightsVisible(false);
+    w.setWindowButtonsVisible(false);
     QVERIFY(first.isNull() || first->state() == QAbstractAnimation::Stopped);
     QVERIFY(w.revealAnimation() != first.data());
 
@@ -717,10 +717,10 @@ void NoteWindowTest::revealReplacesRunningAnimation()
 
 void NoteWindowTest::closeButtonDimsWhileInactive()
 {
-    VeltropNoteWindow w;
+    NoteWindow w;
     w.setApplicationActiveQuery([this] { return appActive; });
     w.show();
-    w.setTrafficLightsVisible(true);
+    w.setWindowButtonsVisible(true);
     w.revealAnimation()->pause();
     w.revealAnimation()->setCurrentTime(220);
     QCOMPARE(w.button(Kind::Close)->presentedOpacity(), 1.0);
@@ -752,18 +752,18 @@ void NoteWindowTest::closeButtonDimsWhileInactive()
 
 void NoteWindowTest::closeAndZoomAct()
 {
-    VeltropNoteWindow w;
+    NoteWindow w;
     w.show();
-    QSignalSpy closing(&w, &VeltropNoteWindow::willClose);
-    QSignalSpy zoom(&w, &VeltropNoteWindow::zoomRequested);
+    QSignalSpy closing(&w, &NoteWindow::willClose);
+    QSignalSpy zoom(&w, &NoteWindow::zoomRequested);
     const QPoint start = w.pos();
-    TrafficLightButton *minimize = w.button(Kind::Minimize);
-    QSignalSpy minimizeClicked(minimize, &TrafficLightButton::clicked);
+    WindowButton *minimize = w.button(Kind::Minimize);
+    QSignalSpy minimizeClicked(minimize, &WindowButton::clicked);
     QTest::mouseClick(minimize, Qt::LeftButton, {}, minimize->rect().center());
     QCOMPARE(minimizeClicked.count(), 0);
     QCOMPARE(zoom.count(), 0);
     // Zoom asks; the window's controller fits it (zoomFitsTheText).
-    TrafficLightButton *zoomButton = w.button(Kind::Zoom);
+    WindowButton *zoomButton = w.button(Kind::Zoom);
     QTest::mouseClick(zoomButton, Qt::LeftButton, {}, zoomButton->rect().center());
     QCOMPARE(zoom.count(), 1);
     QVERIFY(w.isVisible());
@@ -772,7 +772,7 @@ void NoteWindowTest::closeAndZoomAct()
     QCOMPARE(w.pos(), start);
     QCOMPARE(closing.count(), 0);
 
-    TrafficLightButton *close = w.button(Kind::Close);
+    WindowButton *close = w.button(Kind::Close);
     QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
     QCOMPARE(closing.count(), 1);
     QVERIFY(!w.isVisible());
@@ -781,7 +781,7 @@ void NoteWindowTest::closeAndZoomAct()
 void NoteWindowTest::activationObservers()
 {
     NoteWindowController *c = f->openNew();
-    VeltropNoteWindow *w = c->window();
+    NoteWindow *w = c->window();
     w->setApplicationActiveQuery([this] { return appActive; });
     FakeEditorPage *page = f->pages.last();
     QVERIFY(page);
@@ -819,7 +819,7 @@ void NoteWindowTest::activationObservers()
 void NoteWindowTest::formatPanelMadeWhenFirstNeeded()
 {
     NoteWindowController *c = f->openNew();
-    VeltropNoteWindow *w = c->window();
+    NoteWindow *w = c->window();
     QVERIFY(w->findChildren<FormatPanel *>().isEmpty());
     c->bridge()->setState(selection(QRectF(100, 40, 60, 18), false));
     QCoreApplication::processEvents();
@@ -842,7 +842,7 @@ void NoteWindowTest::formatPanelMadeWhenFirstNeeded()
 void NoteWindowTest::formatPanelPlacedOnStateAndShownOnce()
 {
     NoteWindowController *c = f->openNew();
-    VeltropNoteWindow *w = c->window();
+    NoteWindow *w = c->window();
     FormatPanel *panel = c->formatPanel();
     QVERIFY(panel);
     QCOMPARE(panel->size(), QSize(160, 40));
@@ -885,7 +885,7 @@ void NoteWindowTest::formatPanelHiddenWhenNotVisible()
 void NoteWindowTest::formatPanelFollowsWindow()
 {
     NoteWindowController *c = f->openNew();
-    VeltropNoteWindow *w = c->window();
+    NoteWindow *w = c->window();
     FormatPanel *panel = c->formatPanel();
     c->bridge()->setState(selection(QRectF(100, 40, 60, 18)));
     QTRY_VERIFY(panel->isVisible());
@@ -926,7 +926,7 @@ void NoteWindowTest::cornerMask()
 {
     QFETCH(QSize, size);
     QFETCH(double, radius);
-    const QRegion mask = VeltropNoteWindow::cornerMask(size, radius);
+    const QRegion mask = NoteWindow::cornerMask(size, radius);
     const double r = std::min({radius, size.width() / 2.0, size.height() / 2.0});
     const auto inside = [&](int x, int y) {
         const double px = x + 0.5;
@@ -959,14 +959,14 @@ void NoteWindowTest::opaqueWhereNothingShowsThrough_data()
 void NoteWindowTest::opaqueWhereNothingShowsThrough()
 {
     QFETCH(bool, translucent);
-    VeltropNoteWindow::setTranslucentByDefault(translucent);
-    VeltropNoteWindow w;
-    VeltropNoteWindow::setTranslucentByDefault(std::nullopt);
+    NoteWindow::setTranslucentByDefault(translucent);
+    NoteWindow w;
+    NoteWindow::setTranslucentByDefault(std::nullopt);
     QCOMPARE(w.isTranslucent(), translucent);
     QCOMPARE(w.testAttribute(Qt::WA_TranslucentBackground), translucent);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const auto expected = [&] { return translucent ? QRegion() : VeltropNoteWindow::cornerMask(w.size()); };
+    const auto expected = [&] { return translucent ? QRegion() : NoteWindow::cornerMask(w.size()); };
     QCOMPARE(w.mask(), expected());
     w.resize(w.width(), w.height() + 77);
     QCOMPARE(w.mask(), expected());
@@ -1014,7 +1014,7 @@ void NoteWindowTest::closeCleansUp()
     const QUuid id = c->noteID();
     QPointer<NoteWindowController> controller(c);
     QPointer<FormatPanel> panel(c->formatPanel());
-    QPointer<VeltropNoteWindow> window(c->window());
+    QPointer<NoteWindow> window(c->window());
     QPointer<FakeEditorPage> page(f->pages.last());
     c->bridge()->setState(selection(QRectF(100, 40, 60, 18)));
     QTRY_VERIFY(panel && panel->isVisible());

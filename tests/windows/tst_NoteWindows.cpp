@@ -2,7 +2,7 @@
 #include "WindowsTestUtil.h"
 
 #include "allnotes/AllNotesWindowController.h"
-#include "windows/VeltropNoteWindow.h"
+#include "windows/NoteWindow.h"
 #include "windows/WelcomeNote.h"
 
 #include "models/NotesFile.h"
@@ -444,7 +444,7 @@ void NoteWindowsTest::panelWithoutSourceIsCentred()
 void NoteWindowsTest::closeAllKeepsNotes()
 {
     NoteWindowController *a = f->openNew();
-    QPointer<VeltropNoteWindow> window(a->window());
+    QPointer<NoteWindow> window(a->window());
     f->openNew();
     f->manager.openAllNotes(a->noteID());
     f->manager.closeAll();

@@ -3,7 +3,7 @@
 
 #include "models/DeletedNotes.h"
 #include "platform/NewNotePlace.h"
-#include "windows/VeltropNoteWindow.h"
+#include "windows/NoteWindow.h"
 #include "windows/WindowStacking.h"
 #include "windows/WindowStates.h"
 
@@ -34,7 +34,7 @@ struct Session
     WindowStateStore states;
     NoteWindows manager;
 
-    VeltropNoteWindow *window(const QUuid &id) const
+    NoteWindow *window(const QUuid &id) const
     {
         NoteWindowController *c = manager.controller(id);
         return c ? c->window() : nullptr;
@@ -261,7 +261,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show)
-            if (auto *w = qobject_cast<VeltropNoteWindow *>(watched))
+            if (auto *w = qobject_cast<NoteWindow *>(watched))
                 shown.append(w);
         return false;
     }

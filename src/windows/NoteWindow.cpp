@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows/VeltropNoteWindow.h"
+#include "windows/NoteWindow.h"
 
 #include "platform/Easing.h"
 #include "platform/Icons.h"
@@ -20,14 +20,14 @@
 
 namespace {
 
-QString glyphName(TrafficLightButton::Kind kind)
+QString glyphName(WindowButton::Kind kind)
 {
     switch (kind) {
-    case TrafficLightButton::Kind::Close:
+    case WindowButton::Kind::Close:
         return QStringLiteral("xmark");
-    case TrafficLightButton::Kind::Minimize:
+    case WindowButton::Kind::Minimize:
         return QStringLiteral("minus");
-    case TrafficLightButton::Kind::Zoom:
+    case WindowButton::Kind::Zoom:
         return QStringLiteral("arrow.up.left.and.arrow.down.right");
     }
     return {};
@@ -37,7 +37,7 @@ QString glyphName(TrafficLightButton::Kind kind)
 class ResizeGrip : public QWidget
 {
 public:
-    ResizeGrip(Qt::Edges edges, VeltropNoteWindow *window)
+    ResizeGrip(Qt::Edges edges, NoteWindow *window)
         : QWidget(window)
         , m_edges(edges)
         , m_window(window)
@@ -66,7 +66,7 @@ protected:
 
 private:
     Qt::Edges m_edges;
-    VeltropNoteWindow *m_window;
+    NoteWindow *m_window;
 };
 
 // An opaque window's corner mask cuts away the corner's outer part: the
@@ -84,7 +84,7 @@ const std::array<Qt::Edges, 8> kGripEdges{
 
 // ---------------------------------------------------------------------------
 
-TrafficLightButton::TrafficLightButton(Kind kind, QWidget *parent)
+WindowButton::WindowButton(Kind kind, QWidget *parent)
     : QWidget(parent)
     , m_kind(kind)
 {
@@ -92,7 +92,7 @@ TrafficLightButton::TrafficLightButton(Kind kind, QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void TrafficLightButton::setPresented(double opacity, double blur)
+void WindowButton::setPresented(double opacity, double blur)
 {
     if (opacity == m_opacity && blur == m_blur)
         return;
@@ -101,13 +101,13 @@ void TrafficLightButton::setPresented(double opacity, double blur)
     update();
 }
 
-void TrafficLightButton::setModel(double opacity, double blur)
+void WindowButton::setModel(double opacity, double blur)
 {
     m_modelOpacity = opacity;
     m_modelBlur = blur;
 }
 
-void TrafficLightButton::paintEvent(QPaintEvent *)
+void WindowButton::paintEvent(QPaintEvent *)
 {
     if (m_opacity <= 0.001)
         return;
@@ -148,7 +148,7 @@ void TrafficLightButton::paintEvent(QPaintEvent *)
     }
 }
 
-void TrafficLightButton::mousePressEvent(QMouseEvent *event)
+void WindowButton::mousePressEvent(QMouseEvent *event)
 {
     // Taken in every case, so a press here never drags the window.
     if (event->button() == Qt::LeftButton)
@@ -156,7 +156,7 @@ void TrafficLightButton::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
-void TrafficLightButton::mouseReleaseEvent(QMouseEvent *event)
+void WindowButton::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool wasPressed = m_pressed;
     m_pressed = false;
@@ -165,19 +165,19 @@ void TrafficLightButton::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
 }
 
-void TrafficLightButton::enterEvent(QEnterEvent *)
+void WindowButton::enterEvent(QEnterEvent *)
 {
     emit hoveredChanged(true);
 }
 
-void TrafficLightButton::leaveEvent(QEvent *)
+void WindowButton::leaveEvent(QEvent *)
 {
     emit hoveredChanged(false);
 }
 
 // ---------------------------------------------------------------------------
 
-VeltropNoteWindow::VeltropNoteWindow(QWidget *parent)
+NoteWindow::NoteWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
     , m_translucent(translucentByDefault())
 {
@@ -193,22 +193,21 @@ VeltropNoteWindow::VeltropNoteWindow(QWidget *parent)
     setMinimumSize(int(placement::kNoteWidth), int(placement::kNoteHeight));
     resize(int(placement::kNoteWidth), int(placement::kNoteHeight));
 
-    const std::array kinds{TrafficLightButton::Kind::Close, TrafficLightButton::Kind::Minimize,
-                           TrafficLightButton::Kind::Zoom};
+    const std::array kinds{WindowButton::Kind::Close, WindowButton::Kind::Minimize, WindowButton::Kind::Zoom};
     for (size_t i = 0; i < kinds.size(); ++i) {
-        auto *b = new TrafficLightButton(kinds[i], this);
+        auto *b = new WindowButton(kinds[i], this);
         // Close and zoom (fit the window to its text) act; the middle one is
         // there for the look only and shows no glyph to promise otherwise.
-        b->setClickable(kinds[i] != TrafficLightButton::Kind::Minimize);
-        if (kinds[i] == TrafficLightButton::Kind::Close)
+        b->setClickable(kinds[i] != WindowButton::Kind::Minimize);
+        if (kinds[i] == WindowButton::Kind::Close)
             b->setToolTip(tr("Close"));
-        else if (kinds[i] == TrafficLightButton::Kind::Zoom)
+        else if (kinds[i] == WindowButton::Kind::Zoom)
             b->setToolTip(tr("Fit to Text"));
-        connect(b, &TrafficLightButton::hoveredChanged, this, &VeltropNoteWindow::setGlyphsShown);
+        connect(b, &WindowButton::hoveredChanged, this, &NoteWindow::setGlyphsShown);
         m_buttons[i] = b;
     }
-    connect(m_buttons[0], &TrafficLightButton::clicked, this, &QWidget::close);
-    connect(m_buttons[2], &TrafficLightButton::clicked, this, &VeltropNoteWindow::zoomRequested);
+    connect(m_buttons[0], &WindowButton::clicked, this, &QWidget::close);
+    connect(m_buttons[2], &WindowButton::clicked, this, &NoteWindow::zoomRequested);
 
     for (size_t i = 0; i < kGripEdges.size(); ++i)
         m_grips[i] = new ResizeGrip(kGripEdges[i], this);
@@ -216,7 +215,7 @@ VeltropNoteWindow::VeltropNoteWindow(QWidget *parent)
     layoutChrome();
 }
 
-VeltropNoteWindow::~VeltropNoteWindow() = default;
+NoteWindow::~NoteWindow() = default;
 
 namespace {
 
@@ -228,7 +227,7 @@ std::optional<bool> &translucentOverride()
 
 } // namespace
 
-bool VeltropNoteWindow::translucentByDefault()
+bool NoteWindow::translucentByDefault()
 {
     if (translucentOverride())
         return *translucentOverride();
@@ -236,12 +235,12 @@ bool VeltropNoteWindow::translucentByDefault()
     return shown;
 }
 
-void VeltropNoteWindow::setTranslucentByDefault(std::optional<bool> translucent)
+void NoteWindow::setTranslucentByDefault(std::optional<bool> translucent)
 {
     translucentOverride() = translucent;
 }
 
-QRegion VeltropNoteWindow::cornerMask(QSize size, double radius)
+QRegion NoteWindow::cornerMask(QSize size, double radius)
 {
     const int w = size.width();
     const int h = size.height();
@@ -263,7 +262,7 @@ QRegion VeltropNoteWindow::cornerMask(QSize size, double radius)
     return mask;
 }
 
-void VeltropNoteWindow::setContent(QWidget *content)
+void NoteWindow::setContent(QWidget *content)
 {
     m_content = content;
     if (content) {
@@ -273,41 +272,41 @@ void VeltropNoteWindow::setContent(QWidget *content)
     layoutChrome();
 }
 
-TrafficLightButton *VeltropNoteWindow::button(TrafficLightButton::Kind kind) const
+WindowButton *NoteWindow::button(WindowButton::Kind kind) const
 {
     return m_buttons[size_t(kind)];
 }
 
-geo::Rect VeltropNoteWindow::frame() const
+geo::Rect NoteWindow::frame() const
 {
     return screens::frameOf(this);
 }
 
-void VeltropNoteWindow::setFrame(const geo::Rect &frame)
+void NoteWindow::setFrame(const geo::Rect &frame)
 {
     screens::setFrame(this, placement::constrainToMinimum(frame));
 }
 
-double VeltropNoteWindow::targetOpacity(TrafficLightButton::Kind kind, bool applicationActive)
+double NoteWindow::targetOpacity(WindowButton::Kind kind, bool applicationActive)
 {
-    if (kind == TrafficLightButton::Kind::Close)
+    if (kind == WindowButton::Kind::Close)
         return applicationActive ? 1.0 : 0.5;
     return 0.5;
 }
 
-void VeltropNoteWindow::setApplicationActiveQuery(std::function<bool()> query)
+void NoteWindow::setApplicationActiveQuery(std::function<bool()> query)
 {
     m_isActive = std::move(query);
 }
 
-bool VeltropNoteWindow::isApplicationActive() const
+bool NoteWindow::isApplicationActive() const
 {
     if (m_isActive)
         return m_isActive();
     return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
-void VeltropNoteWindow::stopAnimations()
+void NoteWindow::stopAnimations()
 {
     for (QVariantAnimation **anim : {&m_reveal, &m_activeState}) {
         if (*anim) {
@@ -319,7 +318,7 @@ void VeltropNoteWindow::stopAnimations()
     }
 }
 
-void VeltropNoteWindow::setTrafficLightsVisible(bool visible)
+void NoteWindow::setWindowButtonsVisible(bool visible)
 {
     // A new reveal or hide replaces whatever is running, so rapid hover
     // changes never stack animations.
@@ -340,14 +339,14 @@ void VeltropNoteWindow::setTrafficLightsVisible(bool visible)
     m_reveal->setEasingCurve(easeOutCurve());
     m_reveal->setStartValue(0.0);
     m_reveal->setEndValue(1.0);
-    connect(m_reveal, &QVariantAnimation::valueChanged, this, &VeltropNoteWindow::applyPresentation);
+    connect(m_reveal, &QVariantAnimation::valueChanged, this, &NoteWindow::applyPresentation);
     m_reveal->start();
     applyPresentation();
 }
 
-void VeltropNoteWindow::updateCloseButtonForActiveState()
+void NoteWindow::updateCloseButtonForActiveState()
 {
-    TrafficLightButton *close = button(TrafficLightButton::Kind::Close);
+    WindowButton *close = button(WindowButton::Kind::Close);
     const bool active = isApplicationActive();
     const double target = active ? 1.0 : 0.5;
     if (std::abs(close->modelOpacity() - target) <= 0.01)
@@ -364,16 +363,16 @@ void VeltropNoteWindow::updateCloseButtonForActiveState()
     m_activeState->setEasingCurve(easeInOutCurve());
     m_activeState->setStartValue(active ? 0.5 : 1.0);
     m_activeState->setEndValue(active ? 1.0 : 0.5);
-    connect(m_activeState, &QVariantAnimation::valueChanged, this, &VeltropNoteWindow::applyPresentation);
+    connect(m_activeState, &QVariantAnimation::valueChanged, this, &NoteWindow::applyPresentation);
     m_activeState->start();
     applyPresentation();
 }
 
-void VeltropNoteWindow::applyPresentation()
+void NoteWindow::applyPresentation()
 {
     const double t = m_reveal ? m_reveal->currentValue().toDouble() : 1.0;
     for (size_t i = 0; i < m_buttons.size(); ++i) {
-        TrafficLightButton *b = m_buttons[i];
+        WindowButton *b = m_buttons[i];
         double opacity = b->modelOpacity();
         double blur = b->modelBlur();
         if (m_reveal) {
@@ -383,21 +382,21 @@ void VeltropNoteWindow::applyPresentation()
         }
         // The dimming animation, added after the reveal, wins over it for
         // the close button's opacity, also once finished (it holds its end).
-        if (b->kind() == TrafficLightButton::Kind::Close && m_activeState)
+        if (b->kind() == WindowButton::Kind::Close && m_activeState)
             opacity = m_activeState->currentValue().toDouble();
         b->setPresented(opacity, blur);
     }
 }
 
-void VeltropNoteWindow::setGlyphsShown(bool shown)
+void NoteWindow::setGlyphsShown(bool shown)
 {
-    for (TrafficLightButton *b : m_buttons) {
+    for (WindowButton *b : m_buttons) {
         b->m_showGlyph = shown;
         b->update();
     }
 }
 
-void VeltropNoteWindow::layoutChrome()
+void NoteWindow::layoutChrome()
 {
     const int w = width();
     const int h = height();
@@ -405,10 +404,10 @@ void VeltropNoteWindow::layoutChrome()
         m_content->setGeometry(0, 0, w, h);
 
     // 16 from the left and the top, 8 between neighbours, whatever the size.
-    const int d = TrafficLightButton::kDiameter;
+    const int d = WindowButton::kDiameter;
     for (size_t i = 0; i < m_buttons.size(); ++i) {
-        const int x = kTrafficLightLeft + int(i) * (d + kTrafficLightSpacing) - TrafficLightButton::kPad;
-        m_buttons[i]->move(x, kTrafficLightTopMargin - TrafficLightButton::kPad);
+        const int x = kWindowButtonLeft + int(i) * (d + kWindowButtonSpacing) - WindowButton::kPad;
+        m_buttons[i]->move(x, kWindowButtonTopMargin - WindowButton::kPad);
         m_buttons[i]->raise();
     }
 
@@ -426,7 +425,7 @@ void VeltropNoteWindow::layoutChrome()
     }
 }
 
-Qt::Edges VeltropNoteWindow::edgesAt(QPoint pos) const
+Qt::Edges NoteWindow::edgesAt(QPoint pos) const
 {
     Qt::Edges edges;
     if (pos.x() < kResizeBand)
@@ -440,7 +439,7 @@ Qt::Edges VeltropNoteWindow::edgesAt(QPoint pos) const
     return edges;
 }
 
-void VeltropNoteWindow::beginDrag(Qt::Edges edges, QPointF globalPos)
+void NoteWindow::beginDrag(Qt::Edges edges, QPointF globalPos)
 {
     // The window manager's own move and resize, when it offers them.
     if (QWindow *handle = windowHandle()) {
@@ -454,7 +453,7 @@ void VeltropNoteWindow::beginDrag(Qt::Edges edges, QPointF globalPos)
     m_dragStartGeometry = geometry();
 }
 
-void VeltropNoteWindow::dragTo(QPointF globalPos)
+void NoteWindow::dragTo(QPointF globalPos)
 {
     if (!m_dragging)
         return;
@@ -478,18 +477,18 @@ void VeltropNoteWindow::dragTo(QPointF globalPos)
     setGeometry(g);
 }
 
-void VeltropNoteWindow::endDrag()
+void NoteWindow::endDrag()
 {
     m_dragging = false;
 }
 
-void VeltropNoteWindow::closeEvent(QCloseEvent *event)
+void NoteWindow::closeEvent(QCloseEvent *event)
 {
     emit willClose();
     event->accept();
 }
 
-void VeltropNoteWindow::paintEvent(QPaintEvent *)
+void NoteWindow::paintEvent(QPaintEvent *)
 {
     if (m_translucent)
         return;
@@ -503,7 +502,7 @@ void VeltropNoteWindow::paintEvent(QPaintEvent *)
         p.fillRect(corner, background);
 }
 
-void VeltropNoteWindow::resizeEvent(QResizeEvent *event)
+void NoteWindow::resizeEvent(QResizeEvent *event)
 {
     if (!m_translucent && event->size() != event->oldSize())
         setMask(cornerMask(event->size()));
@@ -514,12 +513,12 @@ void VeltropNoteWindow::resizeEvent(QResizeEvent *event)
         emit resized();
 }
 
-void VeltropNoteWindow::moveEvent(QMoveEvent *)
+void NoteWindow::moveEvent(QMoveEvent *)
 {
     emit moved();
 }
 
-void VeltropNoteWindow::mousePressEvent(QMouseEvent *event)
+void NoteWindow::mousePressEvent(QMouseEvent *event)
 {
     // Presses reach the window only from the note's background (the editor
     // and the controls take their own), so the whole card drags the note.
@@ -528,12 +527,12 @@ void VeltropNoteWindow::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
-void VeltropNoteWindow::mouseMoveEvent(QMouseEvent *event)
+void NoteWindow::mouseMoveEvent(QMouseEvent *event)
 {
     dragTo(event->globalPosition());
 }
 
-void VeltropNoteWindow::mouseReleaseEvent(QMouseEvent *)
+void NoteWindow::mouseReleaseEvent(QMouseEvent *)
 {
     endDrag();
 }

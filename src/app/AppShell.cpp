@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/AppDelegate.h"
+#include "app/AppShell.h"
 
 #include "app/Autostart.h"
 #include "app/FinalEdits.h"
@@ -35,17 +35,17 @@ namespace {
 constexpr int kStartBatch = 8;
 } // namespace
 
-AppDelegate::AppDelegate(QObject *parent)
+AppShell::AppShell(QObject *parent)
     : QObject(parent)
 {
 }
 
-AppDelegate::~AppDelegate()
+AppShell::~AppShell()
 {
     delete m_menu;
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+void AppShell::start()
 {
     setupStatusItem();
     watchSaving(NoteStore::shared());
@@ -64,7 +64,7 @@ void AppDelegate::applicationDidFinishLaunching()
     announceRescueFiles(folders, rescuenotice::defaultRecordPath());
 }
 
-QWidget *AppDelegate::announceRescueFiles(const QStringList &folders, const QString &recordPath)
+QWidget *AppShell::announceRescueFiles(const QStringList &folders, const QString &recordPath)
 {
     const QStringList files = rescuenotice::unannounced(rescuenotice::findRescueFiles(folders), recordPath);
     if (files.isEmpty())
@@ -106,7 +106,7 @@ QWidget *AppDelegate::announceRescueFiles(const QStringList &folders, const QStr
     return box;
 }
 
-QString AppDelegate::noTrayMessage()
+QString AppShell::noTrayMessage()
 {
     return QStringLiteral("Veltrop: no system tray is available, so its menu can't be shown. "
                           "Start Veltrop again to open your newest note, "
@@ -114,7 +114,7 @@ QString AppDelegate::noTrayMessage()
                           "or the actions of Veltrop in the desktop's application menu.");
 }
 
-void AppDelegate::warnWhenNoTray(bool nothingOpened)
+void AppShell::warnWhenNoTray(bool nothingOpened)
 {
     // A tray may come up a little after us at login: look again after a while.
     QTimer::singleShot(std::chrono::seconds(4), this, [this, nothingOpened] {
@@ -128,7 +128,7 @@ void AppDelegate::warnWhenNoTray(bool nothingOpened)
     });
 }
 
-void AppDelegate::setupStatusItem()
+void AppShell::setupStatusItem()
 {
     m_menu = new QMenu;
     auto add = [this](const QString &title, const QKeySequence &key, auto slot) {
@@ -143,36 +143,36 @@ void AppDelegate::setupStatusItem()
     };
     // Only keys that do what the item does are shown: Ctrl+A selects text and
     // Ctrl+Q closes a note, so "All Notes" and "Quit Veltrop" show none.
-    add(tr("New Note"), QKeySequence(Qt::CTRL | Qt::Key_N), &AppDelegate::newNote);
-    add(tr("All Notes"), QKeySequence(), &AppDelegate::showAllNotes);
+    add(tr("New Note"), QKeySequence(Qt::CTRL | Qt::Key_N), &AppShell::newNote);
+    add(tr("All Notes"), QKeySequence(), &AppShell::showAllNotes);
     m_menu->addSeparator();
     m_startAtLogin = m_menu->addAction(tr("Start at Login"));
     m_startAtLogin->setCheckable(true);
     m_startAtLogin->setChecked(autostart::isEnabled());
-    connect(m_startAtLogin, &QAction::triggered, this, &AppDelegate::setStartAtLogin);
+    connect(m_startAtLogin, &QAction::triggered, this, &AppShell::setStartAtLogin);
     // The entry may be removed behind our back: the mark shows the file as it is.
     connect(m_menu, &QMenu::aboutToShow, this, [this] { m_startAtLogin->setChecked(autostart::isEnabled()); });
-    add(tr("Send Feedback\u2026"), QKeySequence(), &AppDelegate::sendFeedback);
+    add(tr("Send Feedback\u2026"), QKeySequence(), &AppShell::sendFeedback);
     // Notes left on a monitor that went, minimised or hidden: all back in sight.
     add(tr("Bring All Notes on Screen"), QKeySequence(), [] { NoteWindows::shared().bringAllOnScreen(); });
     m_menu->addSeparator();
     QAction *quit = m_menu->addAction(tr("Quit Veltrop"));
     quit->setMenuRole(QAction::QuitRole);
-    connect(quit, &QAction::triggered, this, &AppDelegate::quit, Qt::QueuedConnection);
+    connect(quit, &QAction::triggered, this, &AppShell::quit, Qt::QueuedConnection);
 
-    m_statusItem = new QSystemTrayIcon(this);
-    m_statusItem->setIcon(Icons::menuBarIcon());
-    m_statusItem->setToolTip(statusToolTip(QString()));
-    m_statusItem->setContextMenu(m_menu);
+    m_trayIcon = new QSystemTrayIcon(this);
+    m_trayIcon->setIcon(Icons::menuBarIcon());
+    m_trayIcon->setToolTip(statusToolTip(QString()));
+    m_trayIcon->setContextMenu(m_menu);
     // A left click opens the menu too, as on a menu bar item.
-    connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             m_menu->popup(QCursor::pos());
     });
-    m_statusItem->show();
+    m_trayIcon->show();
 }
 
-void AppDelegate::setupKeyboardShortcuts()
+void AppShell::setupKeyboardShortcuts()
 {
     auto *filter = new ShortcutFilter([this](ShortcutAction action) { handleShortcut(action); }, this);
     // Filters installed later run first: the shortcuts are taken before the
@@ -181,7 +181,7 @@ void AppDelegate::setupKeyboardShortcuts()
     qApp->installEventFilter(filter);
 }
 
-void AppDelegate::handleShortcut(ShortcutAction action)
+void AppShell::handleShortcut(ShortcutAction action)
 {
     NoteWindows &manager = NoteWindows::shared();
     HoverPoll::shared().pollNow();
@@ -207,13 +207,13 @@ void AppDelegate::handleShortcut(ShortcutAction action)
     }
 }
 
-void AppDelegate::newNote()
+void AppShell::newNote()
 {
     const Note note = NoteStore::shared().createNote();
     NoteWindows::shared().openNewNote(note);
 }
 
-QString AppDelegate::autostartCommand(const QString &program, const QString &path)
+QString AppShell::autostartCommand(const QString &program, const QString &path)
 {
     const QString installed = QStandardPaths::findExecutable(QStringLiteral("veltrop"), path.split(QLatin1Char(':')));
     if (!installed.isEmpty() && QFileInfo(installed).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
@@ -221,7 +221,7 @@ QString AppDelegate::autostartCommand(const QString &program, const QString &pat
     return program;
 }
 
-void AppDelegate::setStartAtLogin(bool enabled)
+void AppShell::setStartAtLogin(bool enabled)
 {
     const QString command = autostartCommand(QCoreApplication::applicationFilePath(), qEnvironmentVariable("PATH"));
     const bool done = enabled && !QDir::isAbsolutePath(command)
@@ -234,7 +234,7 @@ void AppDelegate::setStartAtLogin(bool enabled)
         m_startAtLogin->setChecked(autostart::isEnabled());
 }
 
-void AppDelegate::showAllNotes()
+void AppShell::showAllNotes()
 {
     // The all-notes panel, in the middle of the screen with its search
     // field ready; already shown, it comes forward. Notes minimised, hidden
@@ -249,7 +249,7 @@ void AppDelegate::showAllNotes()
     manager.openAllNotesWithSearch(QUuid());
 }
 
-void AppDelegate::openAllNotesSearch()
+void AppShell::openAllNotesSearch()
 {
     NoteWindows &manager = NoteWindows::shared();
     NoteStore &store = NoteStore::shared();
@@ -263,7 +263,7 @@ void AppDelegate::openAllNotesSearch()
     manager.openAllNotesWithSearch(source);
 }
 
-void AppDelegate::handleReopen()
+void AppShell::handleReopen()
 {
     NoteWindows &manager = NoteWindows::shared();
     // Launched again: notes minimised or hidden by "show desktop" come back.
@@ -272,7 +272,7 @@ void AppDelegate::handleReopen()
         manager.reopenMostRecentNote();
 }
 
-void AppDelegate::handleRequest(const QString &request)
+void AppShell::handleRequest(const QString &request)
 {
     NoteWindows &manager = NoteWindows::shared();
     if (manager.isOpeningExistingNotes() && request != QLatin1String("quit")) {
@@ -291,30 +291,30 @@ void AppDelegate::handleRequest(const QString &request)
         showAllNotes();
     else if (request == QLatin1String("quit"))
         // After this request's answer has gone out.
-        QMetaObject::invokeMethod(this, &AppDelegate::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &AppShell::quit, Qt::QueuedConnection);
     else
         handleReopen();
 }
 
-void AppDelegate::watchSaving(NoteStore &store)
+void AppShell::watchSaving(NoteStore &store)
 {
-    if (m_statusItem)
-        m_statusItem->setToolTip(statusToolTip(store.saveFailure()));
+    if (m_trayIcon)
+        m_trayIcon->setToolTip(statusToolTip(store.saveFailure()));
     connect(&store, &NoteStore::saveFailureChanged, this, [this](const QString &reason) {
-        if (m_statusItem)
-            m_statusItem->setToolTip(statusToolTip(reason));
+        if (m_trayIcon)
+            m_trayIcon->setToolTip(statusToolTip(reason));
     });
-    connect(&store, &NoteStore::announced, this, &AppDelegate::announce);
+    connect(&store, &NoteStore::announced, this, &AppShell::announce);
 }
 
-QString AppDelegate::statusToolTip(const QString &saveFailure)
+QString AppShell::statusToolTip(const QString &saveFailure)
 {
     if (saveFailure.isEmpty())
         return QStringLiteral("Veltrop");
     return tr("Veltrop \u2014 notes not saved\n%1").arg(saveFailure);
 }
 
-void AppDelegate::announce(const QString &message)
+void AppShell::announce(const QString &message)
 {
     // Not modal: the notes stay usable; on top, as the notes are.
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Veltrop"), message, QMessageBox::Ok);
@@ -323,7 +323,7 @@ void AppDelegate::announce(const QString &message)
     box->show();
 }
 
-void AppDelegate::quit()
+void AppShell::quit()
 {
     NoteStore &store = NoteStore::shared();
     finaledits::collect(NoteWindows::shared().liveEditors()->pool(), store);
@@ -355,13 +355,13 @@ void AppDelegate::quit()
     QCoreApplication::quit();
 }
 
-QString AppDelegate::feedbackAddress()
+QString AppShell::feedbackAddress()
 {
     const QString fromEnv = qEnvironmentVariable("VELTROP_FEEDBACK_ADDRESS").trimmed();
     return fromEnv.isEmpty() ? QStringLiteral(VELTROP_FEEDBACK_ADDRESS) : fromEnv;
 }
 
-QUrl AppDelegate::feedbackUrl(const QString &address)
+QUrl AppShell::feedbackUrl(const QString &address)
 {
     const QByteArray subject = QUrl::toPercentEncoding(QStringLiteral("Veltrop Feedback"));
     // The address goes in as a path, encoded by QUrl, so a setting can't add
@@ -373,7 +373,7 @@ QUrl AppDelegate::feedbackUrl(const QString &address)
     return url;
 }
 
-void AppDelegate::sendFeedback()
+void AppShell::sendFeedback()
 {
     const QString address = feedbackAddress();
     const QUrl url = feedbackUrl(address);
@@ -382,7 +382,7 @@ void AppDelegate::sendFeedback()
     announce(noMailMessage(address));
 }
 
-QString AppDelegate::noMailMessage(const QString &address)
+QString AppShell::noMailMessage(const QString &address)
 {
     return tr("No mail program is set up to send the feedback. Please write to:\n\n%1").arg(address);
 }

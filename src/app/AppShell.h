@@ -17,14 +17,14 @@ class QSystemTrayIcon;
 
 // The application's shell: the tray icon with its menu, the shortcuts, and
 // the answers to "new note", "all notes", "feedback" and "opened again".
-class AppDelegate : public QObject
+class AppShell : public QObject
 {
     Q_OBJECT
 public:
-    explicit AppDelegate(QObject *parent = nullptr);
-    ~AppDelegate() override;
+    explicit AppShell(QObject *parent = nullptr);
+    ~AppShell() override;
 
-    void applicationDidFinishLaunching();
+    void start();
 
     void newNote();
     void showAllNotes();
@@ -48,8 +48,8 @@ public:
     void watchSaving(NoteStore &store);
 
     QMenu *menu() const { return m_menu; }
-    QSystemTrayIcon *statusItem() const { return m_statusItem; }
-    // Builds the tray icon and its menu (done by applicationDidFinishLaunching).
+    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
+    // Builds the tray icon and its menu (done by start).
     void setupStatusItem();
 
     // The feedback link: mailto:, the address, ?subject= and the encoded subject.
@@ -74,7 +74,7 @@ private:
     void setupKeyboardShortcuts();
     void warnWhenNoTray(bool nothingOpened);
 
-    QSystemTrayIcon *m_statusItem = nullptr;
+    QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_startAtLogin = nullptr;
 };

@@ -15,11 +15,11 @@
 #include <optional>
 
 class QVariantAnimation;
-class VeltropNoteWindow;
+class NoteWindow;
 
 // One of the note window's three round buttons: a translucent white disc with
 // a small dark glyph, painted at the opacity and blur its window gives it.
-class TrafficLightButton : public QWidget
+class WindowButton : public QWidget
 {
     Q_OBJECT
 public:
@@ -29,7 +29,7 @@ public:
     // Room around the disc for the blur to spread into.
     static constexpr int kPad = 4;
 
-    TrafficLightButton(Kind kind, QWidget *parent);
+    WindowButton(Kind kind, QWidget *parent);
 
     Kind kind() const { return m_kind; }
     // Minimise is shown but never acts; it still takes its clicks so a
@@ -58,7 +58,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    friend class VeltropNoteWindow;
+    friend class NoteWindow;
     Kind m_kind;
     bool m_clickable = true;
     bool m_pressed = false;
@@ -79,20 +79,20 @@ private:
 // note, then revealed with a fade and an unblur), never gets smaller than the
 // note minimum, and is moved and resized with the platform's own interactive
 // move and resize from its background and edges.
-class VeltropNoteWindow : public QWidget
+class NoteWindow : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kTrafficLightLeft = 16;
-    static constexpr int kTrafficLightTopMargin = 16;
-    static constexpr int kTrafficLightSpacing = 8;
+    static constexpr int kWindowButtonLeft = 16;
+    static constexpr int kWindowButtonTopMargin = 16;
+    static constexpr int kWindowButtonSpacing = 8;
     static constexpr int kResizeBand = 6;
     static constexpr int kShowDurationMs = 220;
     static constexpr int kHideDurationMs = 150;
     static constexpr int kActiveStateDurationMs = 200;
 
-    explicit VeltropNoteWindow(QWidget *parent = nullptr);
-    ~VeltropNoteWindow() override;
+    explicit NoteWindow(QWidget *parent = nullptr);
+    ~NoteWindow() override;
 
     // Whether windows made from now on are translucent: where the window
     // system shows it (asked once), unless set (tests; nullopt: ask again).
@@ -107,7 +107,7 @@ public:
     void setContent(QWidget *content);
     QWidget *content() const { return m_content; }
 
-    TrafficLightButton *button(TrafficLightButton::Kind kind) const;
+    WindowButton *button(WindowButton::Kind kind) const;
 
     // Frame in screen points (bottom-left origin); setting it keeps the
     // minimum size with the top edge held.
@@ -115,10 +115,10 @@ public:
     void setFrame(const geo::Rect &frame);
 
     // Fades the buttons in (0.22 s, blur 8 to 0) or out (0.15 s, blur 0 to 4).
-    void setTrafficLightsVisible(bool visible);
+    void setWindowButtonsVisible(bool visible);
     // Dims the close button while the application is inactive.
     void updateCloseButtonForActiveState();
-    static double targetOpacity(TrafficLightButton::Kind kind, bool applicationActive);
+    static double targetOpacity(WindowButton::Kind kind, bool applicationActive);
 
     // The running animations (null when none); tests drive them by time.
     QVariantAnimation *revealAnimation() const { return m_reveal; }
@@ -161,7 +161,7 @@ private:
 
     bool m_translucent = true;
     QPointer<QWidget> m_content;
-    std::array<TrafficLightButton *, 3> m_buttons{};
+    std::array<WindowButton *, 3> m_buttons{};
     std::array<QWidget *, 8> m_grips{};
     QVariantAnimation *m_reveal = nullptr;
     QVariantAnimation *m_activeState = nullptr;
