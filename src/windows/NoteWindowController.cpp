@@ -9,6 +9,7 @@
 #include "models/NoteStore.h"
 #include "platform/NewNotePlace.h"
 #include "platform/Trace.h"
+#include "views/BidiText.h"
 #include "views/NoteView.h"
 #include "windows/FormatPanel.h"
 #include "windows/HoverPoll.h"
@@ -61,7 +62,9 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, N
     // readers name the note by it.
     auto updateTitle = [this] {
         const std::optional<Note> current = m_store ? m_store->note(m_noteID) : std::nullopt;
-        const QString title = current ? current->title() : QStringLiteral("New Note");
+        // Without its direction overrides: window lists and pagers would show
+        // "gnp.exe" as "exe.png", as the card would.
+        const QString title = current ? bidi::withoutControls(current->title()) : QStringLiteral("New Note");
         if (m_window && m_window->windowTitle() != title)
             m_window->setWindowTitle(title);
     };

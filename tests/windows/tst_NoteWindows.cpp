@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+using namespace Qt::StringLiterals;
+
 class NoteWindowsTest : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ private slots:
     void cleanup();
 
     void openTwiceMakesOneWindow();
+    void windowTitleIsTheNotesWithoutDirectionOverrides_data();
+    void windowTitleIsTheNotesWithoutDirectionOverrides();
     void openExistingWithFrameMovesIt();
     void closeForgetsWindowKeepsNote();
     void closeUnknownNoteChangesNothing();
@@ -80,6 +84,28 @@ void NoteWindowsTest::openTwiceMakesOneWindow()
     QCOMPARE(f->manager.openNoteIDs().size(), 1);
     QCOMPARE(f->pages.size(), 1);
     QVERIFY(f->manager.hasVisibleWindow());
+}
+
+void NoteWindowsTest::windowTitleIsTheNotesWithoutDirectionOverrides_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain") << u"Groceries\n- milk"_s << u"Groceries"_s;
+    QTest::newRow("right-to-left override") << u"report\u202Egnp.exe"_s << u"reportgnp.exe"_s;
+    QTest::newRow("unclosed embedding and isolate") << u"\u202Bab\u2067cd"_s << u"abcd"_s;
+    QTest::newRow("Hebrew keeps its marks")
+        << u"\u05E9\u05DC\u05D5\u05DD\u200F!"_s << u"\u05E9\u05DC\u05D5\u05DD\u200F!"_s;
+}
+
+void NoteWindowsTest::windowTitleIsTheNotesWithoutDirectionOverrides()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, title);
+    const Note note = f->store.createNote();
+    f->manager.open(note, std::nullopt);
+    // Set after opening too: the title follows the note's text.
+    f->store.update(note.id, content);
+    QCOMPARE(f->manager.controller(note.id)->window()->windowTitle(), title);
 }
 
 void NoteWindowsTest::openExistingWithFrameMovesIt()
