@@ -208,6 +208,30 @@ class App:
         """The note the app last took as the one Ctrl+P and Ctrl+Q act on."""
         return self.traced("target")
 
+    def window_named(self, name):
+        """The note window titled name, once it is there."""
+        return wait_for(lambda: next((w for w in self.note_windows() if self.name(w) == name), None),
+                        what=f"window {name!r}")
+
+    def spread(self, *names):
+        """Moves the named notes' windows apart (they open stacked at one place)."""
+        for i, name in enumerate(names):
+            window = self.window_named(name)
+            self.display.xdotool("windowmove", window, str(40 + 380 * i), "40")
+            wait_for(lambda: self.geometry(window)[:2] == (40 + 380 * i, 40), what=f"{name!r} moved")
+
+    def windows_where(self, keep):
+        """Our windows whose geometry passes keep, with that geometry."""
+        found = []
+        for w in self.windows():
+            try:
+                g = self.geometry(w)
+            except RuntimeError:
+                continue
+            if keep(g):
+                found.append((w, g))
+        return found
+
     def notes(self):
         try:
             with open(self.notes_path, encoding="utf-8") as f:

@@ -8,15 +8,7 @@ from harness import App, AppTestCase, Display, note, wait_for
 class ControlsTest(AppTestCase):
 
     def windows_of_size(self, width, height=None):
-        found = []
-        for w in self.app.windows():
-            try:
-                g = self.app.geometry(w)
-            except RuntimeError:
-                continue
-            if g[2] == width and (height is None or g[3] == height):
-                found.append(w)
-        return found
+        return [w for w, g in self.app.windows_where(lambda g: g[2] == width and (height is None or g[3] == height))]
 
     def test_selection_shows_format_bar_and_bold_reaches_the_file(self):
         stored = [note("Milk and eggs", 100.0)]

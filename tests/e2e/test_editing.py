@@ -52,10 +52,6 @@ class EditingApp(App):
 class EditingTest(AppTestCase):
     app_class = EditingApp
 
-    def window_named(self, title):
-        return wait_for(lambda: next((w for w in self.app.note_windows() if self.app.name(w) == title), None),
-                        what=f"window {title!r}")
-
     def new_window_in_front(self, before):
         """The new note window once the window manager gave it the focus."""
         return wait_for(lambda: (w := self.app.active_window()) and w not in before
@@ -80,14 +76,14 @@ class EditingTest(AppTestCase):
     def test_new_and_chosen_notes_take_typing_at_once(self):
         stored = [note("Beta bananas", 200.0), note("Alpha apples", 100.0)]
         app = self.launch(stored)
-        alpha = self.window_named("Alpha apples")
+        alpha = self.app.window_named("Alpha apples")
         x, y, w, h = app.geometry(alpha)
         app.move(5, 5)
 
         self.type_into_new_note(lambda: app.key("ctrl+n"), 3, "typed after ctrl n")
 
         # The toolbar's New note button (the last of the hover toolbar).
-        window = self.window_named("typed after ctrl n")
+        window = self.app.window_named("typed after ctrl n")
         x, y, w, h = app.geometry(window)
         app.move(x + w // 2, y + h // 2)
         wait_for(lambda: app.hovered() == app.notes()[0]["id"], what="pointer over the new note")
@@ -108,7 +104,7 @@ class EditingTest(AppTestCase):
         self.assertEqual(content.replace("Q", "", 1), "Beta bananas")
 
         # A note that was closed opens from the panel ready for typing too.
-        alpha = self.window_named("Alpha apples")
+        alpha = self.app.window_named("Alpha apples")
         ax, ay, aw, ah = app.geometry(alpha)
         self.display.xdotool("windowraise", alpha)
         app.move(ax + aw // 2, ay + ah // 2)
@@ -132,7 +128,7 @@ class EditingTest(AppTestCase):
     def test_keys_typed_before_the_editor_starts_reach_the_new_note(self):
         stored = [note("Alpha apples", 100.0)]
         app = self.launch(stored)
-        alpha = self.window_named("Alpha apples")
+        alpha = self.app.window_named("Alpha apples")
         wait_for(lambda: app.active_window() == alpha, what="Alpha has the keyboard")
         app.key("ctrl+n")
         app.type("every key typed at once 0123456789")
@@ -187,8 +183,8 @@ class EditingTest(AppTestCase):
     def test_the_note_under_the_pointer_is_the_one_in_front(self):
         stored = [note("Back", 200.0), note("Front", 100.0), note("Aside", 50.0)]
         app = self.launch(stored)
-        back, front = self.window_named("Back"), self.window_named("Front")
-        aside = self.window_named("Aside")
+        back, front = self.app.window_named("Back"), self.app.window_named("Front")
+        aside = self.app.window_named("Aside")
         ids = {n["content"]: n["id"] for n in stored}
         self.display.xdotool("windowmove", aside, "900", "500")
         wait_for(lambda: app.geometry(aside)[:2] == (900, 500), what="third note aside")

@@ -14,10 +14,6 @@ from harness import App, AppTestCase, by_id, note, wait_for, write_atomically
 
 class FocusTest(AppTestCase):
 
-    def window_named(self, name):
-        return wait_for(lambda: next((w for w in self.app.note_windows() if self.app.name(w) == name), None),
-                        what=f"window {name!r}")
-
     def stacking(self):
         """Visible note windows, back to front, as the window manager stacks them."""
         out = subprocess.run(["xprop", "-root", "-notype", "_NET_CLIENT_LIST_STACKING"],
@@ -35,7 +31,7 @@ class FocusTest(AppTestCase):
     def test_typing_goes_on_in_its_note_while_notes_arrive(self):
         start = note("Typing here", 100.0)
         app = self.launch([start])
-        window = self.window_named("Typing here")
+        window = self.app.window_named("Typing here")
         # Keys reach a note once its live editor is there.
         wait_for(lambda: start["id"] in app.live_notes(), what="the note's live editor")
         self.click_into(window)
@@ -64,13 +60,13 @@ class FocusTest(AppTestCase):
                     written[arrived["id"]] = arrived
                     notes.insert(0, arrived)
                     write_atomically(app.notes_path, notes)
-                    self.window_named(arrived["content"])
+                    self.app.window_named(arrived["content"])
                 count += 1
         finally:
             typist.wait(60)
         self.assertGreaterEqual(count, 4, "the notes arrived while typing went on")
         for arrived in written.values():
-            self.window_named(arrived["content"])
+            self.app.window_named(arrived["content"])
 
         final = wait_for(lambda: (n := by_id(app.notes())) and n[start["id"]]["content"] == "Typing here" + typed
                          and n, timeout=30, what="every typed key in the note typed in")
@@ -100,8 +96,8 @@ class FocusTest(AppTestCase):
                                    hidden["id"]: {**frame, "pinned": False, "stack": 0}}}, f)
         app.start()
         wait_for(lambda: {pinned["id"], hidden["id"]} <= app.ready_notes(), what="editors showing their notes")
-        below = self.window_named("Hidden below")
-        above = self.window_named("Pinned on top")
+        below = self.app.window_named("Hidden below")
+        above = self.app.window_named("Pinned on top")
         wait_for(lambda: self.stacking()[-1] == above, what="the pinned note in front")
         self.assertEqual(app.geometry(above), app.geometry(below))
 
@@ -122,7 +118,7 @@ class FocusTest(AppTestCase):
     def test_stacking_order_is_kept_across_a_restart(self):
         notes = [note("Note one", 300.0), note("Note two", 200.0), note("Note three", 100.0)]
         app = self.launch(notes)
-        windows = {n["content"]: self.window_named(n["content"]) for n in notes}
+        windows = {n["content"]: self.app.window_named(n["content"]) for n in notes}
         for i, name in enumerate(["Note one", "Note two", "Note three"]):
             app.display.xdotool("windowmove", windows[name], str(40 + 380 * i), "40")
             wait_for(lambda: app.geometry(windows[name])[:2] == (40 + 380 * i, 40), what=f"{name!r} moved")

@@ -11,19 +11,8 @@ from harness import AppTestCase, grab_pixels, note, selection_owner, wait_for, w
 
 class FormatBarTest(AppTestCase):
 
-    def windows_where(self, keep):
-        found = []
-        for w in self.app.windows():
-            try:
-                g = self.app.geometry(w)
-            except RuntimeError:
-                continue
-            if keep(g):
-                found.append((w, g))
-        return found
-
     def bars(self):
-        return [g for _, g in self.windows_where(lambda g: g[2:] == (160, 40))]
+        return [g for _, g in self.app.windows_where(lambda g: g[2:] == (160, 40))]
 
     def place(self, window, x, y):
         self.display.xdotool("windowmove", window, str(x), str(y))
@@ -80,7 +69,7 @@ class FormatBarTest(AppTestCase):
         x, y, w, h = app.geometry(window)
 
         def tips():
-            return [g for win, g in self.windows_where(lambda g: g[3] < 40)
+            return [g for win, g in self.app.windows_where(lambda g: g[3] < 40)
                     if "_NET_WM_WINDOW_TYPE_TOOLTIP" in window_type(self.display, win)]
 
         # The close button's dot, then the toolbar's "+".
@@ -143,22 +132,22 @@ class FormatBarTest(AppTestCase):
         wait_for(lambda: shows_behind(bar), timeout=10, what=f"no black around the format bar {bar}")
 
         app.click(bar[0] + 11 + 2 + 16, bar[1] + 20)
-        menu = wait_for(lambda: [g for _, g in self.windows_where(lambda g: g[2] < 300 and g[3] > 100)],
+        menu = wait_for(lambda: [g for _, g in self.app.windows_where(lambda g: g[2] < 300 and g[3] > 100)],
                         what="format menu")[0]
         wait_for(lambda: shows_behind(menu), timeout=10, what=f"no black around the menu {menu}")
         app.key("Escape")
-        wait_for(lambda: not self.windows_where(lambda g: g[2] < 300 and g[3] > 100), what="menu closed")
+        wait_for(lambda: not self.app.windows_where(lambda g: g[2] < 300 and g[3] > 100), what="menu closed")
 
         # The colour grid opens from the footer's dot of the hovered note.
         app.move(x + w - 40, y + h - 26)
         wait_for(lambda: "veltrop: hovered" in app.log_text(), what="note hovered")
         app.click(x + w - 25, y + h - 26)
-        grid = wait_for(lambda: [g for _, g in self.windows_where(lambda g: g[2] < 200 and 60 < g[3] < 120)],
+        grid = wait_for(lambda: [g for _, g in self.app.windows_where(lambda g: g[2] < 200 and 60 < g[3] < 120)],
                         what="colour grid")[0]
         wait_for(lambda: shows_behind(grid), timeout=10, what=f"no black around the colour grid {grid}")
 
         app.key("ctrl+f")
-        panel = wait_for(lambda: [g for _, g in self.windows_where(lambda g: g[2] == 280)], what="all-notes panel")[0]
+        panel = wait_for(lambda: [g for _, g in self.app.windows_where(lambda g: g[2] == 280)], what="all-notes panel")[0]
         wait_for(lambda: shows_behind(panel), timeout=10, what=f"no black around the all-notes panel {panel}")
 
 

@@ -38,14 +38,9 @@ class PanelTestCase(AppTestCase):
     def panel(self):
         return wait_for(self.find_panel, what="all-notes panel")
 
-    def window_named(self, name):
-        def find():
-            return [w for w in self.app.note_windows() if self.app.name(w) == name]
-        return wait_for(find, what=f"window {name!r}")[0]
-
     def open_panel_from(self, name):
         """Ctrl+F over a note: the panel opens with that note as its source."""
-        x, y, w, h = self.app.geometry(self.window_named(name))
+        x, y, w, h = self.app.geometry(self.app.window_named(name))
         self.app.move(x + w // 2, y + h // 2)
         self.app.key("ctrl+f")
         panel = self.panel()
@@ -168,7 +163,7 @@ class TestUndo(PanelTestCase):
             print(app.notes(), self.deleted(), app.log_text()[-3000:])
             raise
         self.assertEqual(self.deleted(), [])
-        self.window_named("Beta bananas")
+        self.app.window_named("Beta bananas")
         wait_for(lambda: sorted(app.name(w) for w in app.note_windows()) == ["Alpha apples", "Beta bananas"],
                  what="only the two notes' windows")
 
@@ -177,7 +172,7 @@ class TestRestore(PanelTestCase):
     def test_restored_note_opens_where_it_was(self):
         stored = [note("Alpha apples", 300.0), note("Beta bananas", 200.0)]
         app = self.launch(stored)
-        beta = self.window_named("Beta bananas")
+        beta = self.app.window_named("Beta bananas")
         self.display.xdotool("windowmove", beta, "900", "500")
         wait_for(lambda: app.geometry(beta)[:2] == (900, 500), what="Beta moved")
         where = app.geometry(beta)
@@ -195,7 +190,7 @@ class TestRestore(PanelTestCase):
         app.key("shift+Tab")
         app.key("Return")
         wait_for(lambda: app.notes() == stored, what="Beta restored")
-        restored = self.window_named("Beta bananas")
+        restored = self.app.window_named("Beta bananas")
         wait_for(lambda: app.geometry(restored) == where, what="Beta's window where it was")
 
 

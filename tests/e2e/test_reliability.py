@@ -56,17 +56,6 @@ class ReliabilityTest(AppTestCase):
     def deleted_path(self):
         return os.path.join(self.app.data, "Veltrop", "deleted.json")
 
-    def window_named(self, name):
-        return wait_for(lambda: next((w for w in self.app.note_windows() if self.app.name(w) == name), None),
-                        what=f"window {name!r}")
-
-    def spread(self, *names):
-        """Moves the named notes' windows apart (they open stacked at one place)."""
-        for i, name in enumerate(names):
-            window = self.window_named(name)
-            self.app.display.xdotool("windowmove", window, str(40 + 380 * i), "40")
-            wait_for(lambda: self.app.geometry(window)[:2] == (40 + 380 * i, 40), what=f"{name!r} moved")
-
     def focus(self, window):
         x, y, w, h = self.app.geometry(window)
         self.app.click(x + 40, y + 66)
@@ -107,7 +96,7 @@ class ReliabilityTest(AppTestCase):
         fillers = [fill(folder), fill(state)]
 
         # Delete "Note two" in the panel.
-        x, y, w, h = self.app.geometry(self.window_named("Note one"))
+        x, y, w, h = self.app.geometry(self.app.window_named("Note one"))
         self.app.move(x + w // 2, y + h // 2)
         self.app.key("ctrl+f")
         panel = wait_for(lambda: next((p for p in self.app.windows() if self.app.geometry(p)[2] == 280), None),
@@ -120,7 +109,7 @@ class ReliabilityTest(AppTestCase):
         wait_for(lambda: "recently deleted notes could not be saved" in self.app.log_text(),
                  what="the failed write of deleted.json reported")
         # And a window moved.
-        window = self.window_named("Note three")
+        window = self.app.window_named("Note three")
         self.app.display.xdotool("windowmove", window, "500", "300")
         wait_for(lambda: "window places could not be saved" in self.app.log_text(),
                  what="the failed write of windows.json reported")
@@ -145,9 +134,9 @@ class ReliabilityTest(AppTestCase):
         alpha = note("Alpha", 100.0)
         beta = note("Beta", 200.0)
         app = self.launch([beta, alpha])
-        self.spread("Alpha", "Beta")
+        self.app.spread("Alpha", "Beta")
         old_copy = read_bytes(app.notes_path)
-        self.focus(self.window_named("Beta"))
+        self.focus(self.app.window_named("Beta"))
         self.app.key("ctrl+End")
         app.type(" edited")
         wait_for(lambda: by_id(app.notes()).get(beta["id"], {}).get("content") == "Beta edited",
@@ -167,7 +156,7 @@ class ReliabilityTest(AppTestCase):
     def test_slow_writer_in_place_is_waited_for(self):
         alpha = note("Alpha", 100.0)
         app = self.launch([alpha])
-        self.focus(self.window_named("Alpha"))
+        self.focus(self.app.window_named("Alpha"))
         arrived = note("From the slow writer", 300.0)
         truncated = threading.Event()
 
@@ -189,7 +178,7 @@ class ReliabilityTest(AppTestCase):
         writer.join()
         wait_for(lambda: [n["content"] for n in app.notes() or []] == ["From the slow writer", "Alpha typed"],
                  what="the writer's note and the typing both in notes.json")
-        self.window_named("From the slow writer")
+        self.app.window_named("From the slow writer")
         self.assertNotIn("kept as", app.log_text())
         app.stop()
         self.assertEqual([n["id"] for n in app.notes()], [arrived["id"], alpha["id"]])
@@ -198,14 +187,14 @@ class ReliabilityTest(AppTestCase):
         alpha = note("Alpha", 100.0)
         beta = note("Beta", 200.0)
         app = self.launch([beta, alpha])
-        self.spread("Alpha", "Beta")
-        beta_window = self.window_named("Beta")
+        self.app.spread("Alpha", "Beta")
+        beta_window = self.app.window_named("Beta")
         self.focus(beta_window)
         write_atomically(app.notes_path, notes_bytes([alpha]))
         wait_for(lambda: beta_window not in app.note_windows(), what="Beta's window closed")
         self.assertEqual([n["id"] for n in app.notes()], [alpha["id"]])
 
-        self.focus(self.window_named("Alpha"))
+        self.focus(self.app.window_named("Alpha"))
         self.app.key("ctrl+End")
         app.type(" edited")
         wait_for(lambda: [n["content"] for n in app.notes()] == ["Alpha edited"], what="the edit saved without Beta")

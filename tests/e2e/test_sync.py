@@ -19,17 +19,6 @@ class SyncTest(AppTestCase):
         except (FileNotFoundError, json.JSONDecodeError):
             return None
 
-    def window_named(self, name):
-        return wait_for(lambda: next((w for w in self.app.note_windows() if self.app.name(w) == name), None),
-                        what=f"window {name!r}")
-
-    def spread(self, *names):
-        """Moves the named notes' windows apart (they open stacked at one place)."""
-        for i, name in enumerate(names):
-            window = self.window_named(name)
-            self.app.display.xdotool("windowmove", window, str(40 + 380 * i), "40")
-            wait_for(lambda: self.app.geometry(window)[:2] == (40 + 380 * i, 40), what=f"{name!r} moved")
-
     def type_at_end(self, window, text):
         x, y, w, h = self.app.geometry(window)
         self.app.click(x + 40, y + 66)
@@ -40,14 +29,14 @@ class SyncTest(AppTestCase):
     def test_note_added_on_disk_is_shown_and_survives_an_edit(self):
         alpha = note("Alpha", 100.0)
         app = self.launch([alpha])
-        self.spread("Alpha")
+        self.app.spread("Alpha")
         arrived = note("From the laptop", 200.0)
         write_atomically(app.notes_path, [arrived, alpha])
-        window = self.window_named("From the laptop")
+        window = self.app.window_named("From the laptop")
         wait_for(lambda: arrived["id"] in app.ready_notes(), what="the arrived note's editor showing it")
-        self.assertEqual(app.geometry(window)[2], app.geometry(self.window_named("Alpha"))[2])
+        self.assertEqual(app.geometry(window)[2], app.geometry(self.app.window_named("Alpha"))[2])
 
-        self.type_at_end(self.window_named("Alpha"), " edited")
+        self.type_at_end(self.app.window_named("Alpha"), " edited")
         stored = wait_for(lambda: (n := by_id(app.notes())) and n.get(alpha["id"], {}).get("content") == "Alpha edited"
                           and n, what="the edit saved")
         self.assertEqual(stored[arrived["id"]], arrived)
@@ -58,9 +47,9 @@ class SyncTest(AppTestCase):
         alpha = note("Alpha", 100.0)
         beta = note("Beta", 200.0)
         app = self.launch([beta, alpha])
-        self.spread("Alpha", "Beta")
-        alpha_window = self.window_named("Alpha")
-        beta_window = self.window_named("Beta")
+        self.app.spread("Alpha", "Beta")
+        alpha_window = self.app.window_named("Alpha")
+        beta_window = self.app.window_named("Beta")
 
         # The user types in Alpha; once saved, another machine's edit of Beta arrives.
         self.type_at_end(alpha_window, " one")
@@ -87,12 +76,12 @@ class SyncTest(AppTestCase):
         alpha = note("Alpha", 100.0)
         beta = note("Beta", 200.0)
         app = self.launch([beta, alpha])
-        self.window_named("Beta")
+        self.app.window_named("Beta")
         write_atomically(app.notes_path, [alpha])
         wait_for(lambda: len(app.note_windows()) == 1, what="Beta's window closed")
         self.assertEqual(app.name(app.note_windows()[0]), "Alpha")
 
-        self.type_at_end(self.window_named("Alpha"), " edited")
+        self.type_at_end(self.app.window_named("Alpha"), " edited")
         wait_for(lambda: [n["content"] for n in app.notes()] == ["Alpha edited"], what="the edit saved without Beta")
         app.stop()
         self.assertNotIn(beta["id"], by_id(app.notes()))
@@ -115,7 +104,7 @@ class SyncTest(AppTestCase):
                   note("Gamma grapes", 100.0)]
         app = self.launch(stored)
         beta = stored[1]
-        x, y, w, h = app.geometry(self.window_named("Gamma grapes"))
+        x, y, w, h = app.geometry(self.app.window_named("Gamma grapes"))
         app.move(x + w // 2, y + h // 2)
         app.key("ctrl+f")
         panel = self.panel()
@@ -130,7 +119,7 @@ class SyncTest(AppTestCase):
         app.key("ctrl+z")
         wait_for(lambda: app.notes() == stored, what="Beta back at its place, as it was")
         self.assertEqual(self.deleted(), [])
-        self.window_named("Beta bananas")
+        self.app.window_named("Beta bananas")
         wait_for(lambda: app.active_window() == panel, what="panel still focused")
 
         # Deleted again, then restored from "Recently Deleted" (left of the close button).
@@ -142,7 +131,7 @@ class SyncTest(AppTestCase):
         app.key("Return")
         wait_for(lambda: app.notes() == stored, what="Beta restored from Recently Deleted")
         self.assertEqual(self.deleted(), [])
-        self.window_named("Beta bananas")
+        self.app.window_named("Beta bananas")
 
 
 if __name__ == "__main__":
