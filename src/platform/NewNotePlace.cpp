@@ -6,9 +6,13 @@
 
 namespace newnote {
 
+using notemetrics::kCascadeStep;
+using notemetrics::kNoteHeight;
+using notemetrics::kNoteWidth;
+
 geo::Rect centredOn(const geo::Rect &visible)
 {
-    return {visible.midX() - kWidth / 2, visible.midY() - kHeight / 2, kWidth, kHeight};
+    return {visible.midX() - kNoteWidth / 2, visible.midY() - kNoteHeight / 2, kNoteWidth, kNoteHeight};
 }
 
 geo::Rect besideSource(const geo::Rect &source, std::optional<geo::Rect> visible)
@@ -28,16 +32,16 @@ geo::Rect besideSource(const geo::Rect &source, std::optional<geo::Rect> visible
 geo::Rect besideCurrent(const geo::Rect &current, const geo::Rect &visible)
 {
     double x = current.maxX() + kGapBeside;
-    if (x + kWidth > visible.maxX())
-        x = current.minX() - kGapBeside - kWidth;
+    if (x + kNoteWidth > visible.maxX())
+        x = current.minX() - kGapBeside - kNoteWidth;
     if (x < visible.minX())
         x = visible.minX();
-    return {x, current.maxY() - kHeight, kWidth, kHeight};
+    return {x, current.maxY() - kNoteHeight, kNoteWidth, kNoteHeight};
 }
 
 geo::Rect inPlaceOf(const geo::Rect &oldFrame)
 {
-    return {oldFrame.x, oldFrame.maxY() - kHeight, kWidth, kHeight};
+    return {oldFrame.x, oldFrame.maxY() - kNoteHeight, kNoteWidth, kNoteHeight};
 }
 
 bool isPlaceTaken(const geo::Rect &r, const QList<geo::Point> &occupied)

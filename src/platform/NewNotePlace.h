@@ -13,12 +13,8 @@
 // Here, below the panel and the windows, so both take it from one place.
 namespace newnote {
 
-// A new note's size, also the least a note window may shrink to.
-inline constexpr double kWidth = notemetrics::kNoteWidth;
-inline constexpr double kHeight = notemetrics::kNoteHeight;
-// One step of every cascade: new notes moved off a taken place, notes opened
-// from the panel beside their source.
-inline constexpr double kCascadeStep = notemetrics::kCascadeStep;
+// A new note is notemetrics::kNoteWidth × kNoteHeight; every cascade moves
+// by notemetrics::kCascadeStep. The gap beside the current note:
 inline constexpr double kGapBeside = 12;
 
 // A new note centred on a visible frame.
