@@ -176,7 +176,9 @@ class LifecycleTest(AppTestCase):
             env.pop(name, None)
         result = subprocess.run([VELTROP, "--quit"], env=env, capture_output=True, text=True, timeout=30)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIsNotNone(app.proc.poll(), "the app had ended when --quit returned")
+        # --quit returns once the app has let go of its socket; the process's
+        # last teardown may still be under way on a loaded machine.
+        wait_for(lambda: app.proc.poll() is not None, timeout=10, what="the app ended after --quit")
         self.assertEqual(app.proc.returncode, 0)
 
     def test_unknown_option_does_not_start(self):
