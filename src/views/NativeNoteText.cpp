@@ -30,11 +30,21 @@ std::unique_ptr<Node> readNote(const QString &markdown, bool plain)
 {
     auto root = std::make_unique<Node>();
     if (plain) {
+        // One pass into one allocation: a note this long may be a hundred
+        // megabytes, where each whole-text replace costs a copy.
         Node para = nodeOf(Node::Paragraph);
-        para.text = markdown;
-        para.text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
-        para.text.replace(u'\n', QChar::LineSeparator);
-        para.text.replace(u'\r', QChar::LineSeparator);
+        para.text.resize(markdown.size());
+        QChar *out = para.text.data();
+        const QChar *in = markdown.constData();
+        const qsizetype n = markdown.size();
+        qsizetype w = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = in[i].unicode();
+            if (c == u'\r' && i + 1 < n && in[i + 1] == u'\n')
+                continue; // CR LF is one break, written at the LF
+            out[w++] = (c == u'\n' || c == u'\r') ? QChar(QChar::LineSeparator) : in[i];
+        }
+        para.text.truncate(w);
         root->children.push_back(std::move(para));
         return root;
     }

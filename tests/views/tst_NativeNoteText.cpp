@@ -208,6 +208,31 @@ private slots:
         QCOMPARE(text.title(), QStringLiteral("Title"));
     }
 
+    // A note past the length limit keeps its line breaks as written, each
+    // form one break: CR LF must not count twice, nor a lone CR vanish.
+    void plainTextLineBreaks_data()
+    {
+        QTest::addColumn<QString>("breaks");
+        QTest::addColumn<QString>("same");
+        QTest::newRow("CR LF") << QStringLiteral("\r\n") << QStringLiteral("\n");
+        QTest::newRow("lone CR") << QStringLiteral("\r") << QStringLiteral("\n");
+        QTest::newRow("CR then CR LF") << QStringLiteral("\r\r\n") << QStringLiteral("\n\n");
+    }
+    void plainTextLineBreaks()
+    {
+        QFETCH(QString, breaks);
+        QFETCH(QString, same);
+        const auto heightWith = [](const QString &br) {
+            const QString lines = QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}.join(br);
+            NativeNoteText text;
+            text.setWidth(288);
+            text.setMarkdown(lines + br + QString(NativeNoteText::kPlainTextLength, u'x'));
+            return text.exactHeight();
+        };
+        QVERIFY(heightWith(QStringLiteral("\n")) > heightWith(QString()));
+        QCOMPARE(heightWith(breaks), heightWith(same));
+    }
+
     // A long unbroken word is laid out a screenful at a time: its height
     // still grows with its length, as the page's would, and a huge one
     // costs little more than a short one.
