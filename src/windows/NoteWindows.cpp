@@ -5,6 +5,7 @@
 #include "models/NoteStore.h"
 #include "platform/NewNotePlace.h"
 #include "platform/WindowSystem.h"
+#include "views/NativeNoteText.h"
 #include "windows/NewNoteTyping.h"
 #include "windows/NoteWindow.h"
 #include "windows/NoteWindowController.h"
@@ -221,6 +222,12 @@ NoteWindowController *NoteWindows::createController(const Note &note, std::optio
             });
     m_liveEditors->awaitText(id);
     connect(c, &NoteWindowController::textOnScreen, m_liveEditors, [this, id] { m_liveEditors->textShown(id); });
+    connect(c, &NoteWindowController::textOnScreen, this, [this, id] {
+        if (m_startUnshown.remove(id) && m_waitingForShown && m_startUnshown.isEmpty()) {
+            m_waitingForShown = false;
+            QTimer::singleShot(0, this, &NoteWindows::openNextBatch);
+        }
+    });
     if (remembered && !remembered->pinned)
         c->togglePin();
     // Placed before it is shown: it never flashes at the centre, and window
@@ -334,6 +341,18 @@ void NoteWindows::openAllExistingNotes()
         // closed stays closed.
         m_openQueue = m_memory->startUpOrder(notes);
         m_openNext = 0;
+        m_stackOrder = m_openQueue;
+        // A note too long to read as Markdown takes seconds to make ready:
+        // every other note is on screen before it is made, and it then goes
+        // back to its place in the stack.
+        const auto isShort = [this](const QUuid &id) {
+            const std::optional<Note> n = m_store->note(id);
+            return !n || !NativeNoteText::showsAsPlainText(n->content);
+        };
+        m_longFrom = std::stable_partition(m_openQueue.begin(), m_openQueue.end(), isShort) - m_openQueue.begin();
+        m_startUnshown.clear();
+        m_waitingForShown = false;
+        m_longWaitOver = false;
         // The front note takes the keyboard only when no other program has
         // it: starting (at login, say) never takes it from the program in use.
         const std::optional<quintptr> active = windowsystem::activeWindow();
@@ -357,6 +376,9 @@ void NoteWindows::openNextBatch()
     if (!isOpeningExistingNotes())
         return;
     for (int made = 0; isOpeningExistingNotes() && (m_openBatch <= 0 || made < m_openBatch); ++made) {
+        if (waitBeforeLongNotes())
+            return;
+        const bool isLong = m_openNext >= m_longFrom;
         const QUuid id = m_openQueue.at(m_openNext++);
         // Between batches a note may have been opened by the user (it stays
         // as it is) or deleted (nothing to open).
@@ -365,9 +387,14 @@ void NoteWindows::openNextBatch()
         const std::optional<Note> note = m_store->note(id);
         if (!note)
             continue;
-        m_activateOnOpen = !isOpeningExistingNotes() && m_focusFrontOnStart;
+        // The note in front takes the keyboard, whenever it is made.
+        m_activateOnOpen = m_focusFrontOnStart && id == m_stackOrder.last();
         open(*note, std::nullopt);
         m_activateOnOpen = true;
+        if (isLong)
+            restackInFrontOf(id);
+        else
+            m_startUnshown.insert(id);
     }
     if (isOpeningExistingNotes()) {
         // The windows made so far are drawn before the next ones are made.
@@ -380,6 +407,35 @@ void NoteWindows::openNextBatch()
         reopenMostRecentNote();
     m_liveEditors->maybeStart();
     emit existingNotesOpened();
+}
+
+bool NoteWindows::waitBeforeLongNotes()
+{
+    if (m_openNext != m_longFrom || m_longWaitOver)
+        return false;
+    m_longWaitOver = true;
+    // Drawn windows come from the event loop; the wait ends when the last
+    // of them shows its text, or after a while if one never does.
+    m_startUnshown.removeIf([this](const QUuid &id) { return !m_controllers.contains(id); });
+    if (m_startUnshown.isEmpty())
+        return false;
+    m_waitingForShown = true;
+    QTimer::singleShot(3000, this, [this] {
+        if (!m_waitingForShown)
+            return;
+        m_waitingForShown = false;
+        openNextBatch();
+    });
+    return true;
+}
+
+void NoteWindows::restackInFrontOf(const QUuid &noteID)
+{
+    const qsizetype at = m_stackOrder.indexOf(noteID);
+    for (qsizetype i = at + 1; at >= 0 && i < m_stackOrder.size(); ++i) {
+        if (NoteWindowController *c = m_controllers.value(m_stackOrder.at(i)); c && c->window())
+            c->window()->raise();
+    }
 }
 
 void NoteWindows::reopenMostRecentNote()

@@ -130,6 +130,12 @@ private:
     void unregister(const QUuid &noteID);
     QList<NoteWindow *> windows() const;
     void openNextBatch();
+    // Whether start-up waits here for the notes opened so far to show their
+    // text before it opens the long ones.
+    bool waitBeforeLongNotes();
+    // Puts the windows meant to be in front of a note opened out of turn
+    // back in front of it.
+    void restackInFrontOf(const QUuid &noteID);
     // Raises the note window that has the keyboard over any just shown.
     void keepNoteInUseInFront();
 
@@ -143,7 +149,12 @@ private:
     NewNoteTyping *m_newNoteTyping = nullptr;
     LiveEditors *m_liveEditors = nullptr;
     int m_openBatch = 0;
-    QList<QUuid> m_openQueue; // stored notes to open at start, back to front
+    QList<QUuid> m_openQueue; // stored notes to open at start, back to front, long ones last
     qsizetype m_openNext = 0;
+    QList<QUuid> m_stackOrder;  // the same notes as stacked last time, back to front
+    qsizetype m_longFrom = 0;   // where the long notes begin in the queue
+    QSet<QUuid> m_startUnshown; // opened at start, text not on screen yet
+    bool m_waitingForShown = false;
+    bool m_longWaitOver = false;
     bool m_focusFrontOnStart = true;
 };

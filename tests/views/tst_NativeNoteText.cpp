@@ -223,7 +223,8 @@ private slots:
         QFETCH(QString, breaks);
         QFETCH(QString, same);
         const auto heightWith = [](const QString &br) {
-            const QString lines = QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}.join(br);
+            const QString lines =
+                QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}.join(br);
             NativeNoteText text;
             text.setWidth(288);
             text.setMarkdown(lines + br + QString(NativeNoteText::kPlainTextLength, u'x'));

@@ -2,6 +2,7 @@
 #include "WindowsTestUtil.h"
 
 #include "allnotes/AllNotesWindowController.h"
+#include "views/NativeNoteText.h"
 #include "windows/NoteWindow.h"
 #include "windows/WelcomeNote.h"
 
@@ -35,6 +36,8 @@ private slots:
     void openAllExistingNotesStacksThemOldestInFront();
     void openAllExistingNotesInBatches();
     void batchesSkipNotesOpenedOrDeletedMeanwhile();
+    void longNotesOpenAfterTheOthersShow_data();
+    void longNotesOpenAfterTheOthersShow();
     void closeAllStopsOpeningBatches();
     void firstLaunchWritesWelcomeNote();
     void welcomeText_data();
@@ -220,6 +223,42 @@ void NoteWindowsTest::batchesSkipNotesOpenedOrDeletedMeanwhile()
     QVERIFY(f->manager.controller(made.at(0).id));
     QCOMPARE(f->manager.openNoteIDs().size(), 3);
     QCOMPARE(f->pages.size(), 3);
+}
+
+// A note too long to read as Markdown takes seconds to make ready: every
+// other note is made and shows its text first, whichever place the long one
+// has in the stack, and the note in front still takes the keyboard.
+void NoteWindowsTest::longNotesOpenAfterTheOthersShow_data()
+{
+    QTest::addColumn<int>("longAt"); // its place from the front: 0 the oldest … 2 the newest
+    QTest::newRow("in front") << 0;
+    QTest::newRow("in the middle") << 1;
+    QTest::newRow("at the back") << 2;
+}
+
+void NoteWindowsTest::longNotesOpenAfterTheOthersShow()
+{
+    QFETCH(int, longAt);
+    QList<Note> made;
+    for (int i = 0; i < 3; ++i)
+        made << f->store.createNote();
+    const QUuid longID = made.at(longAt).id;
+    f->store.update(longID, QStringLiteral("long ").repeated(NativeNoteText::kPlainTextLength / 5 + 1));
+    QSignalSpy opened(&f->manager, &NoteWindows::existingNotesOpened);
+    f->manager.openAllExistingNotes();
+    QCOMPARE(f->manager.openNoteIDs().size(), 2);
+    QVERIFY(!f->manager.controller(longID));
+    // Their pages show the text; then the long note is made.
+    QVERIFY(f->manager.isOpeningExistingNotes());
+    QSignalSpy shown(f->manager.controller(made.at(longAt == 0 ? 1 : 0).id), &NoteWindowController::textOnScreen);
+    for (FakeEditorPage *page : std::as_const(f->pages)) {
+        page->finishLoad();
+        page->reportContent(QString());
+    }
+    QTRY_VERIFY(f->manager.controller(longID));
+    QCOMPARE(shown.size(), 1);
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(f->manager.openNoteIDs().size(), 3);
 }
 
 void NoteWindowsTest::closeAllStopsOpeningBatches()
