@@ -532,6 +532,9 @@ def main():
     p.add_argument("--bare", action="store_true",
                    help="after each run, show as many plain note-like windows from a bare Qt program "
                         "(bench_bare_windows): the floor on this display")
+    p.add_argument("--against", metavar="BIN",
+                   help="another build of the app (an earlier commit, say), run right after each run of this one "
+                        "with the same notes: both in one table, under the same load")
     p.add_argument("--keep-for-inspection", action="store_true",
                    help="after the CPU windows, keep the app running until Enter is pressed")
     args = p.parse_args()
@@ -555,10 +558,12 @@ def main():
 
     load_start = f"{os.getloadavg()[0]:.2f}"
     results = {}
+    against_results = {}
     xpad_results = {}
     bare_results = {}
     for count in counts:
         results[count] = []
+        against_results[count] = []
         xpad_results[count] = []
         bare_results[count] = []
         for run in range(args.runs):
@@ -579,6 +584,17 @@ def main():
                 f"PSS before engine {pre}, PSS {r['pss_mb']:.1f} MB (USS {r['uss_mb']:.1f} MB) "
                 f"in {r['procs']} processes, pointer rest to live [{hover}] ms{extra}"
                 + (f"; {r['others']} other veltrop/QtWebEngineProcess processes running" if r["others"] else ""))
+            if args.against:
+                ours = harness.VELTROP
+                harness.VELTROP = args.against
+                try:
+                    a = run_once(count, args.seed + run, args, log)
+                finally:
+                    harness.VELTROP = ours
+                against_results[count].append(a)
+                hover = ", ".join(f"{h:.0f}" for h in a.get("hover_ms", []))
+                log(f"  {count:>2} notes, run {run + 1}/{args.runs}, against: ready {a['ready_ms']:.0f} ms, "
+                    f"PSS {a['pss_mb']:.1f} MB, pointer rest to live [{hover}] ms")
             if args.bare:
                 b = run_bare_once(count, args)
                 bare_results[count].append(b)
@@ -623,6 +639,25 @@ def main():
             ratio = f"{ours[0] / ready[0]:.2f}x" if ours and ready and ready[0] > 0 else "n/a"
             print(f"{count:>5}  {fmt(ready, 'ms', 0):<36}  {fmt(second, other_unit, other_digits):<36}  {ratio:<34}")
 
+    if args.against:
+        print()
+        print(f"Side by side: this build and {args.against}, run alternately in the same run (medians; min, max)")
+        head = f"{'notes':>5}  {'measure':<22}  {'this build':<36}  {'against':<36}"
+        print(head)
+        print("-" * len(head))
+        for count in counts:
+            for label, key, unit, digits in (("all notes shown", "ready_ms", "ms", 0), ("PSS", "pss_mb", "MB", 1),
+                                             ("pointer rest to live", "hover_ms", "ms", 0),
+                                             ("quit", "quit_ms", "ms", 0)):
+                def values(rows):
+                    out = []
+                    for r in rows:
+                        v = r.get(key)
+                        out.extend(v if isinstance(v, list) else ([] if v is None else [v]))
+                    return out
+                mine = summary(values(results[count]))
+                theirs = summary(values(against_results[count]))
+                print(f"{count:>5}  {label:<22}  {fmt(mine, unit, digits):<36}  {fmt(theirs, unit, digits):<36}")
     if args.xpad:
         yardstick("Yardstick: xpad with the same notes, in the same run (all pads mapped; PSS of its processes)",
                   "xpad", "xpad PSS", "pss_mb", "MB", 1, xpad_results)
