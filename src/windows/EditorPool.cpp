@@ -56,6 +56,17 @@ void EditorPool::removeNote(const QUuid &id)
         m_spare = std::move(page);
 }
 
+void EditorPool::releaseAll()
+{
+    m_spare.reset();
+    while (!m_live.empty()) {
+        Live l = std::move(m_live.back());
+        m_live.pop_back();
+        emit detached(l.id, l.page.get());
+    }
+    m_started = false;
+}
+
 EditorPage *EditorPool::pageFor(const QUuid &id) const
 {
     for (const Live &l : m_live) {

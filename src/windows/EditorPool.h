@@ -41,6 +41,10 @@ public:
     void setHovered(std::optional<QUuid> id);
     // The note was deleted or its window closed: its page goes back.
     void removeNote(const QUuid &id);
+    // Every page goes, lent ones back to their notes first and the spare
+    // too, so the engine's renderer has no page left to keep it; the next
+    // note asking for an editor starts the pool again.
+    void releaseAll();
 
     // The note's live page, or nullptr while it is drawn natively.
     EditorPage *pageFor(const QUuid &id) const;

@@ -15,7 +15,40 @@ LiveEditors::LiveEditors(EditorHosts *hosts, EditorPool::PageFactory factory, QO
     , m_hosts(hosts)
 {
     usePool(std::move(factory));
+    m_restTimer = new QTimer(this);
+    m_restTimer->setSingleShot(true);
+    // End-to-end tests and the memory benchmark wait seconds, not half a minute.
+    const int restMs = qEnvironmentVariableIntValue("VELTROP_EDITOR_REST_MS");
+    m_restTimer->setInterval(restMs > 0 ? restMs : kRestDelayMs);
+    connect(m_restTimer, &QTimer::timeout, this, &LiveEditors::rest);
     followFocusWindow();
+}
+
+void LiveEditors::setRestDelay(int ms)
+{
+    m_restTimer->setInterval(ms);
+    if (m_restTimer->isActive())
+        m_restTimer->start();
+}
+
+void LiveEditors::lookForRest()
+{
+    if (!lending() || m_focusedNote || m_hoveredNote) {
+        m_restTimer->stop();
+        m_atRest = false;
+        return;
+    }
+    if (!m_restTimer->isActive() && !m_atRest)
+        m_restTimer->start();
+}
+
+void LiveEditors::rest()
+{
+    if (!lending() || m_focusedNote || m_hoveredNote)
+        return;
+    m_atRest = true;
+    m_pool->releaseAll();
+    trace::line(QStringLiteral("rest %1").arg(trace::steadyMs()));
 }
 
 void LiveEditors::usePool(EditorPool::PageFactory factory, int limit)
@@ -98,6 +131,7 @@ void LiveEditors::start()
         m_pool->setFocused(m_focusedNote);
     if (m_hoveredNote && m_hosts->host(*m_hoveredNote))
         m_pool->setHovered(m_hoveredNote);
+    lookForRest();
 }
 
 void LiveEditors::forget(const QUuid &noteID)
@@ -109,6 +143,7 @@ void LiveEditors::forget(const QUuid &noteID)
     if (m_hoveredNote == noteID)
         m_hoveredNote.reset();
     m_awaitingText.remove(noteID);
+    lookForRest();
 }
 
 void LiveEditors::noteFocused(std::optional<QUuid> id)
@@ -118,6 +153,7 @@ void LiveEditors::noteFocused(std::optional<QUuid> id)
     m_focusedNote = id;
     if (lending())
         m_pool->setFocused(id);
+    lookForRest();
 }
 
 void LiveEditors::noteHovered(const QUuid &id, bool hovered)
@@ -130,6 +166,7 @@ void LiveEditors::noteHovered(const QUuid &id, bool hovered)
         return;
     if (lending())
         m_pool->setHovered(m_hoveredNote);
+    lookForRest();
 }
 
 void LiveEditors::noteWantsEditor(const QUuid &id)
@@ -137,12 +174,14 @@ void LiveEditors::noteWantsEditor(const QUuid &id)
     m_focusedNote = id;
     if (lending())
         m_pool->setFocused(id);
+    lookForRest();
 }
 
 void LiveEditors::returnLentPages()
 {
     // None is lent again: the pages are on their way out.
     m_lendingStopped = true;
+    m_restTimer->stop();
     for (const QUuid &id : m_pool->liveNotes())
         m_pool->removeNote(id);
 }

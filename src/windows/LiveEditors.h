@@ -66,8 +66,20 @@ public:
     // Every lent page goes back to the pool and none is lent again (at quit).
     void returnLentPages();
 
+    // With no note holding the keyboard or under the pointer for this long
+    // (the app inactive counts: no note has the keyboard then), every page
+    // goes, the spare too: the engine's renderer ends and its memory goes
+    // back to the system. The next note the user comes to starts a page again,
+    // drawn natively until it is live, as across any swap.
+    static constexpr int kRestDelayMs = 30000;
+    void setRestDelay(int ms);
+    bool isAtRest() const { return m_atRest; }
+
 private:
     void followFocusWindow();
+    // Starts or stops the wait for rest as the user comes and goes.
+    void lookForRest();
+    void rest();
     bool lending() const { return m_started && !m_lendingStopped; }
 
     EditorHosts *m_hosts;
@@ -79,6 +91,8 @@ private:
     bool m_lendingStopped = false;
     int m_idleMs = 100;
     QTimer *m_fallback = nullptr;
+    QTimer *m_restTimer = nullptr;
+    bool m_atRest = false;
     QSet<QUuid> m_awaitingText; // open notes whose text is not on screen yet
     std::optional<QUuid> m_focusedNote;
     std::optional<QUuid> m_hoveredNote;

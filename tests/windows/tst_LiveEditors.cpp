@@ -250,6 +250,63 @@ private slots:
         QVERIFY(!PoolFixture::isLive(b));
     }
 
+    // Nobody at any note for the rest delay: every page goes, the spare
+    // too, the notes keep their text drawn natively; coming back to a note
+    // makes a page again. A note with the keyboard or under the pointer keeps
+    // everything as it is.
+    void pagesGoAtRest_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("hovered");
+        QTest::addColumn<bool>("rests");
+        QTest::newRow("nobody at a note") << false << false << true;
+        QTest::newRow("a note has the keyboard") << true << false << false;
+        QTest::newRow("the pointer rests on a note") << false << true << false;
+    }
+    void pagesGoAtRest()
+    {
+        QFETCH(bool, focused);
+        QFETCH(bool, hovered);
+        QFETCH(bool, rests);
+        PoolFixture f;
+        NoteWindowController *a = f.open(QStringLiteral("Alpha"));
+        NoteWindowController *b = f.open(QStringLiteral("Beta"));
+        // The platform gives a shown window the keyboard; that settles first,
+        // the test then says where the keyboard is.
+        QTRY_VERIFY(QGuiApplication::focusWindow());
+        f.live->setRestDelay(50);
+        f.live->start();
+        f.live->noteFocused(a->noteID());
+        f.live->noteHovered(b->noteID(), true);
+        auto *page = static_cast<FakeEditorPage *>(f.live->pool()->pageFor(a->noteID()));
+        page->reportContent(QStringLiteral("Alpha, edited"));
+        QVERIFY(PoolFixture::isLive(a) && PoolFixture::isLive(b));
+        const qsizetype made = f.pages.size();
+
+        f.live->noteFocused(focused ? std::optional(a->noteID()) : std::nullopt);
+        f.live->noteHovered(b->noteID(), hovered);
+        if (rests) {
+            QTRY_VERIFY(f.live->isAtRest());
+            QVERIFY(std::all_of(f.pages.cbegin(), f.pages.cend(), [](const auto &p) { return p.isNull(); }));
+            QVERIFY(!f.live->pool()->spare());
+            QVERIFY(a->noteView()->isNativeShown() && b->noteView()->isNativeShown());
+            QCOMPARE(f.store.note(a->noteID())->content, QStringLiteral("Alpha, edited"));
+            // Back at a note: a page for it, and a spare behind it.
+            f.live->noteHovered(b->noteID(), true);
+            QVERIFY(!f.live->isAtRest());
+            QTRY_VERIFY(PoolFixture::isLive(b));
+            QVERIFY(f.live->pool()->spare());
+            QCOMPARE(f.pages.size(), made + 2);
+        } else {
+            // Many times the delay, and nothing went.
+            QTest::qWait(400);
+            QVERIFY(!f.live->isAtRest());
+            QCOMPARE(f.pages.size(), made);
+            QVERIFY(std::none_of(f.pages.cbegin(), f.pages.cend(), [](const auto &p) { return p.isNull(); }));
+            QVERIFY(PoolFixture::isLive(focused ? a : b));
+        }
+    }
+
     // The engine waits for what holds it back, and starts once that is gone.
     void engineWaitsForWhatHoldsItBack_data()
     {
