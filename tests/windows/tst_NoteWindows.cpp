@@ -19,6 +19,26 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A notes file of two notes in a folder of its own, written whole as
+// another program would.
+struct NotesOnDisk
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.json"));
+    const Note a{QUuid::createUuid(), QStringLiteral("apples"), NoteColor::Default, 1, 1};
+    const Note b{QUuid::createUuid(), QStringLiteral("bread"), NoteColor::Default, 2, 2};
+
+    bool write(const QList<Note> &notes) const
+    {
+        QSaveFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(*notesfile::encode(notes)) >= 0 && file.commit();
+    }
+};
+
+} // namespace
+
 class NoteWindowsTest : public QObject
 {
     Q_OBJECT
@@ -486,25 +506,18 @@ void NoteWindowsTest::closeAllKeepsNotes()
 
 void NoteWindowsTest::mergedNotesOpenAndDeletedOnesClose()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("notes.json"));
-    const Note a(QUuid::createUuid(), QStringLiteral("apples"), NoteColor::Default, 1, 1);
-    const Note b(QUuid::createUuid(), QStringLiteral("bread"), NoteColor::Default, 2, 2);
-    const auto write = [&path](const QList<Note> &notes) {
-        QSaveFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(*notesfile::encode(notes));
-        QVERIFY(file.commit());
-    };
-    write({a, b});
-    f = std::make_unique<WindowsFixture>(path);
+    const NotesOnDisk disk;
+    const Note &a = disk.a;
+    const Note &b = disk.b;
+    QVERIFY(disk.write({a, b}));
+    f = std::make_unique<WindowsFixture>(disk.path);
     f->manager.openAllExistingNotes();
     QPointer<NoteWindowController> bWindow(f->manager.controller(b.id));
     QVERIFY(bWindow);
 
     // Another program adds c and deletes b.
     const Note c(QUuid::createUuid(), QStringLiteral("cheese"), NoteColor::Teal, 3, 3);
-    write({c, a});
+    QVERIFY(disk.write({c, a}));
     f->store.absorbExternalChanges();
     QVERIFY(f->manager.controller(c.id));
     QVERIFY(f->manager.controller(c.id)->window()->isVisible());
@@ -529,18 +542,11 @@ void NoteWindowsTest::mergeKeepsTheTextOfTheActiveNote()
 {
     QFETCH(QString, then);
     QFETCH(bool, keptOurs);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("notes.json"));
-    const Note a(QUuid::createUuid(), QStringLiteral("apples"), NoteColor::Default, 1, 1);
-    const Note b(QUuid::createUuid(), QStringLiteral("bread"), NoteColor::Default, 2, 2);
-    const auto write = [&path](const QList<Note> &notes) {
-        QSaveFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(*notesfile::encode(notes));
-        QVERIFY(file.commit());
-    };
-    write({a, b});
-    f = std::make_unique<WindowsFixture>(path);
+    const NotesOnDisk disk;
+    const Note &a = disk.a;
+    const Note &b = disk.b;
+    QVERIFY(disk.write({a, b}));
+    f = std::make_unique<WindowsFixture>(disk.path);
     f->manager.open(a, std::nullopt);
     f->manager.open(b, std::nullopt);
     const auto activate = [this](const QUuid &id) {
@@ -558,7 +564,7 @@ void NoteWindowsTest::mergeKeepsTheTextOfTheActiveNote()
     Note aOnDisk = a;
     aOnDisk.content = QStringLiteral("apples and pears");
     aOnDisk.updatedAt = 5;
-    write({aOnDisk, b});
+    QVERIFY(disk.write({aOnDisk, b}));
     f->store.absorbExternalChanges();
     QStringList contents;
     for (const Note &n : f->store.notes())
