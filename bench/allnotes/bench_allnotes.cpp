@@ -94,6 +94,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QRandomGenerator random(7);
     NoteStore store{QString()};
+    // The notes' searchable forms, kept between searches as the app keeps them.
+    allnotes::SearchIndex index;
     for (int i = 0; i < kNotes; ++i) {
         const Note note = store.createNote();
         store.update(note.id, randomText(random, 600));
@@ -118,11 +120,11 @@ int main(int argc, char *argv[])
     {
         // The first search of a run reads every note into its searchable
         // form; later ones reuse those until a note changes.
-        allnotes::SearchIndex::shared().clear();
+        index.clear();
         QElapsedTimer timer;
         const double cpuStart = threadCpuMs();
         timer.start();
-        const int matches = int(allnotes::filterNotes(store.notes(), QStringLiteral("pla")).size());
+        const int matches = int(allnotes::filterNotes(store.notes(), QStringLiteral("pla"), QLocale(), &index).size());
         std::printf("first search (every note folded): %.2f ms, CPU %.2f ms (%d matches)\n",
                     double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpuStart, matches);
     }
@@ -134,7 +136,7 @@ int main(int argc, char *argv[])
             QElapsedTimer timer;
             const double cpuStart = threadCpuMs();
             timer.start();
-            matches = int(allnotes::filterNotes(store.notes(), search.text).size());
+            matches = int(allnotes::filterNotes(store.notes(), search.text, QLocale(), &index).size());
             samples.push_back(double(timer.nsecsElapsed()) / 1e6);
             cpu.push_back(threadCpuMs() - cpuStart);
         }
@@ -159,7 +161,7 @@ int main(int argc, char *argv[])
 
     {
         // The model as the panel uses it: refiltering on each keystroke.
-        AllNotesModel model(&store);
+        AllNotesModel model(&store, &index);
         std::vector<double> samples;
         for (int run = 0; run < kRuns; ++run) {
             QElapsedTimer timer;
@@ -178,7 +180,7 @@ int main(int argc, char *argv[])
         PaintWatcher watcher;
         QElapsedTimer timer;
         timer.start();
-        AllNotesWindowController controller(&store, &registry);
+        AllNotesWindowController controller(&store, &registry, &index);
         controller.window()->installEventFilter(&watcher);
         controller.showWindow();
         if (!QTest::qWaitFor([&] { return watcher.painted; }, 5000)) {
@@ -196,12 +198,12 @@ int main(int argc, char *argv[])
     {
         // The panel works out the searchable forms while it waits for typing:
         // the first search after that reads no note again.
-        allnotes::SearchIndex::shared().clear();
-        AllNotesWindowController controller(&store, &registry);
+        index.clear();
+        AllNotesWindowController controller(&store, &registry, &index);
         controller.showWindow();
         QElapsedTimer warmed;
         warmed.start();
-        if (!QTest::qWaitFor([] { return allnotes::SearchIndex::shared().computed() >= kNotes; }, 20000)) {
+        if (!QTest::qWaitFor([&index] { return index.computed() >= kNotes; }, 20000)) {
             std::printf("the panel never read every note\n");
             return 1;
         }

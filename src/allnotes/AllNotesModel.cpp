@@ -9,9 +9,10 @@
 
 #include <algorithm>
 
-AllNotesModel::AllNotesModel(NoteStore *store, QObject *parent)
+AllNotesModel::AllNotesModel(NoteStore *store, allnotes::SearchIndex *searchIndex, QObject *parent)
     : QAbstractListModel(parent)
     , m_store(store)
+    , m_searchIndex(searchIndex)
 {
     if (m_store) {
         connect(m_store, &NoteStore::notesAboutToChange, this, &AllNotesModel::onAboutToChange);
@@ -156,7 +157,7 @@ QString AllNotesModel::characterCountText(int count)
 void AllNotesModel::refilter()
 {
     beginResetModel();
-    m_rows = m_store ? allnotes::filterNotes(m_store->notes(), m_searchText) : QList<int>();
+    m_rows = m_store ? allnotes::filterNotes(m_store->notes(), m_searchText, QLocale(), m_searchIndex) : QList<int>();
     m_ids.clear();
     m_ids.reserve(m_rows.size());
     for (int storeIndex : std::as_const(m_rows))
@@ -259,7 +260,7 @@ void AllNotesModel::resyncIndexes()
 
 bool AllNotesModel::matches(int storeIndex) const
 {
-    return m_search.matches(m_store->notes().at(storeIndex));
+    return m_search.matches(m_store->notes().at(storeIndex), m_searchIndex);
 }
 
 int AllNotesModel::characterCount(int storeIndex) const

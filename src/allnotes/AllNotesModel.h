@@ -42,7 +42,8 @@ public:
         SnippetMatchesRole,
     };
 
-    explicit AllNotesModel(NoteStore *store, QObject *parent = nullptr);
+    // Searches take the notes' searchable forms from searchIndex (none: worked out anew).
+    explicit AllNotesModel(NoteStore *store, allnotes::SearchIndex *searchIndex = nullptr, QObject *parent = nullptr);
 
     // Where the open, closed or pinned state of each note's window comes from
     // (none: every note reads as closed).
@@ -94,6 +95,7 @@ private:
     void announceCount();
 
     QPointer<NoteStore> m_store;
+    allnotes::SearchIndex *m_searchIndex;
     QString m_searchText;
     allnotes::SearchText m_search{QString()};
     const NoteWindowRegistry *m_registry = nullptr;

@@ -134,14 +134,15 @@ private:
 
 } // namespace
 
-AllNotesView::AllNotesView(NoteStore *store, NoteWindowRegistry *registry, const QUuid &sourceNoteID,
-                           bool autoFocusSearch, QWidget *parent)
+AllNotesView::AllNotesView(NoteStore *store, NoteWindowRegistry *registry, allnotes::SearchIndex *searchIndex,
+                           const QUuid &sourceNoteID, bool autoFocusSearch, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_registry(registry)
+    , m_searchIndex(searchIndex)
     , m_sourceNoteID(sourceNoteID)
     , m_autoFocusSearch(autoFocusSearch)
-    , m_model(new AllNotesModel(store, this))
+    , m_model(new AllNotesModel(store, searchIndex, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(allnotes::kPanelWidth);
@@ -569,18 +570,20 @@ void AllNotesView::showEvent(QShowEvent *event)
     emit heightChanged(neededHeight());
     // Every note's searchable form is worked out a slice at a time while the
     // panel waits for typing, so the first search reads no note twice.
-    auto *warm = new QTimer(this);
-    warm->setInterval(0);
-    connect(warm, &QTimer::timeout, this, [this, warm, turkic = allnotes::SearchText(QString()).isTurkic()] {
-        constexpr int kSlice = 250;
-        const QList<Note> notes = m_store ? m_store->notes() : QList<Note>();
-        const int end = std::min(m_warmNext + kSlice, int(notes.size()));
-        for (; m_warmNext < end; ++m_warmNext)
-            allnotes::SearchIndex::shared().folded(notes.at(m_warmNext), turkic);
-        if (m_warmNext >= notes.size())
-            warm->stop();
-    });
-    warm->start();
+    if (m_searchIndex) {
+        auto *warm = new QTimer(this);
+        warm->setInterval(0);
+        connect(warm, &QTimer::timeout, this, [this, warm, turkic = allnotes::SearchText(QString()).isTurkic()] {
+            constexpr int kSlice = 250;
+            const QList<Note> notes = m_store ? m_store->notes() : QList<Note>();
+            const int end = std::min(m_warmNext + kSlice, int(notes.size()));
+            for (; m_warmNext < end; ++m_warmNext)
+                m_searchIndex->folded(notes.at(m_warmNext), turkic);
+            if (m_warmNext >= notes.size())
+                warm->stop();
+        });
+        warm->start();
+    }
     if (m_autoFocusSearch) {
         QTimer::singleShot(50, m_search, [search = m_search] {
             search->activateWindow();

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace allnotes {
+class SearchIndex;
+}
+
 class AllNotesModel;
 class DeletedNotesModel;
 class QAbstractButton;
@@ -35,8 +39,8 @@ class AllNotesView : public QWidget
 {
     Q_OBJECT
 public:
-    AllNotesView(NoteStore *store, NoteWindowRegistry *registry, const QUuid &sourceNoteID, bool autoFocusSearch,
-                 QWidget *parent = nullptr);
+    AllNotesView(NoteStore *store, NoteWindowRegistry *registry, allnotes::SearchIndex *searchIndex,
+                 const QUuid &sourceNoteID, bool autoFocusSearch, QWidget *parent = nullptr);
     ~AllNotesView() override;
 
     static constexpr int kUndoShownMs = 5000;
@@ -109,6 +113,7 @@ private:
 
     QPointer<NoteStore> m_store;
     NoteWindowRegistry *m_registry;
+    allnotes::SearchIndex *m_searchIndex;
     QUuid m_sourceNoteID;
     bool m_autoFocusSearch;
     bool m_shownOnce = false;

@@ -15,6 +15,7 @@ class AllNotesWindowController::Private
 public:
     QPointer<NoteStore> store;
     NoteWindowRegistry *registry = nullptr;
+    allnotes::SearchIndex *searchIndex = nullptr;
     AllNotesPanel *panel = nullptr;
     QPointer<AllNotesView> view;
     std::unique_ptr<ClickOutsideMonitor> clicks;
@@ -23,12 +24,14 @@ public:
     bool open = false;
 };
 
-AllNotesWindowController::AllNotesWindowController(NoteStore *store, NoteWindowRegistry *registry, QObject *parent)
+AllNotesWindowController::AllNotesWindowController(NoteStore *store, NoteWindowRegistry *registry,
+                                                   allnotes::SearchIndex *searchIndex, QObject *parent)
     : QObject(parent)
     , d(new Private)
 {
     d->store = store;
     d->registry = registry;
+    d->searchIndex = searchIndex;
     d->panel = new AllNotesPanel;
     connect(d->panel, &AllNotesPanel::closing, this, [this] { finishClosing(); });
     connect(d->panel, &AllNotesPanel::deactivated, this, [this] {
@@ -132,7 +135,7 @@ void AllNotesWindowController::updateContent()
 {
     const bool focusSearch = d->pendingSearchFocus;
     d->pendingSearchFocus = false;
-    auto *view = new AllNotesView(d->store, d->registry, sourceNoteID(), focusSearch);
+    auto *view = new AllNotesView(d->store, d->registry, d->searchIndex, sourceNoteID(), focusSearch);
     connect(view, &AllNotesView::heightChanged, this, [this](double height) {
         // After the current layout pass, like every size change of the list.
         QMetaObject::invokeMethod(

@@ -5,6 +5,10 @@
 #include <QPointer>
 #include <QUuid>
 
+namespace allnotes {
+class SearchIndex;
+}
+
 class AllNotesView;
 class NoteStore;
 class NoteWindowRegistry;
@@ -16,7 +20,9 @@ class AllNotesWindowController : public QObject
 {
     Q_OBJECT
 public:
-    AllNotesWindowController(NoteStore *store, NoteWindowRegistry *registry, QObject *parent = nullptr);
+    // searchIndex keeps the notes' searchable forms from one showing to the next.
+    AllNotesWindowController(NoteStore *store, NoteWindowRegistry *registry, allnotes::SearchIndex *searchIndex,
+                             QObject *parent = nullptr);
     ~AllNotesWindowController() override;
 
     QUuid sourceNoteID() const { return m_sourceNoteID; }

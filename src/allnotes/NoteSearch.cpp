@@ -23,6 +23,15 @@ const QString &fallbackTitle()
     return title;
 }
 
+// The searchable form of a note: of its fallback title when its text has no word.
+QString foldNote(const QString &text, bool turkic)
+{
+    QString folded = foldForSearch(text, turkic);
+    if (folded.trimmed().isEmpty())
+        folded = foldForSearch(fallbackTitle(), turkic);
+    return folded;
+}
+
 bool usesTurkicCasing(const QLocale &locale)
 {
     const QLocale::Language language = locale.language();
@@ -250,11 +259,11 @@ bool SearchText::isIn(QStringView haystack) const
     return isInFolded(foldForSearch(haystack, m_turkic));
 }
 
-bool SearchText::matches(const Note &note) const
+bool SearchText::matches(const Note &note, SearchIndex *index) const
 {
     if (m_blank)
         return true;
-    return isInFolded(SearchIndex::shared().folded(note, m_turkic));
+    return isInFolded(index ? index->folded(note, m_turkic) : foldNote(note.content, m_turkic));
 }
 
 QList<SearchText::Range> SearchText::ranges(QStringView text) const
@@ -284,12 +293,6 @@ QList<SearchText::Range> SearchText::ranges(QStringView text) const
     return merged;
 }
 
-SearchIndex &SearchIndex::shared()
-{
-    thread_local SearchIndex index;
-    return index;
-}
-
 QString SearchIndex::folded(const Note &note, bool turkic)
 {
     const QString &text = note.content;
@@ -301,10 +304,8 @@ QString SearchIndex::folded(const Note &note, bool turkic)
     // Forms of notes long gone are dropped now and then.
     if (it == m_entries.end() && m_entries.size() >= kMaxEntries)
         m_entries.clear();
-    Entry entry{text, foldForSearch(text, turkic), turkic};
     // A note without a word of text is listed under its fallback title: that is what is searched.
-    if (entry.folded.trimmed().isEmpty())
-        entry.folded = foldForSearch(fallbackTitle(), turkic);
+    Entry entry{text, foldNote(text, turkic), turkic};
     const QString result = entry.folded;
     m_entries.insert(note.id, std::move(entry));
     return result;
@@ -385,7 +386,7 @@ bool containsIgnoringCase(QStringView haystack, QStringView needle)
     return false;
 }
 
-QList<int> filterNotes(const QList<Note> &notes, const QString &text, const QLocale &locale)
+QList<int> filterNotes(const QList<Note> &notes, const QString &text, const QLocale &locale, SearchIndex *index)
 {
     QList<int> rows;
     const SearchText search(text, locale);
@@ -397,9 +398,8 @@ QList<int> filterNotes(const QList<Note> &notes, const QString &text, const QLoc
     }
     if (search.words().isEmpty())
         return rows;
-    SearchIndex &index = SearchIndex::shared();
     for (int i = 0; i < notes.size(); ++i) {
-        if (search.isInFolded(index.folded(notes.at(i), search.isTurkic())))
+        if (search.matches(notes.at(i), index))
             rows.append(i);
     }
     return rows;

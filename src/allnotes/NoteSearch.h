@@ -14,6 +14,8 @@
 // Searching the notes list: which notes a search text lists, in store order.
 namespace allnotes {
 
+class SearchIndex;
+
 // A search text prepared once for many notes. The text is split into words;
 // a note matches when every word occurs somewhere in its text, in any order.
 // Both sides are compared in their searchable form (see foldForSearch): case,
@@ -31,8 +33,9 @@ public:
     // Whether every word occurs in the searchable form of haystack.
     bool isIn(QStringView haystack) const;
     bool isIn(const QString &haystack) const { return isIn(QStringView(haystack)); }
-    // Whether every word occurs in the note's text (or its fallback title).
-    bool matches(const Note &note) const;
+    // Whether every word occurs in the note's text (or its fallback title);
+    // its searchable form is taken from index when given.
+    bool matches(const Note &note, SearchIndex *index = nullptr) const;
     // Whether every word occurs in an already folded text.
     bool isInFolded(QStringView folded) const;
     bool isTurkic() const { return m_turkic; }
@@ -64,11 +67,11 @@ private:
 QString foldForSearch(QStringView text, bool turkic = false, QList<SearchText::Range> *origin = nullptr);
 
 // The searchable form of each note, worked out once per text: notes keep
-// their form until their text changes. One per thread of the application.
+// their form until their text changes. The app makes one and hands it to the
+// all-notes panel, which outlives none of its searches; used by one thread.
 class SearchIndex
 {
 public:
-    static SearchIndex &shared();
     // The searchable form of the note's text (of its fallback title when it
     // has no word).
     QString folded(const Note &note, bool turkic);
@@ -91,8 +94,10 @@ private:
 };
 
 // The store indexes of the notes listed for `text`: all of them for a blank
-// text, otherwise those that match, in store order; no ranking.
-QList<int> filterNotes(const QList<Note> &notes, const QString &text, const QLocale &locale = QLocale());
+// text, otherwise those that match, in store order; no ranking. The notes'
+// searchable forms come from index when given, else are worked out anew.
+QList<int> filterNotes(const QList<Note> &notes, const QString &text, const QLocale &locale = QLocale(),
+                       SearchIndex *index = nullptr);
 
 // A line of the note's text around the first place the search finds, for
 // showing under its title; empty when the title already shows a word or the

@@ -35,8 +35,10 @@ namespace {
 constexpr int kStartBatch = 8;
 } // namespace
 
-AppShell::AppShell(QObject *parent)
+AppShell::AppShell(NoteStore &store, NoteWindows &windows, QObject *parent)
     : QObject(parent)
+    , m_store(store)
+    , m_windows(windows)
 {
 }
 
@@ -48,19 +50,18 @@ AppShell::~AppShell()
 void AppShell::start()
 {
     setupStatusItem();
-    watchSaving(NoteStore::shared());
+    watchSaving(m_store);
     setupKeyboardShortcuts();
     // A few windows at a time: the first notes are drawn while the rest are made.
-    NoteWindows::shared().setOpenBatchSize(kStartBatch);
-    NoteWindows::shared().openAllExistingNotes();
+    m_windows.setOpenBatchSize(kStartBatch);
+    m_windows.openAllExistingNotes();
     // Notes are drawn natively first; the web engine comes once they show.
-    NoteWindows::shared().liveEditors()->startWhenIdle();
+    m_windows.liveEditors()->startWhenIdle();
     // Every note was closed: without a tray nothing at all would show.
-    warnWhenNoTray(!NoteWindows::shared().isOpeningExistingNotes() && !NoteWindows::shared().hasVisibleWindow());
-    NoteStore &store = NoteStore::shared();
+    warnWhenNoTray(!m_windows.isOpeningExistingNotes() && !m_windows.hasVisibleWindow());
     QStringList folders{NoteStore::rescueFolder()};
-    if (!store.saveFilePath().isEmpty())
-        folders.prepend(QFileInfo(store.saveFilePath()).absolutePath());
+    if (!m_store.saveFilePath().isEmpty())
+        folders.prepend(QFileInfo(m_store.saveFilePath()).absolutePath());
     announceRescueFiles(folders, rescuenotice::defaultRecordPath());
 }
 
@@ -87,11 +88,9 @@ QWidget *AppShell::announceRescueFiles(const QStringList &folders, const QString
     connect(box, &QMessageBox::buttonClicked, this, [this, box, bring, open, files](QAbstractButton *button) {
         if (button == bring) {
             QStringList unreadable;
-            NoteStore &store = NoteStore::shared();
-            NoteWindows &windows = NoteWindows::shared();
-            for (const QUuid &id : rescuenotice::bringBack(files, store, &unreadable)) {
-                if (const std::optional<Note> note = store.note(id))
-                    windows.open(*note, std::nullopt);
+            for (const QUuid &id : rescuenotice::bringBack(files, m_store, &unreadable)) {
+                if (const std::optional<Note> note = m_store.note(id))
+                    m_windows.open(*note, std::nullopt);
             }
             if (!unreadable.isEmpty())
                 announce(tr("These files could not be read:\n\n%1").arg(unreadable.join(QLatin1Char('\n'))));
@@ -122,7 +121,7 @@ void AppShell::warnWhenNoTray(bool nothingOpened)
             std::fprintf(stderr, "%s\n", qPrintable(noTrayMessage()));
             std::fflush(stderr);
             // Started with every note closed: say it on screen.
-            if (nothingOpened && !NoteWindows::shared().hasVisibleWindow())
+            if (nothingOpened && !m_windows.hasVisibleWindow())
                 announce(noTrayMessage());
         }
     });
@@ -154,7 +153,7 @@ void AppShell::setupStatusItem()
     connect(m_menu, &QMenu::aboutToShow, this, [this] { m_startAtLogin->setChecked(autostart::isEnabled()); });
     add(tr("Send Feedback\u2026"), QKeySequence(), &AppShell::sendFeedback);
     // Notes left on a monitor that went, minimised or hidden: all back in sight.
-    add(tr("Bring All Notes on Screen"), QKeySequence(), [] { NoteWindows::shared().bringAllOnScreen(); });
+    add(tr("Bring All Notes on Screen"), QKeySequence(), [this] { m_windows.bringAllOnScreen(); });
     m_menu->addSeparator();
     QAction *quit = m_menu->addAction(tr("Quit Veltrop"));
     quit->setMenuRole(QAction::QuitRole);
@@ -177,14 +176,13 @@ void AppShell::setupKeyboardShortcuts()
     auto *filter = new ShortcutFilter([this](ShortcutAction action) { handleShortcut(action); }, this);
     // Filters installed later run first: the shortcuts are taken before the
     // keys of a new note's first moments are carried over to it.
-    qApp->installEventFilter(NoteWindows::shared().newNoteTyping());
+    qApp->installEventFilter(m_windows.newNoteTyping());
     qApp->installEventFilter(filter);
 }
 
 void AppShell::handleShortcut(ShortcutAction action)
 {
-    NoteWindows &manager = NoteWindows::shared();
-    HoverPoll::shared().pollNow();
+    m_windows.hoverPoll().pollNow();
     switch (action) {
     case ShortcutAction::NewNote:
         newNote();
@@ -193,14 +191,14 @@ void AppShell::handleShortcut(ShortcutAction action)
         openAllNotesSearch();
         break;
     case ShortcutAction::TogglePin:
-        if (const auto active = manager.activeNoteID()) {
-            if (NoteWindowController *controller = manager.controller(*active))
+        if (const auto active = m_windows.activeNoteID()) {
+            if (NoteWindowController *controller = m_windows.controller(*active))
                 controller->togglePin();
         }
         break;
     case ShortcutAction::CloseNote:
-        if (const auto active = manager.activeNoteID())
-            manager.close(*active);
+        if (const auto active = m_windows.activeNoteID())
+            m_windows.close(*active);
         break;
     case ShortcutAction::None:
         break;
@@ -209,8 +207,8 @@ void AppShell::handleShortcut(ShortcutAction action)
 
 void AppShell::newNote()
 {
-    const Note note = NoteStore::shared().createNote();
-    NoteWindows::shared().openNewNote(note);
+    const Note note = m_store.createNote();
+    m_windows.openNewNote(note);
 }
 
 QString AppShell::autostartCommand(const QString &program, const QString &path)
@@ -239,47 +237,42 @@ void AppShell::showAllNotes()
     // The all-notes panel, in the middle of the screen with its search
     // field ready; already shown, it comes forward. Notes minimised, hidden
     // by "show desktop" or left on another workspace come back with it.
-    NoteWindows &manager = NoteWindows::shared();
-    manager.bringBackHiddenNotes();
-    if (AllNotesWindowController *panel = manager.allNotesController(); panel && panel->isVisible()) {
+    m_windows.bringBackHiddenNotes();
+    if (AllNotesWindowController *panel = m_windows.allNotesController(); panel && panel->isVisible()) {
         panel->window()->raise();
         panel->window()->activateWindow();
         return;
     }
-    manager.openAllNotesWithSearch(QUuid());
+    m_windows.openAllNotesWithSearch(QUuid());
 }
 
 void AppShell::openAllNotesSearch()
 {
-    NoteWindows &manager = NoteWindows::shared();
-    NoteStore &store = NoteStore::shared();
     QUuid source;
-    if (const auto active = manager.activeNoteID())
+    if (const auto active = m_windows.activeNoteID())
         source = *active;
-    else if (!store.notes().isEmpty())
-        source = store.notes().first().id;
+    else if (!m_store.notes().isEmpty())
+        source = m_store.notes().first().id;
     else
-        source = store.createNote().id;
-    manager.openAllNotesWithSearch(source);
+        source = m_store.createNote().id;
+    m_windows.openAllNotesWithSearch(source);
 }
 
 void AppShell::handleReopen()
 {
-    NoteWindows &manager = NoteWindows::shared();
     // Launched again: notes minimised or hidden by "show desktop" come back.
-    manager.bringBackHiddenNotes();
-    if (!manager.hasNoteInSight())
-        manager.reopenMostRecentNote();
+    m_windows.bringBackHiddenNotes();
+    if (!m_windows.hasNoteInSight())
+        m_windows.reopenMostRecentNote();
 }
 
 void AppShell::handleRequest(const QString &request)
 {
-    NoteWindows &manager = NoteWindows::shared();
-    if (manager.isOpeningExistingNotes() && request != QLatin1String("quit")) {
+    if (m_windows.isOpeningExistingNotes() && request != QLatin1String("quit")) {
         // Answered once the stored notes are open: a note it opens ends up
         // in front with the focus, not under the windows still to come.
         connect(
-            &manager, &NoteWindows::existingNotesOpened, this, [this, request] { handleRequest(request); },
+            &m_windows, &NoteWindows::existingNotesOpened, this, [this, request] { handleRequest(request); },
             Qt::SingleShotConnection);
         return;
     }
@@ -325,15 +318,14 @@ void AppShell::announce(const QString &message)
 
 void AppShell::quit()
 {
-    NoteStore &store = NoteStore::shared();
-    finaledits::collect(NoteWindows::shared().liveEditors()->pool(), store);
-    const QString rescue = store.saveBeforeQuit();
-    if (rescue.isEmpty() && store.hasUnsavedChanges()) {
+    finaledits::collect(m_windows.liveEditors()->pool(), m_store);
+    const QString rescue = m_store.saveBeforeQuit();
+    if (rescue.isEmpty() && m_store.hasUnsavedChanges()) {
         // Nowhere to put them: quitting now would lose them, so ask.
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Veltrop"),
                         tr("Your latest changes could not be saved to %1, nor to a rescue file in %2.\n\n%3\n\n"
                            "Keep Veltrop open to copy them elsewhere, or quit and lose them.")
-                            .arg(store.saveFilePath(), NoteStore::rescueFolder(), store.saveFailure()),
+                            .arg(m_store.saveFilePath(), NoteStore::rescueFolder(), m_store.saveFailure()),
                         QMessageBox::NoButton);
         QPushButton *keep = box.addButton(tr("Keep Veltrop Open"), QMessageBox::RejectRole);
         box.addButton(tr("Quit Anyway"), QMessageBox::DestructiveRole);
@@ -343,11 +335,11 @@ void AppShell::quit()
         if (box.clickedButton() == keep)
             return;
     }
-    NoteWindows::shared().windowMemory()->prepareToQuit();
+    m_windows.windowMemory()->prepareToQuit();
     if (!rescue.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Veltrop"),
                         tr("Your notes could not be saved to %1.\n\nSo that nothing is lost, they were written to %2.")
-                            .arg(store.saveFilePath(), rescue),
+                            .arg(m_store.saveFilePath(), rescue),
                         QMessageBox::Ok);
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
         box.exec();

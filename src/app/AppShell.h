@@ -12,6 +12,7 @@
 class QAction;
 class QWidget;
 class NoteStore;
+class NoteWindows;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -21,7 +22,7 @@ class AppShell : public QObject
 {
     Q_OBJECT
 public:
-    explicit AppShell(QObject *parent = nullptr);
+    AppShell(NoteStore &store, NoteWindows &windows, QObject *parent = nullptr);
     ~AppShell() override;
 
     void start();
@@ -74,6 +75,8 @@ private:
     void setupKeyboardShortcuts();
     void warnWhenNoTray(bool nothingOpened);
 
+    NoteStore &m_store;
+    NoteWindows &m_windows;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_startAtLogin = nullptr;

@@ -1,24 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/AppShell.h"
+#include "app/App.h"
 #include "app/CommandLine.h"
-#include "app/FinalEdits.h"
 #include "app/NotesFolderGuard.h"
 #include "app/PrivateFolder.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "editor/WebEngineEditorPage.h"
 #include "models/NoteStore.h"
-#include "models/NotesFileWatcher.h"
-#include "models/SaveOnExit.h"
 #include "platform/Appearance.h"
 #include "views/HelpKeeper.h"
-#include "windows/NoteWindows.h"
 #include "windows/WindowStates.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QSessionManager>
 #include <QSignalBlocker>
 #include <QThread>
 
@@ -180,58 +175,18 @@ int main(int argc, char *argv[])
     applyDarkAppearance(app);
     // Help texts stay up when an editor page takes the keyboard on its own.
     HelpKeeper::install();
-    NoteStore &store = NoteStore::shared();
-    SaveOnExit saveOnExit(&store);
-    NotesFileWatcher watcher(&store);
-    // Logging out: write what is pending before the session manager kills us.
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &store, [&store](QSessionManager &) { store.flush(); },
-        Qt::DirectConnection);
-
-    // This machine's window places, apart from the notes.
-    WindowStateStore windowStates(WindowStateStore::defaultFilePath());
-    NoteWindows::shared().windowMemory()->setStore(&windowStates);
-    // A window place that cannot be saved is shown as notes that cannot be.
-    QObject::connect(
-        &windowStates, &WindowStateStore::saveFailureChanged, &store,
-        [&store, &windowStates](const QString &reason) { store.setSideFileFailure(windowStates.filePath(), reason); });
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &windowStates,
-        [&windowStates](QSessionManager &) { windowStates.flush(); }, Qt::DirectConnection);
-
-    // At quit the note windows stay up until the process ends: taking each
-    // down costs a round trip to the X server (and the shared memory its
-    // pixels go through), and the server drops them all at once when the
-    // process goes. Lent editor pages go back, so the web
-    // engine is still released in order.
-    NoteWindows &windows = NoteWindows::shared();
-    QObject::disconnect(&app, &QCoreApplication::aboutToQuit, &windows, &NoteWindows::closeAll);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, windows.liveEditors(), &LiveEditors::returnLentPages);
-
-    // A notes folder deleted and made again while we run is held again, by
-    // the next save (which makes it) or the next launch that reaches us.
-    QObject::connect(&store, &NoteStore::saved, &app, [&folderGuard] { folderGuard.follow(); });
-    QObject::connect(&instance, &SingleInstance::requestReceived, &app, [&folderGuard] { folderGuard.follow(); });
-
-    g_store = &store;
-    g_windowStates = &windowStates;
+    App veltrop(folderGuard, instance);
+    g_store = &veltrop.store();
+    g_windowStates = &veltrop.windowStates();
     std::atexit(saveWhenExitCalled);
-
-    // SIGTERM and the like: what was typed just before reaches the store first.
-    saveOnExit.setBeforeSaving([&store] { finaledits::collect(NoteWindows::shared().liveEditors()->pool(), store); });
-
-    AppShell shell;
-    QObject::connect(&instance, &SingleInstance::requestReceived, &shell, &AppShell::handleRequest);
-    shell.start();
-    if (!request.isEmpty())
-        shell.handleRequest(request);
+    veltrop.start(request);
     const int code = QApplication::exec();
 
     // Everything is on disk by now (aboutToQuit wrote the notes and the
     // window places); written again in case something changed since, then
     // the process ends without taking every window and widget down.
-    store.saveBeforeQuit();
-    windowStates.flush();
+    veltrop.store().saveBeforeQuit();
+    veltrop.windowStates().flush();
     g_store = nullptr;
     g_windowStates = nullptr;
     instance.release();

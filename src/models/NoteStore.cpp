@@ -93,18 +93,6 @@ NoteStore::~NoteStore()
     m_timer->cancel();
 }
 
-NoteStore &NoteStore::shared()
-{
-    // Never destroyed: it lives as long as the process, like the notes it holds.
-    static NoteStore *const store = [] {
-        auto *created = new NoteStore(defaultSaveFilePath());
-        if (!created->saveFilePath().isEmpty())
-            created->useVersionsFile(rescueFolder() + QStringLiteral("/versions.json"));
-        return created;
-    }();
-    return *store;
-}
-
 void NoteStore::useVersionsFile(const QString &path)
 {
     if (!path.isEmpty())

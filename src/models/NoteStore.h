@@ -69,8 +69,6 @@ public:
                        std::unique_ptr<SaveTimer> timer = nullptr, QObject *parent = nullptr);
     ~NoteStore() override;
 
-    // The process-wide store, created (and the file loaded) on first use.
-    static NoteStore &shared();
     // The default location: GenericDataLocation/Veltrop/notes.json; empty when none.
     static QString defaultSaveFilePath();
     // Keeps the digests of the versions read and written (WrittenVersions) in
@@ -100,8 +98,10 @@ public:
     // last read or wrote. A file that cannot be decoded is kept aside and
     // ours saved; a missing or empty one is written again.
     void absorbExternalChanges();
-    // The notes the user is typing in now; their text is never replaced by a merge.
-    void setEditingNotesSource(std::function<QSet<QUuid>()> source);
+    // Whether the user is typing in the note now (its window is the active
+    // one), told by the windows: a merge never replaces the text of such a note.
+    void setEditing(const QUuid &id, bool editing);
+    bool isEditing(const QUuid &id) const { return m_editing.contains(id); }
 
     // Writes a pending save now (quit, signals, session end). No-op when idle.
     // Destroying a store drops its pending save: flush first to keep it.
@@ -187,7 +187,7 @@ private:
     QByteArray m_unsettledBytes;
     std::optional<qint64> m_unsettledSince;
     QTimer *m_recheck = nullptr;
-    std::function<QSet<QUuid>()> m_editingNotes;
+    QSet<QUuid> m_editing;
     DeletedNotes *m_deleted = nullptr;
     // Empty while saving works; set for each run of failed writes, said once on stderr.
     QString m_saveFailure;

@@ -21,9 +21,12 @@ void NoteStore::rememberFileState(const QByteArray &bytes, const QList<Note> &no
     m_fileNotes = notes;
 }
 
-void NoteStore::setEditingNotesSource(std::function<QSet<QUuid>()> source)
+void NoteStore::setEditing(const QUuid &id, bool editing)
 {
-    m_editingNotes = std::move(source);
+    if (editing)
+        m_editing.insert(id);
+    else
+        m_editing.remove(id);
 }
 
 void NoteStore::absorbExternalChanges()
@@ -123,8 +126,7 @@ NoteStore::FileCheck NoteStore::mergeFileChanges()
     // Two notes with one id would be one note here; both are kept.
     const bool renamed = giveDuplicatesNewIds(*disk) > 0;
 
-    const QSet<QUuid> editing = m_editingNotes ? m_editingNotes() : QSet<QUuid>();
-    notemerge::Result merged = notemerge::merge(m_fileNotes, m_notes, *disk, editing, {},
+    notemerge::Result merged = notemerge::merge(m_fileNotes, m_notes, *disk, m_editing, {},
                                                 [this](const Note &n) { return m_versions->knows(n); });
     const bool differsFromDisk = renamed || merged.notes != *disk;
     rememberFileState(bytes, *disk);

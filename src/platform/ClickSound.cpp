@@ -13,12 +13,6 @@ static void initSoundResources()
     Q_INIT_RESOURCE(sounds);
 }
 
-namespace {
-
-SoundPlayer *substitute = nullptr;
-
-} // namespace
-
 ClickSound::ClickSound() = default;
 
 ClickSound::~ClickSound()
@@ -53,19 +47,4 @@ void ClickSound::playClick()
     if (m_effect->status() == QSoundEffect::Error)
         return;
     m_effect->play();
-}
-
-SoundPlayer &ClickSound::shared()
-{
-    if (substitute)
-        return *substitute;
-    // Deliberately never destroyed: its effect belongs to the application
-    // object and goes with it.
-    static ClickSound *instance = new ClickSound;
-    return *instance;
-}
-
-void ClickSound::setSharedForTesting(SoundPlayer *player)
-{
-    substitute = player;
 }

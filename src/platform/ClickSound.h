@@ -5,8 +5,8 @@
 
 class QSoundEffect;
 
-// Something that can play the short click of a chosen swatch. Views use
-// ClickSound::shared(); tests substitute a recorder.
+// Something that can play the short click of a chosen swatch. The app makes
+// one ClickSound and hands it to the note windows; tests hand them a recorder.
 class SoundPlayer
 {
 public:
@@ -29,12 +29,6 @@ public:
 
     // How many clicks were asked for, played or not.
     int requestCount() const { return m_requests; }
-
-    // The player the views use: a substitute set for testing, else the
-    // process-wide ClickSound, created on first use.
-    static SoundPlayer &shared();
-    // Sets the substitute (not owned); nullptr goes back to the real player.
-    static void setSharedForTesting(SoundPlayer *player);
 
     static constexpr double volume = 0.4;
 

@@ -690,7 +690,7 @@ void NoteView::closePickerAway()
 
 void NoteView::chooseColor(NoteColor color)
 {
-    ClickSound::shared().playClick();
+    emit swatchChosen();
     // The colour first, then the grid closes, as one spring.
     if (d->store)
         d->store->update(m_noteID, color);

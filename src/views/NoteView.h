@@ -112,6 +112,8 @@ signals:
     void editorTextShown();
     // The native drawing gave way to the live editor's page, or came back.
     void nativeShownChanged(bool shown);
+    // A colour swatch was chosen: its click is heard.
+    void swatchChosen();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -11,13 +11,9 @@
 #include <QWidget>
 #include <QWindow>
 
-HoverPoll &HoverPoll::shared()
-{
-    static HoverPoll *poll = new HoverPoll; // lives as long as the process
-    return *poll;
-}
-
-HoverPoll::HoverPoll()
+HoverPoll::HoverPoll(WindowStacking &stacking, QObject *parent)
+    : QObject(parent)
+    , m_stacking(stacking)
 {
     m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &HoverPoll::onTimeout);
@@ -30,10 +26,10 @@ HoverPoll::HoverPoll()
 QWidget *HoverPoll::topmostWindowAt(QPoint point)
 {
     if (!m_inTick)
-        return WindowStacking::shared().topmostAt(point);
+        return m_stacking.topmostAt(point);
     if (m_topmostKnown && point == m_topmostPoint)
         return m_topmost;
-    m_topmost = WindowStacking::shared().topmostAt(point);
+    m_topmost = m_stacking.topmostAt(point);
     m_topmostPoint = point;
     m_topmostKnown = true;
     return m_topmost;
@@ -97,7 +93,7 @@ bool HoverPoll::eventFilter(QObject *watched, QEvent *event)
     case QEvent::WindowActivate:
         // activation raises a window
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
-            WindowStacking::shared().noteRaised(static_cast<QWidget *>(watched));
+            m_stacking.noteRaised(static_cast<QWidget *>(watched));
             wake();
         }
         break;
@@ -110,7 +106,7 @@ bool HoverPoll::eventFilter(QObject *watched, QEvent *event)
             wake();
         else if (event->type() == QEvent::Show && watched->isWidgetType()
                  && static_cast<QWidget *>(watched)->isWindow())
-            WindowStacking::shared().noteRaised(static_cast<QWidget *>(watched));
+            m_stacking.noteRaised(static_cast<QWidget *>(watched));
         break;
     default:
         break;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 class QWidget;
+class WindowStacking;
 
 // The twenty-a-second hover poll, shared by every note window: the pointer
 // is read once per tick (on X11 each read is a round trip to the server) and
@@ -31,7 +32,9 @@ public:
     static constexpr int kIdleIntervalMs = 1000;
     // Ticks at one place before a resting pointer lets the poll slow down.
     static constexpr int kRestingTicks = 20;
-    static HoverPoll &shared();
+
+    // One for the app: it watches every window of the application.
+    explicit HoverPoll(WindowStacking &stacking, QObject *parent = nullptr);
 
     // The pointer as read at the current tick (global Qt coordinates).
     QPoint position() const { return m_position; }
@@ -57,12 +60,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    HoverPoll();
     void update();
     void onTimeout();
     void wake();
     bool pointerOverOurWindows() const;
 
+    WindowStacking &m_stacking;
     QTimer m_timer;
     QPoint m_position;
     bool m_wasOverOurWindows = true;

@@ -7,6 +7,7 @@
 #include "editor/PendingKeys.h"
 #include "models/NoteMetrics.h"
 #include "models/NoteStore.h"
+#include "platform/ClickSound.h"
 #include "platform/NewNotePlace.h"
 #include "platform/Trace.h"
 #include "views/BidiText.h"
@@ -47,6 +48,8 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, N
     connect(m_view, &NoteView::allNotesRequested, this, &NoteWindowController::allNotesRequested);
     connect(m_view, &NoteView::newNoteRequested, this, &NoteWindowController::createNoteBeside);
     connect(m_view, &NoteView::editorWanted, this, &NoteWindowController::editorWanted);
+    if (m_peers)
+        connect(m_view, &NoteView::swatchChosen, this, [this] { m_peers->clickSound().playClick(); });
 
     m_window->installEventFilter(this);
     connect(m_window, &NoteWindow::zoomRequested, this, &NoteWindowController::fitToText);
@@ -256,13 +259,14 @@ bool NoteWindowController::isHoverPollRunning() const
 
 void NoteWindowController::pollHover()
 {
-    if (!m_window)
+    if (!m_window || !m_peers)
         return;
-    const QPoint pos = m_cursorPosition ? m_cursorPosition() : HoverPoll::shared().position();
+    HoverPoll &poll = m_peers->hoverPoll();
+    const QPoint pos = m_cursorPosition ? m_cursorPosition() : poll.position();
     // The note is under the pointer where it, its format panel or its colour
     // grid is the topmost of our windows: of overlapping notes only the one
     // in front counts. A hidden format panel no longer covers anything.
-    QWidget *top = HoverPoll::shared().topmostWindowAt(pos);
+    QWidget *top = poll.topmostWindowAt(pos);
     const bool hovered = top && WindowStacking::ownerWindow(top) == m_window;
     // Windows restacked under a pointer at rest (a note unpinned and sunk
     // below another) are no pointer entering a note: the note keyboard
@@ -270,7 +274,7 @@ void NoteWindowController::pollHover()
     // the pointer is still over it (moved away, it is left).
     const bool pointerMoved = !m_lastPointer || *m_lastPointer != pos;
     m_lastPointer = pos;
-    if (hovered && m_peers) {
+    if (hovered) {
         if (m_peers->takeActive(m_noteID, pos, pointerMoved)) {
             trace::line(QStringLiteral("target ") + m_noteID.toString(QUuid::WithoutBraces));
         }
@@ -296,7 +300,8 @@ FormatPanel *NoteWindowController::formatPanel()
 
 void NoteWindowController::setupFormatPanel()
 {
-    m_hoverConnection = connect(&HoverPoll::shared(), &HoverPoll::tick, this, &NoteWindowController::pollHover);
+    if (m_peers)
+        m_hoverConnection = connect(&m_peers->hoverPoll(), &HoverPoll::tick, this, &NoteWindowController::pollHover);
 
     // Every state, starting with the current one, is handled on the event
     // loop, after the report that raised it has been dealt with.
@@ -384,6 +389,7 @@ bool NoteWindowController::eventFilter(QObject *watched, QEvent *event)
         && (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)) {
         m_inUse = event->type() == QEvent::WindowActivate;
         applyKeptAbove();
+        emit inUseChanged(m_inUse);
     }
     if (event->type() == QEvent::KeyPress && m_window && watched == m_window->windowHandle()) {
         const auto *key = static_cast<QKeyEvent *>(event);

@@ -20,18 +20,24 @@
 
 class EditorBridge;
 class EditorPage;
+class HoverPoll;
 class NoteStore;
 class NoteView;
 class QEvent;
 class QTimer;
+class SoundPlayer;
 class NoteWindow;
 class NoteWindowController;
 
-// What a note window asks of the other open note windows.
+// What a note window asks of the other open note windows, and what they share.
 class NoteWindowPeers
 {
 public:
     virtual ~NoteWindowPeers() = default;
+    // The poll every note window reads the pointer from.
+    virtual HoverPoll &hoverPoll() const = 0;
+    // Where the click of a chosen colour swatch is played.
+    virtual SoundPlayer &clickSound() const = 0;
     // Whether a shown, pinned note window other than `self` overlaps `frame`
     // (Qt's global coordinates).
     virtual bool pinnedNoteOver(const NoteWindowController *self, const QRect &frame) const = 0;
@@ -136,6 +142,8 @@ signals:
     void editorWanted();
     // The pointer came over the window or left it.
     void hoverChanged(bool hovered);
+    // The window became the active one (the note is being typed in) or stopped being it.
+    void inUseChanged(bool inUse);
     // "New note" made `note`: it opens at `frame` (beside this window), or
     // as a chosen note when this one has no window.
     void newNoteBesideRequested(const Note &note, std::optional<geo::Rect> frame);

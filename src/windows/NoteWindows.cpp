@@ -26,12 +26,13 @@
 
 #include <algorithm>
 
-NoteWindows::NoteWindows(NoteStore *store, QObject *parent)
+NoteWindows::NoteWindows(NoteStore *store, const NoteWindowServices &services, QObject *parent)
     : QObject(parent)
     , m_store(store)
+    , m_services(services)
 {
-    m_memory = new WindowMemory(m_store, m_controllers, this);
-    m_panel = new NotesPanel(m_store, this, this);
+    m_memory = new WindowMemory(m_store, m_controllers, m_services.stacking, this);
+    m_panel = new NotesPanel(m_store, this, &m_services.searchIndex, this);
     m_liveEditors = new LiveEditors(
         this, [] { return std::make_unique<WebEngineEditorPage>(); }, this);
     NewNoteTyping::Hooks hooks;
@@ -46,39 +47,13 @@ NoteWindows::NoteWindows(NoteStore *store, QObject *parent)
     };
     m_newNoteTyping = new NewNoteTyping(std::move(hooks), this);
     insight::watchScreens(this, [this] { rescueOffscreenWindows(); });
-    if (m_store) {
-        // The note in the active window is the one being typed in: a merge
-        // never replaces its text.
-        m_store->setEditingNotesSource([self = QPointer<NoteWindows>(this)] {
-            QSet<QUuid> editing;
-            if (!self)
-                return editing;
-            for (auto it = self->m_controllers.cbegin(); it != self->m_controllers.cend(); ++it) {
-                if (it.value()->window() && it.value()->window()->isActiveWindow())
-                    editing.insert(it.key());
-            }
-            return editing;
-        });
+    if (m_store)
         connect(m_store, &NoteStore::externalChangesMerged, this, &NoteWindows::showMergedChanges);
-    }
 }
 
 NoteWindows::~NoteWindows()
 {
     closeAll();
-}
-
-NoteWindows &NoteWindows::shared()
-{
-    // Never destroyed by static teardown, which would run after the
-    // application object is gone; closeAll() takes the windows down at quit.
-    static NoteWindows *instance = [] {
-        auto *manager = new NoteWindows(&NoteStore::shared());
-        if (auto *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, manager, &NoteWindows::closeAll);
-        return manager;
-    }();
-    return *instance;
 }
 
 void NoteWindows::showMergedChanges(const QList<QUuid> &added, const QList<QUuid> &removed)
@@ -211,6 +186,12 @@ NoteWindowController *NoteWindows::createController(const Note &note, std::optio
     connect(c, &NoteWindowController::closed, this, [this, id] { unregister(id); });
     connect(c, &NoteWindowController::allNotesRequested, this, [this, id] { openAllNotes(id); });
     connect(c, &NoteWindowController::editorWanted, m_liveEditors, [this, id] { m_liveEditors->noteWantsEditor(id); });
+    // The note in the active window is the one being typed in: a merge
+    // never replaces its text.
+    connect(c, &NoteWindowController::inUseChanged, this, [this, id](bool inUse) {
+        if (m_store)
+            m_store->setEditing(id, inUse);
+    });
     connect(c, &NoteWindowController::hoverChanged, m_liveEditors,
             [this, id](bool hovered) { m_liveEditors->noteHovered(id, hovered); });
     connect(c, &NoteWindowController::newNoteBesideRequested, this,
@@ -474,6 +455,8 @@ void NoteWindows::unregister(const QUuid &noteID)
 {
     m_liveEditors->forget(noteID);
     m_controllers.remove(noteID);
+    if (m_store)
+        m_store->setEditing(noteID, false);
     m_memory->recordClosed(noteID);
 }
 
@@ -516,6 +499,8 @@ void NoteWindows::closeAll()
     QList<NoteWindowController *> controllers = m_controllers.values();
     // Lent pages go back first, whole.
     m_liveEditors->returnLentPages();
+    for (auto it = m_controllers.cbegin(); m_store && it != m_controllers.cend(); ++it)
+        m_store->setEditing(it.key(), false);
     m_controllers.clear();
     // The focused window goes last: taking it away first would hand the
     // focus to the next window, and the next, each hand-over visiting every

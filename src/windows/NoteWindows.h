@@ -20,13 +20,29 @@
 #include <functional>
 #include <optional>
 
+namespace allnotes {
+class SearchIndex;
+}
+
 class EditorPage;
+class HoverPoll;
 class NoteStore;
+class SoundPlayer;
+class WindowStacking;
 class NewNoteTyping;
 class QTimer;
 class QWidget;
 class QWindow;
 class NoteWindow;
+
+// What the note windows are handed by the app, one of each for all of them.
+struct NoteWindowServices
+{
+    WindowStacking &stacking;
+    HoverPoll &hoverPoll;
+    SoundPlayer &clickSound;
+    allnotes::SearchIndex &searchIndex;
+};
 
 // The open note windows: their registry, opening, closing and choosing them,
 // the start-up batches and the active note (the one whose window the pointer
@@ -38,9 +54,8 @@ class NoteWindows : public QObject, public NoteWindowRegistry, public EditorHost
 public:
     using PageFactory = std::function<EditorPage *(QWidget *parent)>;
 
-    explicit NoteWindows(NoteStore *store, QObject *parent = nullptr);
+    NoteWindows(NoteStore *store, const NoteWindowServices &services, QObject *parent = nullptr);
     ~NoteWindows() override;
-    static NoteWindows &shared();
 
     // Every note window with an editor page of its own, made by `factory`
     // when the window is (tests of the page's path use fakes).
@@ -104,6 +119,8 @@ public:
     bool isOpeningWindows() const override { return isOpeningExistingNotes(); }
     bool pinnedNoteOver(const NoteWindowController *self, const QRect &frame) const override;
     bool takeActive(const QUuid &noteID, const QPoint &pos, bool pointerMoved) override;
+    HoverPoll &hoverPoll() const override { return m_services.hoverPoll; }
+    SoundPlayer &clickSound() const override { return m_services.clickSound; }
 
     // Brings every note window not lying whole on one screen onto the one
     // holding most of it (the nearest when none does).
@@ -140,6 +157,7 @@ private:
     void keepNoteInUseInFront();
 
     NoteStore *m_store;
+    NoteWindowServices m_services;
     QHash<QUuid, NoteWindowController *> m_controllers;
     NotesPanel *m_panel = nullptr;
     std::optional<QUuid> m_activeNoteID;

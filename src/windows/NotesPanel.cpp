@@ -25,17 +25,19 @@ void moveToOrigin(QWidget *w, geo::Point origin)
 
 } // namespace
 
-NotesPanel::NotesPanel(NoteStore *store, NoteWindowRegistry *registry, QObject *parent)
+NotesPanel::NotesPanel(NoteStore *store, NoteWindowRegistry *registry, allnotes::SearchIndex *searchIndex,
+                       QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_registry(registry)
+    , m_searchIndex(searchIndex)
 {
 }
 
 AllNotesWindowController *NotesPanel::ensure(const QUuid &sourceNoteID)
 {
     if (!m_panel) {
-        auto *c = new AllNotesWindowController(m_store, m_registry, this);
+        auto *c = new AllNotesWindowController(m_store, m_registry, m_searchIndex, this);
         m_panel = c;
         connect(c, &AllNotesWindowController::closed, this, [this, c] {
             if (m_panel == c)

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace allnotes {
+class SearchIndex;
+}
+
 class AllNotesWindowController;
 class NoteStore;
 class NoteWindowRegistry;
@@ -20,7 +24,8 @@ class NotesPanel : public QObject
 {
     Q_OBJECT
 public:
-    NotesPanel(NoteStore *store, NoteWindowRegistry *registry, QObject *parent = nullptr);
+    NotesPanel(NoteStore *store, NoteWindowRegistry *registry, allnotes::SearchIndex *searchIndex,
+               QObject *parent = nullptr);
 
     AllNotesWindowController *controller() const { return m_panel; }
     // From a note's toolbar: over that note; a second request hides it.
@@ -41,5 +46,6 @@ private:
 
     NoteStore *m_store;
     NoteWindowRegistry *m_registry;
+    allnotes::SearchIndex *m_searchIndex;
     QPointer<AllNotesWindowController> m_panel;
 };

@@ -12,10 +12,12 @@
 
 #include <algorithm>
 
-WindowMemory::WindowMemory(NoteStore *notes, const QHash<QUuid, NoteWindowController *> &open, QObject *parent)
+WindowMemory::WindowMemory(NoteStore *notes, const QHash<QUuid, NoteWindowController *> &open, WindowStacking &stacking,
+                           QObject *parent)
     : QObject(parent)
     , m_notes(notes)
     , m_open(open)
+    , m_stacking(stacking)
 {
 }
 
@@ -111,7 +113,7 @@ void WindowMemory::recordStacking()
         }
     }
     QList<QUuid> backToFront;
-    for (QWidget *w : WindowStacking::shared().backToFront(windows))
+    for (QWidget *w : m_stacking.backToFront(windows))
         backToFront.append(ids.value(w));
     m_states->recordStacking(backToFront);
 }

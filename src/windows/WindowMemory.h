@@ -17,6 +17,7 @@
 
 class NoteStore;
 class NoteWindowController;
+class WindowStacking;
 
 // What this machine remembers of the note windows: each open window's frame,
 // pin and height as they change, which ones were closed, how they are
@@ -27,8 +28,10 @@ class WindowMemory : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
-    // `open`: the registry of open note windows, read when recording.
-    WindowMemory(NoteStore *notes, const QHash<QUuid, NoteWindowController *> &open, QObject *parent = nullptr);
+    // `open`: the registry of open note windows, read when recording;
+    // `stacking`: how they lie on one another.
+    WindowMemory(NoteStore *notes, const QHash<QUuid, NoteWindowController *> &open, WindowStacking &stacking,
+                 QObject *parent = nullptr);
 
     // Where it is all kept (not owned; null: nothing is remembered, as in tests).
     void setStore(WindowStateStore *states);
@@ -65,6 +68,7 @@ private:
 
     NoteStore *m_notes;
     const QHash<QUuid, NoteWindowController *> &m_open;
+    WindowStacking &m_stacking;
     QPointer<WindowStateStore> m_states;
     QHash<QUuid, geo::Rect> m_deletedFrames;
     bool m_watchingStacking = false;

@@ -71,12 +71,6 @@ bool counts(const QWidget *w)
 
 } // namespace
 
-WindowStacking &WindowStacking::shared()
-{
-    static WindowStacking *stacking = new WindowStacking; // lives as long as the process
-    return *stacking;
-}
-
 void WindowStacking::setSystemOrderSource(SystemOrder source)
 {
     m_hasSystemOrderSource = bool(source);

@@ -54,7 +54,10 @@ public:
         std::function<std::optional<quintptr>(QWidget *)> of;
     };
 
-    static WindowStacking &shared();
+    // One for the app, shared by the hover poll and the window memory.
+    WindowStacking() = default;
+    WindowStacking(const WindowStacking &) = delete;
+    WindowStacking &operator=(const WindowStacking &) = delete;
 
     // The topmost of our visible windows at point (global Qt coordinates),
     // or nullptr, also where another program's window covers ours. The
@@ -82,7 +85,6 @@ public:
     static bool isRestackEvent(const QByteArray &eventType, void *message);
 
 private:
-    WindowStacking() = default;
     std::optional<QList<quintptr>> systemOrder() const;
     // Whether what shows in front at point is another program's window (or
     // the desktop) rather than one of ours; false where it cannot be told.

@@ -47,7 +47,7 @@ struct Fixture
         : store(makeStore(contents))
         , registry(store.get())
     {
-        controller = std::make_unique<AllNotesWindowController>(store.get(), &registry);
+        controller = std::make_unique<AllNotesWindowController>(store.get(), &registry, &searchIndex);
         source = store->notes().isEmpty() ? QUuid::createUuid() : store->notes().first().id;
         controller->setSourceNoteID(source);
         controller->window()->move(300, 200);
@@ -61,6 +61,7 @@ struct Fixture
 
     std::unique_ptr<NoteStore> store;
     FakeRegistry registry;
+    allnotes::SearchIndex searchIndex;
     std::unique_ptr<AllNotesWindowController> controller;
     QUuid source;
 };

@@ -274,18 +274,18 @@ void TestNoteSearch::snippets()
 void TestNoteSearch::indexFollowsEdits()
 {
     // A note's searchable form is worked out once, and again after each edit.
-    SearchIndex::shared().clear();
+    SearchIndex index;
     const auto store = makeStore({"alpha", "beta"});
-    QCOMPARE(filterNotes(store->notes(), "alpha"), QList<int>{0});
-    QCOMPARE(SearchIndex::shared().computed(), 2);
-    QCOMPARE(filterNotes(store->notes(), "beta"), QList<int>{1});
-    QCOMPARE(SearchIndex::shared().computed(), 2);
+    QCOMPARE(filterNotes(store->notes(), "alpha", QLocale(), &index), QList<int>{0});
+    QCOMPARE(index.computed(), 2);
+    QCOMPARE(filterNotes(store->notes(), "beta", QLocale(), &index), QList<int>{1});
+    QCOMPARE(index.computed(), 2);
     store->update(store->notes().at(1).id, "alphabet");
-    QCOMPARE(filterNotes(store->notes(), "alpha"), (QList<int>{0, 1}));
-    QCOMPARE(SearchIndex::shared().computed(), 3);
+    QCOMPARE(filterNotes(store->notes(), "alpha", QLocale(), &index), (QList<int>{0, 1}));
+    QCOMPARE(index.computed(), 3);
     // The same text in another buffer is read again, never mistaken.
     store->update(store->notes().at(0).id, QStringLiteral("gamma"));
-    QCOMPARE(filterNotes(store->notes(), "alpha"), QList<int>{1});
+    QCOMPARE(filterNotes(store->notes(), "alpha", QLocale(), &index), QList<int>{1});
 }
 
 void TestNoteSearch::fastContainsAgreesWithQt_data()

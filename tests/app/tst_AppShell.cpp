@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ShellFixture.h"
 #include "app/AppShell.h"
 #include "app/Autostart.h"
 #include "app/NotesFolderGuard.h"
@@ -117,7 +118,8 @@ private slots:
 
     void statusMenu()
     {
-        AppShell delegate;
+        ShellFixture parts;
+        AppShell &delegate = parts.shell;
         delegate.setupStatusItem();
         QStringList items;
         for (QAction *action : delegate.menu()->actions())
@@ -170,7 +172,8 @@ private slots:
         const QString entry = config.filePath(QStringLiteral("autostart/veltrop.desktop"));
         QCOMPARE(autostart::entryPath(), entry);
         {
-            AppShell delegate;
+            ShellFixture parts;
+            AppShell &delegate = parts.shell;
             delegate.setupStatusItem();
             QAction *item = nullptr;
             for (QAction *action : delegate.menu()->actions()) {
@@ -375,8 +378,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("Veltrop"));
-        NoteStore store(folder + QStringLiteral("/notes.json"));
-        AppShell delegate;
+        ShellFixture parts(folder + QStringLiteral("/notes.json"));
+        NoteStore &store = parts.store;
+        AppShell &delegate = parts.shell;
         delegate.setupStatusItem();
         delegate.watchSaving(store);
         QCOMPARE(delegate.trayIcon()->toolTip(), QStringLiteral("Veltrop"));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The app's start and end: the command line, the private folder of the lock
 // and socket, whose lock and socket are trusted, and the rescue notice.
+#include "ShellFixture.h"
 #include "app/AppShell.h"
 #include "app/CommandLine.h"
 #include "app/PrivateFolder.h"
@@ -412,7 +413,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString record = dir.filePath(QStringLiteral("record"));
-        AppShell delegate;
+        ShellFixture parts;
+        AppShell &delegate = parts.shell;
         QCOMPARE(delegate.announceRescueFiles({dir.path()}, record), nullptr);
         QVERIFY(writeFile(dir.filePath(QStringLiteral("notes.json.unsaved-20260101T100000Z")), "[]"));
         QWidget *box = delegate.announceRescueFiles({dir.path()}, record);

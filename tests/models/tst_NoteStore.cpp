@@ -150,7 +150,7 @@ private slots:
     void withoutDataFolderItWorksAndSaysSo();
     void failedWriteIsShownAndRetriedWithBackOff();
     void symlinkedFileIsWrittenThrough();
-    void sharedStoreUsesTheDataFolder();
+    void defaultStoreUsesTheDataFolder();
 
 private:
     std::unique_ptr<NoteStore> makeStore(std::optional<QString> path = std::nullopt)
@@ -762,14 +762,13 @@ void NoteStoreTest::symlinkedFileIsWrittenThrough()
     QCOMPARE(notesInFile(target).value(0).content, u"through the link"_s);
 }
 
-void NoteStoreTest::sharedStoreUsesTheDataFolder()
+void NoteStoreTest::defaultStoreUsesTheDataFolder()
 {
     // Point the data folder at the temporary one; the real one is never touched.
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->path()));
     const QString expected = m_dir->filePath(u"Veltrop/notes.json"_s);
     QCOMPARE(NoteStore::defaultSaveFilePath(), expected);
-    NoteStore &store = NoteStore::shared();
-    QCOMPARE(&NoteStore::shared(), &store);
+    NoteStore store(NoteStore::defaultSaveFilePath());
     QCOMPARE(store.saveFilePath(), expected);
     QVERIFY(QFileInfo(expected).absoluteDir().exists());
     QVERIFY(store.notes().isEmpty());

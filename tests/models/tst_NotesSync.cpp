@@ -303,7 +303,7 @@ void NotesSyncTest::mergeSignalsWhatArrivedAndWhatWent()
     const Note b = note(u"bread"_s);
     writeNotes(m_path, {a, b});
     auto store = makeStore();
-    store->setEditingNotesSource([&] { return QSet<QUuid>{a.id}; });
+    store->setEditing(a.id, true);
     QSignalSpy merged(store.get(), &NoteStore::externalChangesMerged);
     Note aDisk = a;
     aDisk.content = u"apples and pears"_s;

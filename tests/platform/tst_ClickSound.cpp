@@ -11,13 +11,6 @@
 
 namespace {
 
-class Recorder : public SoundPlayer
-{
-public:
-    int clicks = 0;
-    void playClick() override { ++clicks; }
-};
-
 struct Wav
 {
     quint16 format = 0;
@@ -61,30 +54,9 @@ class TestClickSound : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { ClickSound::setSharedForTesting(nullptr); }
-    void sharedPlayerCanBeSubstituted();
     void realPlayerIsHarmlessWithoutAudio();
     void clickIsShortQuietAndClean();
 };
-
-void TestClickSound::sharedPlayerCanBeSubstituted()
-{
-    SoundPlayer &real = ClickSound::shared();
-    QVERIFY(dynamic_cast<ClickSound *>(&real));
-    QCOMPARE(&ClickSound::shared(), &real); // one process-wide player
-
-    Recorder recorder;
-    ClickSound::setSharedForTesting(&recorder);
-    QCOMPARE(&ClickSound::shared(), static_cast<SoundPlayer *>(&recorder));
-    ClickSound::shared().playClick();
-    ClickSound::shared().playClick();
-    QCOMPARE(recorder.clicks, 2);
-
-    ClickSound::setSharedForTesting(nullptr);
-    QCOMPARE(&ClickSound::shared(), &real);
-    ClickSound::shared().playClick();
-    QCOMPARE(recorder.clicks, 2);
-}
 
 void TestClickSound::realPlayerIsHarmlessWithoutAudio()
 {

@@ -3,7 +3,6 @@
 
 #include "editor/EditorBridge.h"
 #include "models/NoteStore.h"
-#include "platform/ClickSound.h"
 #include "support/FakeEditorPage.h"
 #include "views/CharacterCountLabel.h"
 #include "views/ClickAwayLayer.h"
@@ -42,15 +41,6 @@ public:
 
 private:
     QPointer<QWidget> m_widget;
-};
-
-class RecordingSound : public SoundPlayer
-{
-public:
-    RecordingSound() { ClickSound::setSharedForTesting(this); }
-    ~RecordingSound() override { ClickSound::setSharedForTesting(nullptr); }
-    void playClick() override { ++clicks; }
-    int clicks = 0;
 };
 
 // A store in a temporary folder, a bridge and a note view on a fake page.

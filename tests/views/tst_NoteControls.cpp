@@ -257,10 +257,10 @@ void NoteControlsTest::choosingASwatch()
 {
     QFETCH(NoteColor, from);
     QFETCH(NoteColor, choose);
-    RecordingSound sound;
     ViewFixture f(QStringLiteral("Swatch"), from);
     f.bridge.setWindowHovered(true);
     NoteView &view = f.makeView();
+    QSignalSpy clicks(&view, &NoteView::swatchChosen);
     view.show();
     view.finishAnimations();
     f.store->flush();
@@ -274,7 +274,7 @@ void NoteControlsTest::choosingASwatch()
     const int index = int(std::find(all.begin(), all.end(), choose) - all.begin());
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->swatchRect(index).center().toPoint());
 
-    QCOMPARE(sound.clicks, 1);
+    QCOMPARE(clicks.count(), 1);
     QCOMPARE(f.store->note(f.id)->noteColor, choose);
     // Also the colour already chosen is written (and saved) again.
     QVERIFY(f.store->hasPendingSave());
@@ -286,10 +286,10 @@ void NoteControlsTest::choosingASwatch()
 
 void NoteControlsTest::dotTwiceClosesWithoutChange()
 {
-    RecordingSound sound;
     ViewFixture f(QStringLiteral("Dot"), NoteColor::Orange);
     f.bridge.setWindowHovered(true);
     NoteView &view = f.makeView();
+    QSignalSpy clicks(&view, &NoteView::swatchChosen);
     view.show();
     view.finishAnimations();
     QSignalSpy updates(f.store.get(), &NoteStore::noteUpdated);
@@ -307,7 +307,7 @@ void NoteControlsTest::dotTwiceClosesWithoutChange()
     QVERIFY(!pickerOf(view)->isExpanded());
 
     QCOMPARE(updates.count(), 0);
-    QCOMPARE(sound.clicks, 0);
+    QCOMPARE(clicks.count(), 0);
     QCOMPARE(f.store->note(f.id)->noteColor, NoteColor::Orange);
 }
 

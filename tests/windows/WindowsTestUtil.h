@@ -3,6 +3,7 @@
 
 #include "support/FakeEditorPage.h"
 #include "support/GeometryPrinters.h"
+#include "support/TestWindowServices.h"
 
 #include "models/NoteStore.h"
 #include "windows/NoteWindowController.h"
@@ -37,7 +38,7 @@ struct WindowsFixture
 {
     explicit WindowsFixture(const QString &path = QString(), std::unique_ptr<StoreClock> clock = nullptr)
         : store(path, std::move(clock))
-        , manager(&store)
+        , manager(&store, shared.services())
     {
         manager.setPageFactory([this](QWidget *) -> EditorPage * {
             auto *page = new FakeEditorPage;
@@ -54,6 +55,7 @@ struct WindowsFixture
     }
 
     NoteStore store;
+    TestWindowServices shared;
     NoteWindows manager;
     QList<QPointer<FakeEditorPage>> pages;
 };

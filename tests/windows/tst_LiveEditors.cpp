@@ -37,7 +37,7 @@ struct PoolFixture
 {
     PoolFixture()
         : store(QString())
-        , manager(&store)
+        , manager(&store, shared.services())
     {
         live->usePool(
             [this] {
@@ -61,6 +61,7 @@ struct PoolFixture
 
     bool pagesReadyOnLoad = true;
     NoteStore store;
+    TestWindowServices shared;
     NoteWindows manager;
     LiveEditors *live = manager.liveEditors();
     QList<QPointer<PooledPage>> pages;

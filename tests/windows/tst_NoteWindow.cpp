@@ -346,7 +346,7 @@ void NoteWindowTest::hoverGoesToTheTopmostNote()
     NoteWindowController *above = f->openNew(below->window()->frame());
     QCOMPARE(above->window()->geometry(), below->window()->geometry());
     QList<quintptr> order{quintptr(below->window()->winId()), quintptr(above->window()->winId())};
-    WindowStacking::shared().setSystemOrderSource([&order] { return std::optional(order); });
+    f->shared.stacking.setSystemOrderSource([&order] { return std::optional(order); });
     const QPoint pointer = below->window()->geometry().center();
     for (NoteWindowController *c : {below, above})
         c->setCursorPositionSource([pointer] { return pointer; });
@@ -378,7 +378,7 @@ void NoteWindowTest::hoverGoesToTheTopmostNote()
     above->pollHover();
     QVERIFY(above->bridge()->isWindowHovered());
     QCOMPARE(f->manager.activeNoteID(), std::optional(above->noteID()));
-    WindowStacking::shared().setSystemOrderSource(nullptr);
+    f->shared.stacking.setSystemOrderSource(nullptr);
 }
 
 // Ctrl+P unpins the note in front, which sinks below the other note under
@@ -389,7 +389,7 @@ void NoteWindowTest::pinTwiceUnderARestingPointerTogglesOneNote()
     NoteWindowController *back = f->openNew();
     NoteWindowController *front = f->openNew(back->window()->frame());
     QList<quintptr> order{quintptr(back->window()->winId()), quintptr(front->window()->winId())};
-    WindowStacking::shared().setSystemOrderSource([&order] { return std::optional(order); });
+    f->shared.stacking.setSystemOrderSource([&order] { return std::optional(order); });
     const QPoint pointer = back->window()->geometry().center();
     for (NoteWindowController *c : {back, front})
         c->setCursorPositionSource([pointer] { return pointer; });
@@ -415,7 +415,7 @@ void NoteWindowTest::pinTwiceUnderARestingPointerTogglesOneNote()
     pressCtrlP();
     QVERIFY(front->isPinned());
     QVERIFY(back->isPinned());
-    WindowStacking::shared().setSystemOrderSource(nullptr);
+    f->shared.stacking.setSystemOrderSource(nullptr);
 }
 
 // What the window system shows in front at the pointer decides: another
@@ -458,11 +458,11 @@ void NoteWindowTest::noteCoveredByAnotherProgramIsNotHovered()
             return quintptr(0);
         return std::nullopt;
     };
-    WindowStacking::shared().setFrontWindowsSource(front);
+    f->shared.stacking.setFrontWindowsSource(front);
     pointer = c->window()->geometry().center();
     c->pollHover();
     other->pollHover();
-    WindowStacking::shared().setFrontWindowsSource({});
+    f->shared.stacking.setFrontWindowsSource({});
     QCOMPARE(c->bridge()->isWindowHovered(), hovered);
     QVERIFY(!other->bridge()->isWindowHovered());
     // Only a note the pointer is over becomes the shortcuts' note.
@@ -582,8 +582,8 @@ void NoteWindowTest::hoverPollIdles()
     NoteWindowController *c = f->openNew();
     const QRect frame = c->window()->geometry();
     QCursor::setPos(onTheNote ? frame.center() : frame.bottomRight() + QPoint(400, 400));
-    QTRY_VERIFY(HoverPoll::shared().isIdle());
-    QVERIFY(HoverPoll::shared().isRunning());
+    QTRY_VERIFY(f->shared.hoverPoll.isIdle());
+    QVERIFY(f->shared.hoverPoll.isRunning());
 
     QObject *receiver = target == QLatin1String("widget") ? static_cast<QObject *>(c->window())
                         : target == QLatin1String("native window")
@@ -607,7 +607,7 @@ void NoteWindowTest::hoverPollIdles()
         QEvent event(static_cast<QEvent::Type>(wakeEvent));
         QCoreApplication::sendEvent(receiver, &event);
     }
-    QCOMPARE(!HoverPoll::shared().isIdle(), wakes);
+    QCOMPARE(!f->shared.hoverPoll.isIdle(), wakes);
 }
 
 void NoteWindowTest::buttonsLayout()
@@ -1021,16 +1021,16 @@ void NoteWindowTest::closeCleansUp()
 
     // Every window listens to one shared poll, which stops with the last.
     NoteWindowController *other = f->openNew();
-    QVERIFY(HoverPoll::shared().isRunning());
+    QVERIFY(f->shared.hoverPoll.isRunning());
     other->window()->close();
-    QVERIFY(HoverPoll::shared().isRunning());
+    QVERIFY(f->shared.hoverPoll.isRunning());
 
     window->close(); // the close button or the window manager
     // the controller goes on the next event-loop turn: ask it before that
     QVERIFY(controller);
     QVERIFY(!c->isHoverPollRunning());
     QCOMPARE(c->activationObserverCount(), 0);
-    QTRY_VERIFY(!HoverPoll::shared().isRunning());
+    QTRY_VERIFY(!f->shared.hoverPoll.isRunning());
     QVERIFY(panel.isNull());
     QVERIFY(!f->manager.controller(id));
     QVERIFY(!f->manager.openNoteIDs().contains(id));

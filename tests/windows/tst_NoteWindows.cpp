@@ -3,6 +3,7 @@
 
 #include "allnotes/AllNotesWindowController.h"
 #include "views/NativeNoteText.h"
+#include "views/NoteView.h"
 #include "windows/NoteWindow.h"
 #include "windows/WelcomeNote.h"
 
@@ -18,6 +19,26 @@
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A notes file of two notes in a folder of its own, written whole as
+// another program would.
+struct NotesOnDisk
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.json"));
+    const Note a{QUuid::createUuid(), QStringLiteral("apples"), NoteColor::Default, 1, 1};
+    const Note b{QUuid::createUuid(), QStringLiteral("bread"), NoteColor::Default, 2, 2};
+
+    bool write(const QList<Note> &notes) const
+    {
+        QSaveFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(*notesfile::encode(notes)) >= 0 && file.commit();
+    }
+};
+
+} // namespace
 
 class NoteWindowsTest : public QObject
 {
@@ -60,6 +81,9 @@ private slots:
     void closeAllKeepsNotes();
 
     void mergedNotesOpenAndDeletedOnesClose();
+    void mergeKeepsTheTextOfTheActiveNote_data();
+    void mergeKeepsTheTextOfTheActiveNote();
+    void chosenSwatchClicksThroughTheGivenSound();
     void openInBackgroundPlacesWithoutBringingForward();
 
 private:
@@ -521,25 +545,18 @@ void NoteWindowsTest::closeAllKeepsNotes()
 
 void NoteWindowsTest::mergedNotesOpenAndDeletedOnesClose()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("notes.json"));
-    const Note a(QUuid::createUuid(), QStringLiteral("apples"), NoteColor::Default, 1, 1);
-    const Note b(QUuid::createUuid(), QStringLiteral("bread"), NoteColor::Default, 2, 2);
-    const auto write = [&path](const QList<Note> &notes) {
-        QSaveFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(*notesfile::encode(notes));
-        QVERIFY(file.commit());
-    };
-    write({a, b});
-    f = std::make_unique<WindowsFixture>(path);
+    const NotesOnDisk disk;
+    const Note &a = disk.a;
+    const Note &b = disk.b;
+    QVERIFY(disk.write({a, b}));
+    f = std::make_unique<WindowsFixture>(disk.path);
     f->manager.openAllExistingNotes();
     QPointer<NoteWindowController> bWindow(f->manager.controller(b.id));
     QVERIFY(bWindow);
 
     // Another program adds c and deletes b.
     const Note c(QUuid::createUuid(), QStringLiteral("cheese"), NoteColor::Teal, 3, 3);
-    write({c, a});
+    QVERIFY(disk.write({c, a}));
     f->store.absorbExternalChanges();
     QVERIFY(f->manager.controller(c.id));
     QVERIFY(f->manager.controller(c.id)->window()->isVisible());
@@ -547,6 +564,67 @@ void NoteWindowsTest::mergedNotesOpenAndDeletedOnesClose()
     QVERIFY(!f->manager.controller(b.id));
     QTRY_VERIFY(bWindow.isNull());
     QCOMPARE(f->store.notes(), (QList<Note>{c, a}));
+}
+
+void NoteWindowsTest::mergeKeepsTheTextOfTheActiveNote_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("keptOurs");
+    QTest::newRow("its window active") << "stays active" << true;
+    QTest::newRow("another note's window activated since") << "other active" << false;
+    QTest::newRow("its window closed") << "closed" << false;
+}
+
+// The note whose window is active is the one being typed in: a change of it
+// made on disk meanwhile comes as a new note and leaves the typed text alone.
+void NoteWindowsTest::mergeKeepsTheTextOfTheActiveNote()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, keptOurs);
+    const NotesOnDisk disk;
+    const Note &a = disk.a;
+    const Note &b = disk.b;
+    QVERIFY(disk.write({a, b}));
+    f = std::make_unique<WindowsFixture>(disk.path);
+    f->manager.open(a, std::nullopt);
+    f->manager.open(b, std::nullopt);
+    const auto activate = [this](const QUuid &id) {
+        QWidget *w = f->manager.controller(id)->window();
+        w->activateWindow();
+        return QTest::qWaitFor([w] { return w->isActiveWindow(); });
+    };
+    QVERIFY(activate(a.id));
+    QVERIFY(f->store.isEditing(a.id));
+    if (then == QLatin1String("other active"))
+        QVERIFY(activate(b.id));
+    else if (then == QLatin1String("closed"))
+        f->manager.close(a.id);
+
+    Note aOnDisk = a;
+    aOnDisk.content = QStringLiteral("apples and pears");
+    aOnDisk.updatedAt = 5;
+    QVERIFY(disk.write({aOnDisk, b}));
+    f->store.absorbExternalChanges();
+    QStringList contents;
+    for (const Note &n : f->store.notes())
+        contents << n.content;
+    contents.sort();
+    QStringList expected{QStringLiteral("apples and pears"), QStringLiteral("bread")};
+    if (keptOurs)
+        expected.prepend(QStringLiteral("apples"));
+    QCOMPARE(contents, expected);
+    QCOMPARE(f->store.note(a.id)->content, keptOurs ? a.content : aOnDisk.content);
+}
+
+// The click of a chosen colour is played by the sound the windows were handed.
+void NoteWindowsTest::chosenSwatchClicksThroughTheGivenSound()
+{
+    const Note note = f->store.createNote();
+    f->manager.open(note, std::nullopt);
+    NoteView *view = f->manager.controller(note.id)->noteView();
+    QCOMPARE(f->shared.sound.clicks, 0);
+    emit view->swatchChosen();
+    QCOMPARE(f->shared.sound.clicks, 1);
 }
 
 void NoteWindowsTest::openInBackgroundPlacesWithoutBringingForward()

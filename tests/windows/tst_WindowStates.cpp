@@ -26,12 +26,13 @@ struct Session
 {
     Session(NoteStore *store, const QString &statesPath)
         : states(statesPath)
-        , manager(store)
+        , manager(store, shared.services())
     {
         manager.setPageFactory([](QWidget *) -> EditorPage * { return new FakeEditorPage; });
         manager.windowMemory()->setStore(&states);
     }
     WindowStateStore states;
+    TestWindowServices shared;
     NoteWindows manager;
 
     NoteWindow *window(const QUuid &id) const
@@ -295,11 +296,11 @@ void WindowStatesTest::stackingSurvivesARestart()
         QCOMPARE(first.manager.openNoteIDs().size(), 3);
         QList<QWidget *> windows;
         for (int i : raised) {
-            WindowStacking::shared().noteRaised(first.window(ids.at(i)));
+            first.shared.stacking.noteRaised(first.window(ids.at(i)));
             windows.append(first.window(ids.at(i)));
             expected.append(ids.at(i));
         }
-        QCOMPARE(WindowStacking::shared().backToFront(windows), windows);
+        QCOMPARE(first.shared.stacking.backToFront(windows), windows);
         first.manager.windowMemory()->prepareToQuit();
     }
     if (withNewNote) {
