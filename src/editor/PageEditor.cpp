@@ -185,7 +185,7 @@ void PageEditor::setText(const QString &text)
         return; // the text came from the page
     if (equalsLastSynced(text))
         return;
-    pushContent(text, false);
+    pushContent(text);
 }
 
 bool PageEditor::equalsLastSynced(const QString &text) const
@@ -195,12 +195,12 @@ bool PageEditor::equalsLastSynced(const QString &text) const
     return text.normalized(QString::NormalizationForm_C) == m_lastSyncedCanonical;
 }
 
-void PageEditor::pushContent(const QString &text, bool init)
+void PageEditor::pushContent(const QString &text)
 {
     if (!m_page)
         return;
     m_expectingInitEcho = !text.isEmpty();
-    run(init ? pagescripts::initEditor(text) : pagescripts::setMarkdown(text));
+    run(pagescripts::loadMarkdown(text));
     m_lastSyncedText = text;
     m_lastSyncedCanonical = text.normalized(QString::NormalizationForm_C);
 }
@@ -212,7 +212,7 @@ void PageEditor::onPageReady()
     // its view stays empty rather than holding text nobody would save.
     m_isLoaded = true;
     m_awaitingTextShown = true;
-    pushContent(m_text, true);
+    pushContent(m_text);
     if (m_bridge)
         setAccent(m_bridge->pendingAccent());
 }
@@ -270,7 +270,7 @@ void PageEditor::setEdgeFades(int topHeight, int bottomHeight)
 
 void PageEditor::clearPage()
 {
-    run(pagescripts::initEditor(QString()));
+    run(pagescripts::loadMarkdown(QString()));
 }
 
 // Formatting and scroll reports go through the event loop, in arrival

@@ -83,7 +83,7 @@ signals:
 
 private:
     void run(const QString &script);
-    void pushContent(const QString &text, bool init);
+    void pushContent(const QString &text);
     void onPageReady();
     void onContentReported(const QVariant &text, const QVariant &height, const QVariant &length);
     void onFormatReported(const QVariant &state);

@@ -25,8 +25,7 @@ constexpr std::array<std::pair<Toggle, const char *>, 10> kToggles{{
 }};
 
 constexpr const char *kSetHeading = "setHeading";
-constexpr const char *kInitEditor = "initEditor";
-constexpr const char *kSetMarkdown = "setMarkdown";
+constexpr const char *kLoadMarkdown = "loadMarkdown";
 constexpr const char *kFocus = "focus";
 constexpr const char *kFocusEnd = "focusEnd";
 
@@ -70,14 +69,9 @@ QString setHeading(int level)
     return call(kSetHeading, QString::number(level));
 }
 
-QString initEditor(const QString &markdown)
+QString loadMarkdown(const QString &markdown)
 {
-    return call(kInitEditor, jsonstring::scriptLiteral(markdown));
-}
-
-QString setMarkdown(const QString &markdown)
-{
-    return call(kSetMarkdown, jsonstring::scriptLiteral(markdown));
+    return call(kLoadMarkdown, jsonstring::scriptLiteral(markdown));
 }
 
 QString focus()
@@ -140,7 +134,7 @@ QStringList apiFunctions()
     QStringList names;
     for (const auto &entry : kToggles)
         names << QLatin1String(entry.second);
-    for (const char *name : {kSetHeading, kInitEditor, kSetMarkdown, kFocus, kFocusEnd})
+    for (const char *name : {kSetHeading, kLoadMarkdown, kFocus, kFocusEnd})
         names << QLatin1String(name);
     return names;
 }

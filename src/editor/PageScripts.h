@@ -16,9 +16,9 @@ QString toggle(Toggle command);
 // 0 is a paragraph, 1 to 3 a heading of that level.
 QString setHeading(int level);
 
-// The first text after a (re)load, and later text changed on our side.
-QString initEditor(const QString &markdown);
-QString setMarkdown(const QString &markdown);
+// A text loaded as a fresh editor state (not an undo step), which the page
+// reports back: the first text after a (re)load and every later one.
+QString loadMarkdown(const QString &markdown);
 
 // Focus, also before the page has set up its API; focusEnd() puts the caret
 // at the end of the text.

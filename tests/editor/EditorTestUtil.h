@@ -13,8 +13,7 @@
 
 namespace editortest {
 
-inline const QString kInit = QStringLiteral("window.editorAPI.initEditor(");
-inline const QString kSetMarkdown = QStringLiteral("window.editorAPI.setMarkdown(");
+inline const QString kLoad = QStringLiteral("window.editorAPI.loadMarkdown(");
 inline const QString kAccent = QStringLiteral("document.documentElement.style.setProperty('--accent','");
 
 // The text carried by a push script "<prefix><JSON string literal>)", read back

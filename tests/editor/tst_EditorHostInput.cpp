@@ -28,10 +28,8 @@ bool finiteRect(const QRectF &r)
 // a plain accent.
 bool wellFormedScript(const QString &script)
 {
-    if (script.startsWith(kInit))
-        return pushedText(script, kInit).has_value();
-    if (script.startsWith(kSetMarkdown))
-        return pushedText(script, kSetMarkdown).has_value();
+    if (script.startsWith(kLoad))
+        return pushedText(script, kLoad).has_value();
     if (script.startsWith(kAccent))
         return pagescripts::isPlausibleAccent(script.mid(kAccent.size()).chopped(2));
     return false;
@@ -306,9 +304,8 @@ private slots:
             QVERIFY2(scheme == QLatin1String("https") || scheme == QLatin1String("mailto"), qPrintable(scheme));
         }
         // The generator does reach the deep paths: pushes, accents and links happened.
-        QVERIFY(!host.page->scriptsStartingWith(kInit).isEmpty());
+        QVERIFY(host.page->scriptsStartingWith(kLoad).size() > 1);
         QVERIFY(!host.page->scriptsStartingWith(kAccent).isEmpty());
-        QVERIFY(!host.page->scriptsStartingWith(kSetMarkdown).isEmpty());
         QVERIFY(!links.isEmpty());
     }
 };

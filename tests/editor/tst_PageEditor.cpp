@@ -36,12 +36,7 @@ struct Host
         if (load)
             page->finishLoad(true);
     }
-    QStringList pushes() const
-    {
-        QStringList out = page->scriptsStartingWith(kInit);
-        out += page->scriptsStartingWith(kSetMarkdown);
-        return out;
-    }
+    QStringList pushes() const { return page->scriptsStartingWith(kLoad); }
 };
 
 // A widget that writes down the keys it gets, as the web view's key-taking
@@ -155,7 +150,7 @@ private slots:
         Host host(text);
         QVERIFY(host.editor->isLoaded());
         QCOMPARE(host.page->scripts.size(), 2);
-        QCOMPARE(pushedText(host.page->scripts.at(0), kInit), std::optional<QString>(text));
+        QCOMPARE(pushedText(host.page->scripts.at(0), kLoad), std::optional<QString>(text));
         QCOMPARE(host.page->scripts.at(1), kAccent + QStringLiteral("CanvasText')"));
         QCOMPARE(host.editor->expectingInitEcho(), expectingEcho);
         QCOMPARE(host.editor->lastSyncedText(), text);
@@ -231,7 +226,7 @@ private slots:
         QCOMPARE(host.editor->text(), native);
         if (pushed) {
             QCOMPARE(host.page->scripts.size(), 1);
-            QCOMPARE(pushedText(host.page->scripts.at(0), kSetMarkdown), std::optional<QString>(native));
+            QCOMPARE(pushedText(host.page->scripts.at(0), kLoad), std::optional<QString>(native));
             QCOMPARE(host.editor->lastSyncedText(), native);
             QCOMPARE(host.editor->expectingInitEcho(), !native.isEmpty());
         } else {
@@ -265,7 +260,7 @@ private slots:
         QVERIFY(host.page->scripts.isEmpty());
         host.page->finishLoad(true);
         QCOMPARE(host.pushes().size(), 1);
-        QCOMPARE(pushedText(host.pushes().at(0), kInit), std::optional<QString>(QStringLiteral("latest")));
+        QCOMPARE(pushedText(host.pushes().at(0), kLoad), std::optional<QString>(QStringLiteral("latest")));
     }
 
     // A loaded page gets its text only once it says it is ready: before that
@@ -280,7 +275,7 @@ private slots:
         host.page->sayReady();
         QVERIFY(host.editor->isLoaded());
         QCOMPARE(host.pushes().size(), 1);
-        QCOMPARE(pushedText(host.pushes().at(0), kInit), std::optional<QString>(QStringLiteral("wait for me too")));
+        QCOMPARE(pushedText(host.pushes().at(0), kLoad), std::optional<QString>(QStringLiteral("wait for me too")));
     }
 
     void failedLoadSendsNothing()
@@ -300,7 +295,7 @@ private slots:
         host.page->scripts.clear();
         host.page->finishLoad(true);
         QCOMPARE(host.page->scripts.size(), 2);
-        QCOMPARE(pushedText(host.page->scripts.at(0), kInit), std::optional<QString>(QStringLiteral("edited in page")));
+        QCOMPARE(pushedText(host.page->scripts.at(0), kLoad), std::optional<QString>(QStringLiteral("edited in page")));
         QCOMPARE(host.page->scripts.at(1), kAccent + QStringLiteral("rgb(20,122,255)')"));
         QVERIFY(host.editor->isLoaded());
     }
@@ -370,12 +365,12 @@ private slots:
     {
         QFETCH(QString, text);
         Host host(text);
-        QCOMPARE(pushedText(host.page->scripts.value(0), kInit), std::optional<QString>(text));
+        QCOMPARE(pushedText(host.page->scripts.value(0), kLoad), std::optional<QString>(text));
         host.page->reportContent(QStringLiteral("other"));
         host.page->scripts.clear();
         host.editor->setText(text);
         QCOMPARE(host.page->scripts.size(), 1);
-        QCOMPARE(pushedText(host.page->scripts.at(0), kSetMarkdown), std::optional<QString>(text));
+        QCOMPARE(pushedText(host.page->scripts.at(0), kLoad), std::optional<QString>(text));
     }
 
     // Lone surrogates have no UTF-8 form, so they travel escaped in the
@@ -681,7 +676,7 @@ private slots:
             e.setAccent(QStringLiteral("rgb(1,2,3)"));
         }) << QStringLiteral("document.documentElement.style.setProperty('--accent','rgb(1,2,3)')");
         QTest::newRow("clear") << EditorCommand([](PageEditor &e) { e.clearPage(); })
-                               << QStringLiteral("window.editorAPI.initEditor(\"\")");
+                               << QStringLiteral("window.editorAPI.loadMarkdown(\"\")");
     }
 
     // Each command reaches the page as one script, once.
@@ -757,7 +752,7 @@ private slots:
         QTest::keyClick(keys, Qt::Key_Backspace);
         host.page->finishLoad(true); // ready: the text is sent
         QTest::keyClick(keys, Qt::Key_Tab);
-        QCOMPARE(host.page->scriptsStartingWith(kInit).size(), 1);
+        QCOMPARE(host.page->scriptsStartingWith(kLoad).size(), 1);
         host.page->reportContent(QStringLiteral("note")); // the page shows it; the caret goes in
         QCOMPARE(host.page->scripts.last(), QStringLiteral("caret()"));
         QCOMPARE(host.page->pendingAfterScripts.size(), size_t(1));

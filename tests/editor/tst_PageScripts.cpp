@@ -23,8 +23,7 @@ QList<std::pair<QString, QString>> everyScript()
     for (Toggle t : kToggles)
         all.append({QStringLiteral("toggle %1").arg(int(t)), pagescripts::toggle(t)});
     all.append({QStringLiteral("heading"), pagescripts::setHeading(2)});
-    all.append({QStringLiteral("init"), pagescripts::initEditor(QStringLiteral("a \"b\" window.editorAPI.x()"))});
-    all.append({QStringLiteral("set"), pagescripts::setMarkdown(QStringLiteral("text"))});
+    all.append({QStringLiteral("load"), pagescripts::loadMarkdown(QStringLiteral("a \"b\" window.editorAPI.x()"))});
     all.append({QStringLiteral("focus"), pagescripts::focus()});
     all.append({QStringLiteral("focus at end"), pagescripts::focusEnd()});
     all.append({QStringLiteral("blur"), pagescripts::blur()});
@@ -105,11 +104,10 @@ private slots:
     void textCannotEndTheLiteral()
     {
         QFETCH(QString, text);
-        for (const QString &script : {pagescripts::initEditor(text), pagescripts::setMarkdown(text)}) {
-            QCOMPARE(calledFunctions(script).size(), 1);
-            QVERIFY(script.endsWith(QStringLiteral("\")")));
-            QVERIFY(!script.contains(QChar(0x2028)));
-        }
+        const QString script = pagescripts::loadMarkdown(text);
+        QCOMPARE(calledFunctions(script).size(), 1);
+        QVERIFY(script.endsWith(QStringLiteral("\")")));
+        QVERIFY(!script.contains(QChar(0x2028)));
     }
 };
 

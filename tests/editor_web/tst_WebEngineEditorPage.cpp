@@ -159,7 +159,7 @@ private slots:
         PageFixture f;
         QVERIFY(f.load());
         const QStringList names = pagescripts::apiFunctions();
-        QVERIFY(names.contains(QStringLiteral("initEditor")));
+        QVERIFY(names.contains(QStringLiteral("loadMarkdown")));
         QStringList missing;
         for (const QString &name : names) {
             const QString type =
@@ -199,43 +199,35 @@ private slots:
         QCOMPARE(got, units.join(QLatin1Char(',')));
     }
 
-    // The first content update after initEditor/setMarkdown is the text exactly
+    // The first content update after a load is the text exactly
     // as sent, with its height and its length in grapheme clusters.
     void pushedTextIsEchoedExactly_data()
     {
-        QTest::addColumn<QString>("function");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("length");
-        QTest::newRow("empty") << "initEditor" << QString() << 0;
-        QTest::newRow("markup is not counted") << "initEditor" << QStringLiteral("# Title\n\n**bold**\n") << 9;
-        QTest::newRow("quotes, backslashes, breaks")
-            << "setMarkdown" << QStringLiteral("say \"hi\" \\ 'there'\n\nnext") << 22;
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("markup is not counted") << QStringLiteral("# Title\n\n**bold**\n") << 9;
+        QTest::newRow("quotes, backslashes, breaks") << QStringLiteral("say \"hi\" \\ 'there'\n\nnext") << 22;
         QTest::newRow("graphemes, not code units")
-            << "setMarkdown"
             << QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467 e\u0301 \U0001F1F5\U0001F1F9") << 5;
-        QTest::newRow("line and paragraph separators") << "initEditor" << QStringLiteral("a\u2028b\u2029c") << 5;
-        QTest::newRow("ends with a list") << "initEditor" << QStringLiteral("# Todo\n\n- a\n- b") << 6;
-        QTest::newRow("crlf and trailing blanks") << "setMarkdown" << QStringLiteral("x\r\n\r\ny\r\n\r\n\r\n") << 2;
-        QTest::newRow("marks joining plain letters")
-            << "setMarkdown" << QStringLiteral("cafe\u0301 \u0600a \u1100\u1161\u11A8") << 8;
+        QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029c") << 5;
+        QTest::newRow("ends with a list") << QStringLiteral("# Todo\n\n- a\n- b") << 6;
+        QTest::newRow("crlf and trailing blanks") << QStringLiteral("x\r\n\r\ny\r\n\r\n\r\n") << 2;
+        QTest::newRow("marks joining plain letters") << QStringLiteral("cafe\u0301 \u0600a \u1100\u1161\u11A8") << 8;
         QTest::newRow("blocks, a rule and a break each count")
-            << "setMarkdown" << QStringLiteral("# A\u0301\n\n- x\n- y\u0308\n\n---\n\nz  \nw") << 7;
+            << QStringLiteral("# A\u0301\n\n- x\n- y\u0308\n\n---\n\nz  \nw") << 7;
         // runs longer than the counter's window
-        QTest::newRow("long run of emoji")
-            << "setMarkdown" << QStringLiteral("\U0001F44D\U0001F3FD").repeated(400) << 400;
-        QTest::newRow("long run of flags")
-            << "setMarkdown" << QStringLiteral("\U0001F1E9\U0001F1EA").repeated(301) << 301;
+        QTest::newRow("long run of emoji") << QStringLiteral("\U0001F44D\U0001F3FD").repeated(400) << 400;
+        QTest::newRow("long run of flags") << QStringLiteral("\U0001F1E9\U0001F1EA").repeated(301) << 301;
     }
     void pushedTextIsEchoedExactly()
     {
-        QFETCH(QString, function);
         QFETCH(QString, text);
         QFETCH(int, length);
         PageFixture f;
         QVERIFY(f.load());
         const qsizetype from = f.messages.size();
-        f.page->runJavaScript(function == QLatin1String("initEditor") ? pagescripts::initEditor(text)
-                                                                      : pagescripts::setMarkdown(text));
+        f.page->runJavaScript(pagescripts::loadMarkdown(text));
         const auto echo = f.waitFor(QStringLiteral("content"), from);
         QVERIFY(echo);
         QCOMPARE(echo->value(QStringLiteral("content")).toString(), text);
@@ -374,7 +366,7 @@ private slots:
         QCOMPARE(f.typeKey(Qt::Key_X, QStringLiteral("one\n")).value_or(QString()), QStringLiteral("onex\n"));
 
         const qsizetype from = f.messages.size();
-        f.page->runJavaScript(pagescripts::setMarkdown(QStringLiteral("two\n")));
+        f.page->runJavaScript(pagescripts::loadMarkdown(QStringLiteral("two\n")));
         QVERIFY(f.waitFor(QStringLiteral("content"), from));
         QVERIFY(f.focusEditor());
         QTest::keyClick(f.inputWidget(), Qt::Key_Z, Qt::ControlModifier);
@@ -683,7 +675,7 @@ private slots:
         QVERIFY(writeStandInPage(dir, QByteArray("var n = Number(window.name || 0) + 1; window.name = String(n);"
                                                  "new QWebChannel(qt.webChannelTransport, function (channel) {"
                                                  "  var host = channel.objects.veltropHost;"
-                                                 "  window.editorAPI = { initEditor: function (text) {"
+                                                 "  window.editorAPI = { loadMarkdown: function (text) {"
                                                  "    host.reportContent(text, n, null); } };"
                                                  "  if (n === ")
                                           + QByteArray::number(readyAtLoad)
@@ -794,7 +786,7 @@ private slots:
         f.page->runJavaScript(script);
         QVERIFY(blocked.wait(webtest::kTimeout));
         QCOMPARE(f.page->view()->page()->url(), f.page->pageUrl());
-        QCOMPARE(f.eval(QStringLiteral("typeof window.editorAPI.initEditor")).toString(), QStringLiteral("function"));
+        QCOMPARE(f.eval(QStringLiteral("typeof window.editorAPI.loadMarkdown")).toString(), QStringLiteral("function"));
     }
 
     void newWindowsAreRefused()

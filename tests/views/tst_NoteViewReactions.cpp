@@ -94,10 +94,10 @@ void NoteViewReactionsTest::appearanceLoadsTextAndAccent()
 
     // Once the page has loaded, it receives the text and the same accent.
     f.page->finishLoad();
-    const QStringList init = f.page->scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor("));
+    const QStringList init = f.page->scriptsStartingWith(QStringLiteral("window.editorAPI.loadMarkdown("));
     QCOMPARE(init.size(), 1);
     QCOMPARE(init.first(),
-             QStringLiteral("window.editorAPI.initEditor(%1)")
+             QStringLiteral("window.editorAPI.loadMarkdown(%1)")
                  .arg(QString::fromUtf8(
                      QJsonDocument(QJsonArray{content}).toJson(QJsonDocument::Compact).mid(1).chopped(1))));
     QCOMPARE(f.page->scriptsStartingWith(kAccentPrefix).last(), accentScript(accent));
@@ -145,7 +145,8 @@ void NoteViewReactionsTest::textChangedElsewhereReachesThePage()
     NoteView &view = f.makeView();
     view.show();
     f.page->finishLoad();
-    const QString setMarkdown = QStringLiteral("window.editorAPI.setMarkdown(");
+    f.page->scripts.clear();
+    const QString setMarkdown = QStringLiteral("window.editorAPI.loadMarkdown(");
 
     // Our own edit comes back from the store unchanged: nothing is pushed.
     f.page->reportContent(QStringLiteral("Draft, typed"));
@@ -187,8 +188,8 @@ void NoteViewReactionsTest::mergedChangeReachesTheView()
     QCOMPARE(view.content(), u"From the laptop\nbody"_s);
     QCOMPARE(view.titleText(), u"From the laptop"_s);
     QCOMPARE(pickerOf(view)->selectedColor(), NoteColor::Blue);
-    QCOMPARE(f.page->scriptsStartingWith(u"window.editorAPI.setMarkdown("_s),
-             QStringList{u"window.editorAPI.setMarkdown(\"From the laptop\\nbody\")"_s});
+    QCOMPARE(f.page->scriptsStartingWith(u"window.editorAPI.loadMarkdown("_s),
+             QStringList{u"window.editorAPI.loadMarkdown(\"From the laptop\\nbody\")"_s});
     QCOMPARE(f.page->scriptsStartingWith(kAccentPrefix), QStringList{accentScript(u"rgb(20,122,255)"_s)});
 }
 

@@ -86,12 +86,12 @@ private slots:
         view.attachPage(&page, ready);
         QVERIFY(view.editor());
         QCOMPARE(page.widget()->parentWidget(), &view);
-        QCOMPARE(page.scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor")).size(), ready ? 1 : 0);
+        QCOMPARE(page.scriptsStartingWith(QStringLiteral("window.editorAPI.loadMarkdown")).size(), ready ? 1 : 0);
         if (!ready) {
             page.sayReady();
-            QCOMPARE(page.scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor")).size(), 1);
+            QCOMPARE(page.scriptsStartingWith(QStringLiteral("window.editorAPI.loadMarkdown")).size(), 1);
         }
-        QVERIFY(page.scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor"))
+        QVERIFY(page.scriptsStartingWith(QStringLiteral("window.editorAPI.loadMarkdown"))
                     .first()
                     .contains(QStringLiteral("Seven")));
 
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(view.isNativeShown());
         QVERIFY(!view.editor());
         QVERIFY(view.editorHeight() > shortHeight + 100);
-        QCOMPARE(page.scripts.last(), pagescripts::initEditor(QString()));
+        QCOMPARE(page.scripts.last(), pagescripts::loadMarkdown(QString()));
         QCOMPARE(page.widget()->parentWidget(), nullptr);
         QVERIFY(!page.widget()->isVisible());
         QCOMPARE(f.bridge.editor(), static_cast<QObject *>(nullptr));

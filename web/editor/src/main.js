@@ -118,8 +118,9 @@ function run(fn) {
 }
 
 window.editorAPI = {
-  initEditor: md => load(md),
-  setMarkdown: md => load(md),
+  // The note's text, as a fresh state that undo never goes back past; the
+  // page reports it back.
+  loadMarkdown: md => load(md),
   setHeading: n => {
     const level = Number(n)
     if (level >= 1 && level <= 6) run(c => c.setHeading({ level }))
