@@ -82,7 +82,7 @@ signals:
     void textShown();
 
 private:
-    void run(const QString &script);
+    void call(const pagescripts::Call &pageCall);
     void pushContent(const QString &text);
     void onPageReady();
     void onContentReported(const QVariant &text, const QVariant &height, const QVariant &length);

@@ -112,7 +112,7 @@ public:
     std::optional<QVariantMap> init(const QString &markdown)
     {
         const qsizetype from = messages.size();
-        page->runJavaScript(pagescripts::loadMarkdown(markdown));
+        page->call(pagescripts::LoadMarkdown{markdown});
         const auto echo = waitFor(QStringLiteral("content"), from);
         if (!echo) {
             qWarning(
