@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "editor/PageScripts.h"
+
 #include <QObject>
 #include <QVariant>
 
@@ -20,6 +22,13 @@ public:
 
     // Runs a script; results and errors are ignored.
     virtual void runJavaScript(const QString &script) = 0;
+    // Runs one of the app's calls on the page, as its script (a refused
+    // accent runs nothing).
+    virtual void call(const pagescripts::Call &pageCall)
+    {
+        if (const QString script = pagescripts::script(pageCall); !script.isEmpty())
+            runJavaScript(script);
+    }
     // Calls done once every script run before has run in the page; never
     // when the page dropped them (it went away or started anew).
     virtual void afterScripts(std::function<void()> done) = 0;

@@ -185,7 +185,7 @@ void PageEditor::setText(const QString &text)
         return; // the text came from the page
     if (equalsLastSynced(text))
         return;
-    pushContent(text, false);
+    pushContent(text);
 }
 
 bool PageEditor::equalsLastSynced(const QString &text) const
@@ -195,12 +195,12 @@ bool PageEditor::equalsLastSynced(const QString &text) const
     return text.normalized(QString::NormalizationForm_C) == m_lastSyncedCanonical;
 }
 
-void PageEditor::pushContent(const QString &text, bool init)
+void PageEditor::pushContent(const QString &text)
 {
     if (!m_page)
         return;
     m_expectingInitEcho = !text.isEmpty();
-    run(init ? pagescripts::initEditor(text) : pagescripts::setMarkdown(text));
+    call(pagescripts::LoadMarkdown{text});
     m_lastSyncedText = text;
     m_lastSyncedCanonical = text.normalized(QString::NormalizationForm_C);
 }
@@ -212,65 +212,66 @@ void PageEditor::onPageReady()
     // its view stays empty rather than holding text nobody would save.
     m_isLoaded = true;
     m_awaitingTextShown = true;
-    pushContent(m_text, true);
+    pushContent(m_text);
     if (m_bridge)
         setAccent(m_bridge->pendingAccent());
 }
 
-void PageEditor::run(const QString &script)
+void PageEditor::call(const pagescripts::Call &pageCall)
 {
-    if (m_page && !script.isEmpty())
-        m_page->runJavaScript(script);
+    if (m_page)
+        m_page->call(pageCall);
 }
 
 void PageEditor::toggle(pagescripts::Toggle format)
 {
-    run(pagescripts::toggle(format));
+    call(pagescripts::ToggleFormat{format});
 }
 
 void PageEditor::setHeading(int level)
 {
-    run(pagescripts::setHeading(level));
+    call(pagescripts::SetHeading{level});
 }
 
 void PageEditor::focus()
 {
-    run(pagescripts::focus());
+    call(pagescripts::Focus{});
 }
 
 void PageEditor::focusAtEnd()
 {
-    run(pagescripts::focusEnd());
+    call(pagescripts::FocusEnd{});
 }
 
 void PageEditor::blur()
 {
-    run(pagescripts::blur());
+    call(pagescripts::Blur{});
 }
 
 void PageEditor::placeCaretAt(QPointF point)
 {
-    run(pagescripts::placeCaretAt(point.x(), point.y()));
+    call(pagescripts::PlaceCaretAt{point});
 }
 
 void PageEditor::ctrlClickAt(QPointF point)
 {
-    run(pagescripts::ctrlClickAt(point.x(), point.y()));
+    call(pagescripts::CtrlClickAt{point});
 }
 
 void PageEditor::setAccent(const QString &accent)
 {
-    run(pagescripts::accent(accent));
+    if (pagescripts::isPlausibleAccent(accent))
+        call(pagescripts::SetAccent{accent});
 }
 
 void PageEditor::setEdgeFades(int topHeight, int bottomHeight)
 {
-    run(pagescripts::edgeFades(topHeight, bottomHeight));
+    call(pagescripts::SetEdgeFades{topHeight, bottomHeight});
 }
 
 void PageEditor::clearPage()
 {
-    run(pagescripts::initEditor(QString()));
+    call(pagescripts::LoadMarkdown{});
 }
 
 // Formatting and scroll reports go through the event loop, in arrival

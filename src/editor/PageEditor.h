@@ -82,8 +82,8 @@ signals:
     void textShown();
 
 private:
-    void run(const QString &script);
-    void pushContent(const QString &text, bool init);
+    void call(const pagescripts::Call &pageCall);
+    void pushContent(const QString &text);
     void onPageReady();
     void onContentReported(const QVariant &text, const QVariant &height, const QVariant &length);
     void onFormatReported(const QVariant &state);

@@ -25,8 +25,7 @@ constexpr std::array<std::pair<Toggle, const char *>, 10> kToggles{{
 }};
 
 constexpr const char *kSetHeading = "setHeading";
-constexpr const char *kInitEditor = "initEditor";
-constexpr const char *kSetMarkdown = "setMarkdown";
+constexpr const char *kLoadMarkdown = "loadMarkdown";
 constexpr const char *kFocus = "focus";
 constexpr const char *kFocusEnd = "focusEnd";
 
@@ -58,59 +57,57 @@ QString setStyleProperty(const QString &name, const QString &value)
            + QStringLiteral("')");
 }
 
+QString px(int height)
+{
+    return QString::number(height) + QStringLiteral("px");
+}
+
+struct ScriptOf
+{
+    QString operator()(const LoadMarkdown &c) const
+    {
+        return call(kLoadMarkdown, jsonstring::scriptLiteral(c.markdown));
+    }
+    QString operator()(const ToggleFormat &c) const { return call(toggleName(c.command)); }
+    QString operator()(const SetHeading &c) const { return call(kSetHeading, QString::number(c.level)); }
+    QString operator()(const Focus &) const { return callIfPresent(kFocus); }
+    QString operator()(const FocusEnd &) const { return callIfPresent(kFocusEnd); }
+    QString operator()(const Blur &) const { return QStringLiteral("document.activeElement?.blur()"); }
+    QString operator()(const PlaceCaretAt &c) const
+    {
+        // Sent to the document itself, the press reaches only the page's
+        // handler for presses beside the text, which places the caret by
+        // coordinates.
+        return QStringLiteral("document.dispatchEvent(new MouseEvent('mousedown',{button:0,bubbles:true,"
+                              "cancelable:true,clientX:%1,clientY:%2}))")
+            .arg(c.point.x(), 0, 'f', 1)
+            .arg(c.point.y(), 0, 'f', 1);
+    }
+    QString operator()(const CtrlClickAt &c) const
+    {
+        return QStringLiteral("document.elementFromPoint(%1,%2)?.dispatchEvent(new MouseEvent('click',{button:0,"
+                              "bubbles:true,cancelable:true,ctrlKey:true,clientX:%1,clientY:%2}))")
+            .arg(c.point.x(), 0, 'f', 1)
+            .arg(c.point.y(), 0, 'f', 1);
+    }
+    QString operator()(const SetAccent &c) const
+    {
+        if (!isPlausibleAccent(c.accent))
+            return {};
+        return setStyleProperty(QStringLiteral("--accent"), c.accent);
+    }
+    QString operator()(const SetEdgeFades &c) const
+    {
+        return setStyleProperty(QStringLiteral("--fade-top"), px(c.top)) + QLatin1Char(';')
+               + setStyleProperty(QStringLiteral("--fade-bottom"), px(c.bottom)) + QLatin1Char(';');
+    }
+};
+
 } // namespace
 
-QString toggle(Toggle command)
+QString script(const Call &call)
 {
-    return call(toggleName(command));
-}
-
-QString setHeading(int level)
-{
-    return call(kSetHeading, QString::number(level));
-}
-
-QString initEditor(const QString &markdown)
-{
-    return call(kInitEditor, jsonstring::scriptLiteral(markdown));
-}
-
-QString setMarkdown(const QString &markdown)
-{
-    return call(kSetMarkdown, jsonstring::scriptLiteral(markdown));
-}
-
-QString focus()
-{
-    return callIfPresent(kFocus);
-}
-
-QString focusEnd()
-{
-    return callIfPresent(kFocusEnd);
-}
-
-QString blur()
-{
-    return QStringLiteral("document.activeElement?.blur()");
-}
-
-QString placeCaretAt(double x, double y)
-{
-    // Sent to the document itself, the press reaches only the page's handler
-    // for presses beside the text, which places the caret by coordinates.
-    return QStringLiteral("document.dispatchEvent(new MouseEvent('mousedown',{button:0,bubbles:true,"
-                          "cancelable:true,clientX:%1,clientY:%2}))")
-        .arg(x, 0, 'f', 1)
-        .arg(y, 0, 'f', 1);
-}
-
-QString ctrlClickAt(double x, double y)
-{
-    return QStringLiteral("document.elementFromPoint(%1,%2)?.dispatchEvent(new MouseEvent('click',{button:0,"
-                          "bubbles:true,cancelable:true,ctrlKey:true,clientX:%1,clientY:%2}))")
-        .arg(x, 0, 'f', 1)
-        .arg(y, 0, 'f', 1);
+    return std::visit(ScriptOf{}, call);
 }
 
 bool isPlausibleAccent(const QString &accent)
@@ -121,26 +118,12 @@ bool isPlausibleAccent(const QString &accent)
     return keyword.match(accent).hasMatch() || rgb.match(accent).hasMatch();
 }
 
-QString accent(const QString &accent)
-{
-    if (!isPlausibleAccent(accent))
-        return {};
-    return setStyleProperty(QStringLiteral("--accent"), accent);
-}
-
-QString edgeFades(int topHeight, int bottomHeight)
-{
-    const auto px = [](int height) { return QString::number(height) + QStringLiteral("px"); };
-    return setStyleProperty(QStringLiteral("--fade-top"), px(topHeight)) + QLatin1Char(';')
-           + setStyleProperty(QStringLiteral("--fade-bottom"), px(bottomHeight)) + QLatin1Char(';');
-}
-
 QStringList apiFunctions()
 {
     QStringList names;
     for (const auto &entry : kToggles)
         names << QLatin1String(entry.second);
-    for (const char *name : {kSetHeading, kInitEditor, kSetMarkdown, kFocus, kFocusEnd})
+    for (const char *name : {kSetHeading, kLoadMarkdown, kFocus, kFocusEnd})
         names << QLatin1String(name);
     return names;
 }

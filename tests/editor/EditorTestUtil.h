@@ -13,17 +13,14 @@
 
 namespace editortest {
 
-inline const QString kInit = QStringLiteral("window.editorAPI.initEditor(");
-inline const QString kSetMarkdown = QStringLiteral("window.editorAPI.setMarkdown(");
-inline const QString kAccent = QStringLiteral("document.documentElement.style.setProperty('--accent','");
-
-// The text carried by a push script "<prefix><JSON string literal>)", read back
-// with a JSON parser; nothing when the script is not such a push.
-inline std::optional<QString> pushedText(const QString &script, const QString &prefix)
+// The text a load script "f(<JSON string literal>)" carries, read back with a
+// JSON parser; nothing when the script is not one call of one literal.
+inline std::optional<QString> pushedText(const QString &script)
 {
-    if (!script.startsWith(prefix) || !script.endsWith(QLatin1Char(')')))
+    const qsizetype open = script.indexOf(QLatin1Char('('));
+    if (open < 0 || !script.endsWith(QLatin1Char(')')))
         return std::nullopt;
-    const QString literal = script.mid(prefix.size(), script.size() - prefix.size() - 1);
+    const QString literal = script.mid(open + 1, script.size() - open - 2);
     // A script literal must not hold raw line terminators or control characters.
     for (const QChar c : literal) {
         if (c.unicode() < 0x20 || c.unicode() == 0x2028 || c.unicode() == 0x2029)

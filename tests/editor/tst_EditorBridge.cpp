@@ -94,13 +94,13 @@ private slots:
     void commands_data()
     {
         QTest::addColumn<BridgeCall>("call");
-        QTest::addColumn<QString>("script");
+        QTest::addColumn<pagescripts::Call>("pageCall");
         QTest::newRow("blur") << BridgeCall([](EditorBridge &b) { b.blurEditor(); })
-                              << QStringLiteral("document.activeElement?.blur()");
+                              << pagescripts::Call(pagescripts::Blur{});
         QTest::newRow("focus") << BridgeCall([](EditorBridge &b) { b.focusEditor(); })
-                               << QStringLiteral("window.editorAPI?.focus()");
-        QTest::newRow("focus at the end") << BridgeCall([](EditorBridge &b) { b.focusEditorAtEnd(); })
-                                          << QStringLiteral("window.editorAPI?.focusEnd()");
+                               << pagescripts::Call(pagescripts::Focus{});
+        QTest::newRow("focus at the end")
+            << BridgeCall([](EditorBridge &b) { b.focusEditorAtEnd(); }) << pagescripts::Call(pagescripts::FocusEnd{});
     }
 
     // The bridge hands its commands to the note's page editor, which sends
@@ -108,13 +108,13 @@ private slots:
     void commands()
     {
         QFETCH(BridgeCall, call);
-        QFETCH(QString, script);
+        QFETCH(pagescripts::Call, pageCall);
         EditorBridge bridge;
         auto *page = new FakeEditorPage;
         PageEditor editor(page, &bridge);
         QCOMPARE(bridge.editor(), static_cast<QObject *>(&editor));
         call(bridge);
-        QCOMPARE(page->scripts, QStringList{script});
+        QCOMPARE(page->calls, QList<pagescripts::Call>{pageCall});
     }
 
     // Without a page editor the commands are lost, not queued for a later one.
@@ -125,10 +125,10 @@ private slots:
         call(bridge);
         auto *page = new FakeEditorPage;
         PageEditor editor(page, &bridge);
-        QVERIFY(page->scripts.isEmpty());
+        QVERIFY(page->calls.isEmpty());
         // And once the editor is there, the same command does reach its page.
         call(bridge);
-        QCOMPARE(page->scripts.size(), 1);
+        QCOMPARE(page->calls.size(), 1);
     }
     void commandsWithoutAnEditorAreDropped_data() { commands_data(); }
 
@@ -167,10 +167,9 @@ private slots:
         QFETCH(QString, accent);
         QFETCH(bool, accepted);
         QCOMPARE(pagescripts::isPlausibleAccent(accent), accepted);
-        const QString script = pagescripts::accent(accent);
+        const QString script = pagescripts::script(pagescripts::SetAccent{accent});
         if (accepted) {
-            QCOMPARE(script, QStringLiteral("document.documentElement.style.setProperty('--accent','") + accent
-                                 + QStringLiteral("')"));
+            QVERIFY2(script.contains(QLatin1Char('\'') + accent + QLatin1Char('\'')), qPrintable(script));
         } else {
             QVERIFY(script.isEmpty());
         }

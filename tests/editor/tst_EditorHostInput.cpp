@@ -24,16 +24,15 @@ bool finiteRect(const QRectF &r)
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
-// Every script the host may send: a push whose literal reads back as JSON, or
-// a plain accent.
-bool wellFormedScript(const QString &script)
+// Every call the host may make here: a load whose script's literal reads back
+// as JSON, or a plain accent that is not refused.
+bool wellFormedCall(const pagescripts::Call &call)
 {
-    if (script.startsWith(kInit))
-        return pushedText(script, kInit).has_value();
-    if (script.startsWith(kSetMarkdown))
-        return pushedText(script, kSetMarkdown).has_value();
-    if (script.startsWith(kAccent))
-        return pagescripts::isPlausibleAccent(script.mid(kAccent.size()).chopped(2));
+    const QString script = pagescripts::script(call);
+    if (std::holds_alternative<pagescripts::LoadMarkdown>(call))
+        return pushedText(script).has_value();
+    if (const auto *set = std::get_if<pagescripts::SetAccent>(&call))
+        return pagescripts::isPlausibleAccent(set->accent) && !script.isEmpty();
     return false;
 }
 
@@ -256,7 +255,7 @@ private slots:
         QSignalSpy links(&host.editor, &PageEditor::linkActivated);
         host.editor.setText(QStringLiteral("start"));
         host.page->finishLoad(true);
-        host.page->scripts.clear();
+        host.page->calls.clear();
         PageCall{PageCall::Kind(kind), args}.playOn(*host.page);
         QVERIFY(drainQueued(&host.editor));
         QCOMPARE(host.editor.text(), text);
@@ -265,7 +264,7 @@ private slots:
         QVERIFY(std::isfinite(host.bridge.scrollTop()) && std::isfinite(host.bridge.scrollBottom()));
         QVERIFY(finiteRect(host.bridge.state().selectionRect));
         QCOMPARE(host.bridge.state().heading, 0);
-        QVERIFY(host.page->scripts.isEmpty());
+        QVERIFY(host.page->calls.isEmpty());
         QVERIFY(links.isEmpty());
         QVERIFY(!host.editor.isUpdatingFromJS());
     }
@@ -299,16 +298,15 @@ private slots:
             QVERIFY(finiteRect(host.bridge.state().selectionRect));
         }
         QVERIFY(drainQueued(&host.editor));
-        for (const QString &script : std::as_const(host.page->scripts))
-            QVERIFY2(wellFormedScript(script), qPrintable(script.left(200)));
+        for (const pagescripts::Call &call : std::as_const(host.page->calls))
+            QVERIFY2(wellFormedCall(call), qPrintable(pagescripts::script(call).left(200)));
         for (const QList<QVariant> &args : std::as_const(links)) {
             const QString scheme = QUrl(args.at(0).toString()).scheme();
             QVERIFY2(scheme == QLatin1String("https") || scheme == QLatin1String("mailto"), qPrintable(scheme));
         }
         // The generator does reach the deep paths: pushes, accents and links happened.
-        QVERIFY(!host.page->scriptsStartingWith(kInit).isEmpty());
-        QVERIFY(!host.page->scriptsStartingWith(kAccent).isEmpty());
-        QVERIFY(!host.page->scriptsStartingWith(kSetMarkdown).isEmpty());
+        QVERIFY(host.page->loads().size() > 1);
+        QVERIFY(!host.page->accents().isEmpty());
         QVERIFY(!links.isEmpty());
     }
 };

@@ -36,12 +36,7 @@ struct Host
         if (load)
             page->finishLoad(true);
     }
-    QStringList pushes() const
-    {
-        QStringList out = page->scriptsStartingWith(kInit);
-        out += page->scriptsStartingWith(kSetMarkdown);
-        return out;
-    }
+    QStringList pushes() const { return page->loads(); }
 };
 
 // A widget that writes down the keys it gets, as the web view's key-taking
@@ -135,7 +130,7 @@ private slots:
         QCOMPARE(host.page->loadCount, 1);
         QCOMPARE(host.bridge.editor(), static_cast<QObject *>(host.editor.get()));
         QCOMPARE(host.editor->page(), host.page.data());
-        QVERIFY(host.page->scripts.isEmpty());
+        QVERIFY(host.page->calls.isEmpty());
         QVERIFY(!host.editor->isLoaded());
         QCOMPARE(host.editor->editorHeight(), 56.0);
     }
@@ -154,9 +149,8 @@ private slots:
         QFETCH(bool, expectingEcho);
         Host host(text);
         QVERIFY(host.editor->isLoaded());
-        QCOMPARE(host.page->scripts.size(), 2);
-        QCOMPARE(pushedText(host.page->scripts.at(0), kInit), std::optional<QString>(text));
-        QCOMPARE(host.page->scripts.at(1), kAccent + QStringLiteral("CanvasText')"));
+        QCOMPARE(host.page->calls, (QList<pagescripts::Call>{pagescripts::LoadMarkdown{text},
+                                                             pagescripts::SetAccent{QStringLiteral("CanvasText")}}));
         QCOMPARE(host.editor->expectingInitEcho(), expectingEcho);
         QCOMPARE(host.editor->lastSyncedText(), text);
     }
@@ -188,7 +182,7 @@ private slots:
         QFETCH(QString, finalText);
         QFETCH(QStringList, announced);
         Host host(initial);
-        const QStringList scriptsAfterLoad = host.page->scripts;
+        const QList<pagescripts::Call> callsAfterLoad = host.page->calls;
         QSignalSpy spy(host.editor.get(), &PageEditor::textChanged);
         for (const QString &text : posted)
             host.page->reportContent(text);
@@ -200,7 +194,7 @@ private slots:
         QVERIFY(!host.editor->expectingInitEcho());
         QVERIFY(!host.editor->isUpdatingFromJS());
         // Nothing the page sent comes back to it.
-        QCOMPARE(host.page->scripts, scriptsAfterLoad);
+        QCOMPARE(host.page->calls, callsAfterLoad);
     }
 
     // The note view writes the page's text to the store, which hands it back
@@ -226,16 +220,15 @@ private slots:
         QFETCH(bool, pushed);
         Host host(QStringLiteral("start"));
         host.page->reportContent(fromPage);
-        host.page->scripts.clear();
+        host.page->calls.clear();
         host.editor->setText(native);
         QCOMPARE(host.editor->text(), native);
         if (pushed) {
-            QCOMPARE(host.page->scripts.size(), 1);
-            QCOMPARE(pushedText(host.page->scripts.at(0), kSetMarkdown), std::optional<QString>(native));
+            QCOMPARE(host.page->calls, QList<pagescripts::Call>{pagescripts::LoadMarkdown{native}});
             QCOMPARE(host.editor->lastSyncedText(), native);
             QCOMPARE(host.editor->expectingInitEcho(), !native.isEmpty());
         } else {
-            QVERIFY(host.page->scripts.isEmpty());
+            QVERIFY(host.page->calls.isEmpty());
         }
     }
 
@@ -244,7 +237,7 @@ private slots:
     void noPushWhileApplyingPageUpdate()
     {
         Host host(QStringLiteral("start"));
-        host.page->scripts.clear();
+        host.page->calls.clear();
         bool updatingSeen = false;
         connect(host.editor.get(), &PageEditor::textChanged, host.editor.get(), [&](const QString &) {
             updatingSeen = host.editor->isUpdatingFromJS();
@@ -253,7 +246,7 @@ private slots:
         host.page->reportContent(QStringLiteral("typed"));
         QVERIFY(updatingSeen);
         QVERIFY(!host.editor->isUpdatingFromJS());
-        QVERIFY(host.page->scripts.isEmpty());
+        QVERIFY(host.page->calls.isEmpty());
         QCOMPARE(host.editor->lastSyncedText(), QStringLiteral("typed"));
     }
 
@@ -262,10 +255,10 @@ private slots:
         Host host(QStringLiteral("first"), false);
         host.editor->setText(QStringLiteral("second"));
         host.editor->setText(QStringLiteral("latest"));
-        QVERIFY(host.page->scripts.isEmpty());
+        QVERIFY(host.page->calls.isEmpty());
         host.page->finishLoad(true);
         QCOMPARE(host.pushes().size(), 1);
-        QCOMPARE(pushedText(host.pushes().at(0), kInit), std::optional<QString>(QStringLiteral("latest")));
+        QCOMPARE(host.pushes().at(0), QStringLiteral("latest"));
     }
 
     // A loaded page gets its text only once it says it is ready: before that
@@ -276,11 +269,11 @@ private slots:
         host.page->finishLoadWithoutReady();
         host.editor->setText(QStringLiteral("wait for me too"));
         QVERIFY(!host.editor->isLoaded());
-        QVERIFY(host.page->scripts.isEmpty());
+        QVERIFY(host.page->calls.isEmpty());
         host.page->sayReady();
         QVERIFY(host.editor->isLoaded());
         QCOMPARE(host.pushes().size(), 1);
-        QCOMPARE(pushedText(host.pushes().at(0), kInit), std::optional<QString>(QStringLiteral("wait for me too")));
+        QCOMPARE(host.pushes().at(0), QStringLiteral("wait for me too"));
     }
 
     void failedLoadSendsNothing()
@@ -289,7 +282,7 @@ private slots:
         host.page->finishLoad(false);
         host.editor->setText(QStringLiteral("more"));
         QVERIFY(!host.editor->isLoaded());
-        QVERIFY(host.page->scripts.isEmpty());
+        QVERIFY(host.page->calls.isEmpty());
     }
 
     void reloadResendsTextAndAccent()
@@ -297,11 +290,11 @@ private slots:
         Host host(QStringLiteral("one"));
         host.page->reportContent(QStringLiteral("edited in page"));
         host.bridge.setPendingAccent(QStringLiteral("rgb(20,122,255)"));
-        host.page->scripts.clear();
+        host.page->calls.clear();
         host.page->finishLoad(true);
-        QCOMPARE(host.page->scripts.size(), 2);
-        QCOMPARE(pushedText(host.page->scripts.at(0), kInit), std::optional<QString>(QStringLiteral("edited in page")));
-        QCOMPARE(host.page->scripts.at(1), kAccent + QStringLiteral("rgb(20,122,255)')"));
+        QCOMPARE(host.page->calls,
+                 (QList<pagescripts::Call>{pagescripts::LoadMarkdown{QStringLiteral("edited in page")},
+                                           pagescripts::SetAccent{QStringLiteral("rgb(20,122,255)")}}));
         QVERIFY(host.editor->isLoaded());
     }
 
@@ -340,15 +333,16 @@ private slots:
         // The note view sets the accent and tries to send it before the page is ready.
         host.bridge.setPendingAccent(accent);
         host.editor->setAccent(accent);
-        host.page->scripts.clear();
+        host.page->calls.clear();
         host.page->finishLoad(true);
-        const QStringList accents = host.page->scriptsStartingWith(kAccent);
+        const QStringList accents = host.page->accents();
         if (sent) {
-            QCOMPARE(accents, QStringList{kAccent + accent + QStringLiteral("')")});
-            QCOMPARE(host.page->scripts.last(), accents.last());
+            QCOMPARE(accents, QStringList{accent});
+            QCOMPARE(host.page->calls.last(), pagescripts::Call(pagescripts::SetAccent{accent}));
         } else {
             QVERIFY(accents.isEmpty());
-            QVERIFY(!host.page->scripts.join(QString()).contains(QStringLiteral("fetch")));
+            for (const pagescripts::Call &call : std::as_const(host.page->calls))
+                QVERIFY(!pagescripts::script(call).contains(QStringLiteral("fetch")));
         }
         QCOMPARE(host.pushes().size(), 1); // the text still goes out
     }
@@ -370,12 +364,13 @@ private slots:
     {
         QFETCH(QString, text);
         Host host(text);
-        QCOMPARE(pushedText(host.page->scripts.value(0), kInit), std::optional<QString>(text));
+        QCOMPARE(host.page->loads(), QStringList{text});
+        QCOMPARE(pushedText(pagescripts::script(host.page->calls.at(0))), std::optional<QString>(text));
         host.page->reportContent(QStringLiteral("other"));
-        host.page->scripts.clear();
+        host.page->calls.clear();
         host.editor->setText(text);
-        QCOMPARE(host.page->scripts.size(), 1);
-        QCOMPARE(pushedText(host.page->scripts.at(0), kSetMarkdown), std::optional<QString>(text));
+        QCOMPARE(host.page->calls, QList<pagescripts::Call>{pagescripts::LoadMarkdown{text}});
+        QCOMPARE(pushedText(pagescripts::script(host.page->calls.at(0))), std::optional<QString>(text));
     }
 
     // Lone surrogates have no UTF-8 form, so they travel escaped in the
@@ -396,10 +391,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, escape);
         Host host(QStringLiteral("good"));
-        host.page->scripts.clear();
+        host.page->calls.clear();
         host.editor->setText(text);
-        QCOMPARE(host.page->scripts.size(), 1);
-        const QString script = host.page->scripts.at(0);
+        QCOMPARE(host.page->calls.size(), 1);
+        const QString script = pagescripts::script(host.page->calls.at(0));
         QVERIFY2(script.contains(escape), qPrintable(script));
         for (QChar ch : script)
             QVERIFY(!ch.isSurrogate());
@@ -407,7 +402,7 @@ private slots:
 
         Host loading(text);
         QCOMPARE(loading.pushes().size(), 1);
-        QVERIFY(loading.pushes().at(0).contains(escape));
+        QVERIFY(pagescripts::script(loading.page->calls.at(0)).contains(escape));
     }
 
     void heightReports_data()
@@ -660,48 +655,51 @@ private slots:
     {
         using pagescripts::Toggle;
         QTest::addColumn<EditorCommand>("command");
-        QTest::addColumn<QString>("script");
+        QTest::addColumn<pagescripts::Call>("call");
         QTest::newRow("bold") << EditorCommand([](PageEditor &e) { e.toggle(Toggle::Bold); })
-                              << QStringLiteral("window.editorAPI.toggleBold()");
+                              << pagescripts::Call(pagescripts::ToggleFormat{Toggle::Bold});
         QTest::newRow("task list") << EditorCommand([](PageEditor &e) { e.toggle(Toggle::TaskList); })
-                                   << QStringLiteral("window.editorAPI.toggleTask()");
-        QTest::newRow("heading 0 is a digit, not empty") << EditorCommand([](PageEditor &e) { e.setHeading(0); })
-                                                         << QStringLiteral("window.editorAPI.setHeading(0)");
+                                   << pagescripts::Call(pagescripts::ToggleFormat{Toggle::TaskList});
+        QTest::newRow("paragraph") << EditorCommand([](PageEditor &e) { e.setHeading(0); })
+                                   << pagescripts::Call(pagescripts::SetHeading{0});
         QTest::newRow("heading 2") << EditorCommand([](PageEditor &e) { e.setHeading(2); })
-                                   << QStringLiteral("window.editorAPI.setHeading(2)");
+                                   << pagescripts::Call(pagescripts::SetHeading{2});
         QTest::newRow("heading 3") << EditorCommand([](PageEditor &e) { e.setHeading(3); })
-                                   << QStringLiteral("window.editorAPI.setHeading(3)");
+                                   << pagescripts::Call(pagescripts::SetHeading{3});
         QTest::newRow("blur") << EditorCommand([](PageEditor &e) { e.blur(); })
-                              << QStringLiteral("document.activeElement?.blur()");
+                              << pagescripts::Call(pagescripts::Blur{});
+        QTest::newRow("focus at the end")
+            << EditorCommand([](PageEditor &e) { e.focusAtEnd(); }) << pagescripts::Call(pagescripts::FocusEnd{});
         QTest::newRow("caret at a point") << EditorCommand([](PageEditor &e) { e.placeCaretAt(QPointF(12, 30.5)); })
-                                          << QStringLiteral("document.dispatchEvent(new MouseEvent('mousedown',"
-                                                            "{button:0,bubbles:true,cancelable:true,"
-                                                            "clientX:12.0,clientY:30.5}))");
-        QTest::newRow("accent") << EditorCommand([](PageEditor &e) {
-            e.setAccent(QStringLiteral("rgb(1,2,3)"));
-        }) << QStringLiteral("document.documentElement.style.setProperty('--accent','rgb(1,2,3)')");
+                                          << pagescripts::Call(pagescripts::PlaceCaretAt{QPointF(12, 30.5)});
+        QTest::newRow("ctrl+click at a point") << EditorCommand([](PageEditor &e) { e.ctrlClickAt(QPointF(4, 8)); })
+                                               << pagescripts::Call(pagescripts::CtrlClickAt{QPointF(4, 8)});
+        QTest::newRow("accent") << EditorCommand([](PageEditor &e) { e.setAccent(QStringLiteral("rgb(1,2,3)")); })
+                                << pagescripts::Call(pagescripts::SetAccent{QStringLiteral("rgb(1,2,3)")});
+        QTest::newRow("edge fades") << EditorCommand([](PageEditor &e) { e.setEdgeFades(52, 0); })
+                                    << pagescripts::Call(pagescripts::SetEdgeFades{52, 0});
         QTest::newRow("clear") << EditorCommand([](PageEditor &e) { e.clearPage(); })
-                               << QStringLiteral("window.editorAPI.initEditor(\"\")");
+                               << pagescripts::Call(pagescripts::LoadMarkdown{});
     }
 
-    // Each command reaches the page as one script, once.
+    // Each command reaches the page as one call, once.
     void commands()
     {
         QFETCH(EditorCommand, command);
-        QFETCH(QString, script);
+        QFETCH(pagescripts::Call, call);
         Host host(QStringLiteral("text"));
-        host.page->scripts.clear();
+        host.page->calls.clear();
         command(*host.editor);
-        QCOMPARE(host.page->scripts, QStringList{script});
+        QCOMPARE(host.page->calls, QList<pagescripts::Call>{call});
     }
 
     // A command that would carry something other than a colour sends nothing.
     void implausibleAccentIsNotSent()
     {
         Host host(QStringLiteral("text"));
-        host.page->scripts.clear();
+        host.page->calls.clear();
         host.editor->setAccent(QStringLiteral("red');alert(1);('"));
-        QVERIFY(host.page->scripts.isEmpty());
+        QVERIFY(host.page->calls.isEmpty());
     }
 
     void bridgeGetsPageBackOnNativeChange()
@@ -757,7 +755,7 @@ private slots:
         QTest::keyClick(keys, Qt::Key_Backspace);
         host.page->finishLoad(true); // ready: the text is sent
         QTest::keyClick(keys, Qt::Key_Tab);
-        QCOMPARE(host.page->scriptsStartingWith(kInit).size(), 1);
+        QCOMPARE(host.page->loads().size(), 1);
         host.page->reportContent(QStringLiteral("note")); // the page shows it; the caret goes in
         QCOMPARE(host.page->scripts.last(), QStringLiteral("caret()"));
         QCOMPARE(host.page->pendingAfterScripts.size(), size_t(1));
@@ -820,7 +818,7 @@ private slots:
         page->reportContent(QStringLiteral("still works"), 100, 11);
         QVERIFY(drainQueued(&editor));
         QCOMPARE(editor.text(), QStringLiteral("still works"));
-        QVERIFY(!page->scriptsStartingWith(kAccent).isEmpty());
+        QVERIFY(!page->accents().isEmpty());
     }
 };
 

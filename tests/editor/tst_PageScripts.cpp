@@ -16,20 +16,22 @@ constexpr Toggle kToggles[] = {Toggle::Bold,       Toggle::Italic,      Toggle::
                                Toggle::BulletList, Toggle::OrderedList, Toggle::TaskList,  Toggle::Code,
                                Toggle::CodeBlock,  Toggle::Blockquote};
 
-// Every kind of script the app sends, by a name for the row.
+// The script of every kind of call the app makes, by a name for the row.
 QList<std::pair<QString, QString>> everyScript()
 {
+    using namespace pagescripts;
     QList<std::pair<QString, QString>> all;
     for (Toggle t : kToggles)
-        all.append({QStringLiteral("toggle %1").arg(int(t)), pagescripts::toggle(t)});
-    all.append({QStringLiteral("heading"), pagescripts::setHeading(2)});
-    all.append({QStringLiteral("init"), pagescripts::initEditor(QStringLiteral("a \"b\" window.editorAPI.x()"))});
-    all.append({QStringLiteral("set"), pagescripts::setMarkdown(QStringLiteral("text"))});
-    all.append({QStringLiteral("focus"), pagescripts::focus()});
-    all.append({QStringLiteral("focus at end"), pagescripts::focusEnd()});
-    all.append({QStringLiteral("blur"), pagescripts::blur()});
-    all.append({QStringLiteral("accent"), pagescripts::accent(QStringLiteral("rgb(1,2,3)"))});
-    all.append({QStringLiteral("fades"), pagescripts::edgeFades(52, 0)});
+        all.append({QStringLiteral("toggle %1").arg(int(t)), script(ToggleFormat{t})});
+    all.append({QStringLiteral("heading"), script(SetHeading{2})});
+    all.append({QStringLiteral("load"), script(LoadMarkdown{QStringLiteral("a \"b\" window.editorAPI.x()")})});
+    all.append({QStringLiteral("focus"), script(Focus{})});
+    all.append({QStringLiteral("focus at end"), script(FocusEnd{})});
+    all.append({QStringLiteral("blur"), script(Blur{})});
+    all.append({QStringLiteral("caret"), script(PlaceCaretAt{QPointF(1, 2)})});
+    all.append({QStringLiteral("ctrl+click"), script(CtrlClickAt{QPointF(1, 2)})});
+    all.append({QStringLiteral("accent"), script(SetAccent{QStringLiteral("rgb(1,2,3)")})});
+    all.append({QStringLiteral("fades"), script(SetEdgeFades{52, 0})});
     return all;
 }
 
@@ -87,7 +89,7 @@ private slots:
     {
         QSet<QString> functions;
         for (Toggle t : kToggles) {
-            const QStringList names = calledFunctions(pagescripts::toggle(t));
+            const QStringList names = calledFunctions(pagescripts::script(pagescripts::ToggleFormat{t}));
             QCOMPARE(names.size(), 1);
             functions.insert(names.first());
         }
@@ -105,11 +107,10 @@ private slots:
     void textCannotEndTheLiteral()
     {
         QFETCH(QString, text);
-        for (const QString &script : {pagescripts::initEditor(text), pagescripts::setMarkdown(text)}) {
-            QCOMPARE(calledFunctions(script).size(), 1);
-            QVERIFY(script.endsWith(QStringLiteral("\")")));
-            QVERIFY(!script.contains(QChar(0x2028)));
-        }
+        const QString script = pagescripts::script(pagescripts::LoadMarkdown{text});
+        QCOMPARE(calledFunctions(script).size(), 1);
+        QVERIFY(script.endsWith(QStringLiteral("\")")));
+        QVERIFY(!script.contains(QChar(0x2028)));
     }
 };
 

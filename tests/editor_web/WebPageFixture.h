@@ -112,11 +112,11 @@ public:
     std::optional<QVariantMap> init(const QString &markdown)
     {
         const qsizetype from = messages.size();
-        page->runJavaScript(pagescripts::initEditor(markdown));
+        page->call(pagescripts::LoadMarkdown{markdown});
         const auto echo = waitFor(QStringLiteral("content"), from);
         if (!echo) {
             qWarning(
-                "no echo of initEditor: %s, page at %s, %d reports so far, %d loads",
+                "no echo of loadMarkdown: %s, page at %s, %d reports so far, %d loads",
                 qPrintable(eval(QStringLiteral("JSON.stringify({api: typeof window.editorAPI, qt: typeof window.qt, "
                                                "transport: typeof (window.qt && window.qt.webChannelTransport), "
                                                "channel: typeof QWebChannel})"))

@@ -22,6 +22,7 @@
 #include <QWheelEvent>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -29,6 +30,9 @@
 
 using jsonstring::scriptLiteral;
 using webtest::PageFixture;
+
+Q_DECLARE_METATYPE(pagescripts::Call)
+Q_DECLARE_METATYPE(std::function<pagescripts::Call(QPointF)>)
 
 namespace {
 
@@ -159,7 +163,7 @@ private slots:
         PageFixture f;
         QVERIFY(f.load());
         const QStringList names = pagescripts::apiFunctions();
-        QVERIFY(names.contains(QStringLiteral("initEditor")));
+        QVERIFY(names.contains(QStringLiteral("loadMarkdown")));
         QStringList missing;
         for (const QString &name : names) {
             const QString type =
@@ -199,43 +203,35 @@ private slots:
         QCOMPARE(got, units.join(QLatin1Char(',')));
     }
 
-    // The first content update after initEditor/setMarkdown is the text exactly
+    // The first content update after a load is the text exactly
     // as sent, with its height and its length in grapheme clusters.
     void pushedTextIsEchoedExactly_data()
     {
-        QTest::addColumn<QString>("function");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("length");
-        QTest::newRow("empty") << "initEditor" << QString() << 0;
-        QTest::newRow("markup is not counted") << "initEditor" << QStringLiteral("# Title\n\n**bold**\n") << 9;
-        QTest::newRow("quotes, backslashes, breaks")
-            << "setMarkdown" << QStringLiteral("say \"hi\" \\ 'there'\n\nnext") << 22;
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("markup is not counted") << QStringLiteral("# Title\n\n**bold**\n") << 9;
+        QTest::newRow("quotes, backslashes, breaks") << QStringLiteral("say \"hi\" \\ 'there'\n\nnext") << 22;
         QTest::newRow("graphemes, not code units")
-            << "setMarkdown"
             << QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467 e\u0301 \U0001F1F5\U0001F1F9") << 5;
-        QTest::newRow("line and paragraph separators") << "initEditor" << QStringLiteral("a\u2028b\u2029c") << 5;
-        QTest::newRow("ends with a list") << "initEditor" << QStringLiteral("# Todo\n\n- a\n- b") << 6;
-        QTest::newRow("crlf and trailing blanks") << "setMarkdown" << QStringLiteral("x\r\n\r\ny\r\n\r\n\r\n") << 2;
-        QTest::newRow("marks joining plain letters")
-            << "setMarkdown" << QStringLiteral("cafe\u0301 \u0600a \u1100\u1161\u11A8") << 8;
+        QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029c") << 5;
+        QTest::newRow("ends with a list") << QStringLiteral("# Todo\n\n- a\n- b") << 6;
+        QTest::newRow("crlf and trailing blanks") << QStringLiteral("x\r\n\r\ny\r\n\r\n\r\n") << 2;
+        QTest::newRow("marks joining plain letters") << QStringLiteral("cafe\u0301 \u0600a \u1100\u1161\u11A8") << 8;
         QTest::newRow("blocks, a rule and a break each count")
-            << "setMarkdown" << QStringLiteral("# A\u0301\n\n- x\n- y\u0308\n\n---\n\nz  \nw") << 7;
+            << QStringLiteral("# A\u0301\n\n- x\n- y\u0308\n\n---\n\nz  \nw") << 7;
         // runs longer than the counter's window
-        QTest::newRow("long run of emoji")
-            << "setMarkdown" << QStringLiteral("\U0001F44D\U0001F3FD").repeated(400) << 400;
-        QTest::newRow("long run of flags")
-            << "setMarkdown" << QStringLiteral("\U0001F1E9\U0001F1EA").repeated(301) << 301;
+        QTest::newRow("long run of emoji") << QStringLiteral("\U0001F44D\U0001F3FD").repeated(400) << 400;
+        QTest::newRow("long run of flags") << QStringLiteral("\U0001F1E9\U0001F1EA").repeated(301) << 301;
     }
     void pushedTextIsEchoedExactly()
     {
-        QFETCH(QString, function);
         QFETCH(QString, text);
         QFETCH(int, length);
         PageFixture f;
         QVERIFY(f.load());
         const qsizetype from = f.messages.size();
-        f.page->runJavaScript(function == QLatin1String("initEditor") ? pagescripts::initEditor(text)
-                                                                      : pagescripts::setMarkdown(text));
+        f.page->call(pagescripts::LoadMarkdown{text});
         const auto echo = f.waitFor(QStringLiteral("content"), from);
         QVERIFY(echo);
         QCOMPARE(echo->value(QStringLiteral("content")).toString(), text);
@@ -350,8 +346,7 @@ private slots:
         PageFixture f;
         QVERIFY(f.load());
         QVERIFY(f.init(QStringLiteral("[link](https://example.com)\n\n> quote\n\n- [ ] task\n")));
-        f.page->runJavaScript(
-            QStringLiteral("document.documentElement.style.setProperty('--accent','%1')").arg(accent));
+        f.page->call(pagescripts::SetAccent{accent});
         const QString probe = QStringLiteral(R"JS((function () {
             var cs = function (sel) { return getComputedStyle(document.querySelector(sel)); };
             return [cs('.ProseMirror').caretColor, cs('.ProseMirror a').color,
@@ -374,7 +369,7 @@ private slots:
         QCOMPARE(f.typeKey(Qt::Key_X, QStringLiteral("one\n")).value_or(QString()), QStringLiteral("onex\n"));
 
         const qsizetype from = f.messages.size();
-        f.page->runJavaScript(pagescripts::setMarkdown(QStringLiteral("two\n")));
+        f.page->call(pagescripts::LoadMarkdown{QStringLiteral("two\n")});
         QVERIFY(f.waitFor(QStringLiteral("content"), from));
         QVERIFY(f.focusEditor());
         QTest::keyClick(f.inputWidget(), Qt::Key_Z, Qt::ControlModifier);
@@ -411,44 +406,105 @@ private slots:
         QCOMPARE(host.text(), QStringLiteral("still here"));
     }
 
+    // The host's replayed presses and its edge fades, as the page takes them.
+    void hostCallsTakeEffect_data()
+    {
+        using namespace pagescripts;
+        using MakeCall = std::function<Call(QPointF)>;
+        QTest::addColumn<QString>("target"); // a selector the call points at the centre of
+        QTest::addColumn<MakeCall>("makeCall");
+        QTest::addColumn<QString>("probe");
+        QTest::addColumn<QString>("expected");
+        const QString caret = QStringLiteral(
+            "(function(){var s=window.getSelection(); return s.anchorNode.textContent + '|' + s.isCollapsed;})()");
+        const QString caretAt = QStringLiteral(
+            "(function(){var s=window.getSelection(); return s.anchorNode.textContent + '|' + s.anchorOffset;})()");
+        QTest::newRow("caret on a paragraph") << QStringLiteral(".ProseMirror p:nth-child(2)")
+                                              << MakeCall([](QPointF at) { return Call(PlaceCaretAt{at}); }) << caret
+                                              << QStringLiteral("second line|true");
+        QTest::newRow("caret below the text")
+            << QString() << MakeCall([](QPointF) { return Call(PlaceCaretAt{QPointF(20, 190)}); }) << caretAt
+            << QStringLiteral("second line|11");
+        QTest::newRow("focus at the end") << QString() << MakeCall([](QPointF) { return Call(FocusEnd{}); }) << caretAt
+                                          << QStringLiteral("second line|11");
+        QTest::newRow("edge fades") << QString() << MakeCall([](QPointF) {
+            return Call(SetEdgeFades{52, 0});
+        })
+                                    << QStringLiteral("(function(){var cs=getComputedStyle(document.documentElement);"
+                                                      "return cs.getPropertyValue('--fade-top').trim() + '|' + "
+                                                      "cs.getPropertyValue('--fade-bottom').trim();})()")
+                                    << QStringLiteral("52px|0px");
+    }
+    void hostCallsTakeEffect()
+    {
+        using MakeCall = std::function<pagescripts::Call(QPointF)>;
+        QFETCH(QString, target);
+        QFETCH(MakeCall, makeCall);
+        QFETCH(QString, probe);
+        QFETCH(QString, expected);
+        PageFixture f(QSize(288, 200));
+        QVERIFY(f.load());
+        QVERIFY(f.init(QStringLiteral("first\n\nsecond line\n")));
+        QPointF at;
+        if (!target.isEmpty()) {
+            const QVariantMap box =
+                f.eval(QStringLiteral("(function(){var r=document.querySelector(%1).getBoundingClientRect();"
+                                      "return {x:r.left+r.width/2,y:r.top+r.height/2};})()")
+                           .arg(jsonstring::scriptLiteral(target)))
+                    .toMap();
+            at = QPointF(box.value(QStringLiteral("x")).toDouble(), box.value(QStringLiteral("y")).toDouble());
+        }
+        f.page->call(makeCall(at));
+        QTRY_COMPARE_WITH_TIMEOUT(f.eval(probe).toString(), expected, webtest::kTimeout);
+    }
+
+    // A Ctrl+click the host replays on a link asks the host to open it.
+    void replayedCtrlClickOpensTheLink()
+    {
+        PageFixture f;
+        QVERIFY(f.load());
+        QVERIFY(f.init(QStringLiteral("see [the site](https://example.com/page) now\n")));
+        const QVariantMap box =
+            f.eval(QStringLiteral("(function(){var r=document.querySelector('.ProseMirror a').getBoundingClientRect();"
+                                  "return {x:r.left+r.width/2,y:r.top+r.height/2};})()"))
+                .toMap();
+        const qsizetype from = f.messages.size();
+        f.page->call(pagescripts::CtrlClickAt{
+            QPointF(box.value(QStringLiteral("x")).toDouble(), box.value(QStringLiteral("y")).toDouble())});
+        const auto open = f.waitFor(QStringLiteral("openLink"), from);
+        QVERIFY(open);
+        QCOMPARE(open->value(QStringLiteral("openLink")).toString(), QStringLiteral("https://example.com/page"));
+        QCOMPARE(f.page->view()->page()->url(), f.page->pageUrl());
+    }
+
     // The format bar's commands change the Markdown of the selection.
     void commandsChangeTheMarkdown_data()
     {
+        using namespace pagescripts;
         QTest::addColumn<QString>("note");
-        QTest::addColumn<QString>("command");
+        QTest::addColumn<Call>("command");
         QTest::addColumn<QString>("expected");
         const QString note = QStringLiteral("first\n\nhello\n");
-        QTest::newRow("bold") << note << "toggleBold()"
-                              << "first\n\n**hello**\n";
-        QTest::newRow("italic") << note << "toggleItalic()"
-                                << "first\n\n*hello*\n";
-        QTest::newRow("underline") << note << "toggleUnderline()"
-                                   << "first\n\n<u>hello</u>\n";
-        QTest::newRow("strike") << note << "toggleStrike()"
-                                << "first\n\n~~hello~~\n";
-        QTest::newRow("inline code") << note << "toggleCode()"
-                                     << "first\n\n`hello`\n";
-        QTest::newRow("heading 2") << note << "setHeading(2)"
-                                   << "first\n\n## hello\n";
-        QTest::newRow("bullet list") << note << "toggleBullet()"
-                                     << "first\n\n- hello\n";
-        QTest::newRow("numbered list") << note << "toggleOrdered()"
-                                       << "first\n\n1. hello\n";
-        QTest::newRow("task list") << note << "toggleTask()"
-                                   << "first\n\n- [ ] hello\n";
-        QTest::newRow("code block") << note << "toggleCodeBlock()"
-                                    << "first\n\n```\nhello\n```\n";
-        QTest::newRow("quote") << note << "toggleBlockquote()"
-                               << "first\n\n> hello\n";
-        QTest::newRow("heading 0 makes a paragraph") << QStringLiteral("first\n\n### hello\n") << "setHeading(0)"
-                                                     << "first\n\nhello\n";
-        QTest::newRow("bold off again") << QStringLiteral("first\n\n**hello**\n") << "toggleBold()"
+        QTest::newRow("bold") << note << Call(ToggleFormat{Toggle::Bold}) << "first\n\n**hello**\n";
+        QTest::newRow("italic") << note << Call(ToggleFormat{Toggle::Italic}) << "first\n\n*hello*\n";
+        QTest::newRow("underline") << note << Call(ToggleFormat{Toggle::Underline}) << "first\n\n<u>hello</u>\n";
+        QTest::newRow("strike") << note << Call(ToggleFormat{Toggle::Strike}) << "first\n\n~~hello~~\n";
+        QTest::newRow("inline code") << note << Call(ToggleFormat{Toggle::Code}) << "first\n\n`hello`\n";
+        QTest::newRow("heading 2") << note << Call(SetHeading{2}) << "first\n\n## hello\n";
+        QTest::newRow("bullet list") << note << Call(ToggleFormat{Toggle::BulletList}) << "first\n\n- hello\n";
+        QTest::newRow("numbered list") << note << Call(ToggleFormat{Toggle::OrderedList}) << "first\n\n1. hello\n";
+        QTest::newRow("task list") << note << Call(ToggleFormat{Toggle::TaskList}) << "first\n\n- [ ] hello\n";
+        QTest::newRow("code block") << note << Call(ToggleFormat{Toggle::CodeBlock}) << "first\n\n```\nhello\n```\n";
+        QTest::newRow("quote") << note << Call(ToggleFormat{Toggle::Blockquote}) << "first\n\n> hello\n";
+        QTest::newRow("heading 0 makes a paragraph")
+            << QStringLiteral("first\n\n### hello\n") << Call(SetHeading{0}) << "first\n\nhello\n";
+        QTest::newRow("bold off again") << QStringLiteral("first\n\n**hello**\n") << Call(ToggleFormat{Toggle::Bold})
                                         << "first\n\nhello\n";
     }
     void commandsChangeTheMarkdown()
     {
         QFETCH(QString, note);
-        QFETCH(QString, command);
+        QFETCH(pagescripts::Call, command);
         QFETCH(QString, expected);
         PageFixture f;
         QSignalSpy console(f.page.get(), &WebEngineEditorPage::consoleMessage);
@@ -457,7 +513,7 @@ private slots:
         QVERIFY(f.focusEditor());
         QVERIFY(f.eval(selectScript(1)).toBool());
         const qsizetype from = f.messages.size();
-        f.page->runJavaScript(QStringLiteral("window.editorAPI.") + command);
+        f.page->call(command);
         const auto changed = f.waitForContentOtherThan(note, from);
         QVERIFY(changed);
         QCOMPARE(*changed, expected);
@@ -506,7 +562,7 @@ private slots:
         QVERIFY(rect.value(QStringLiteral("x")).toDouble() > 0);
 
         const qsizetype beforeBlur = f.messages.size();
-        f.page->runJavaScript(QStringLiteral("document.activeElement?.blur()"));
+        f.page->call(pagescripts::Blur{});
         const auto hidden = f.waitFor(QStringLiteral("toolbar"), beforeBlur);
         QVERIFY(hidden);
         QCOMPARE(hidden->value(QStringLiteral("toolbar")).toMap().value(QStringLiteral("visible")).toBool(), false);
@@ -683,7 +739,7 @@ private slots:
         QVERIFY(writeStandInPage(dir, QByteArray("var n = Number(window.name || 0) + 1; window.name = String(n);"
                                                  "new QWebChannel(qt.webChannelTransport, function (channel) {"
                                                  "  var host = channel.objects.veltropHost;"
-                                                 "  window.editorAPI = { initEditor: function (text) {"
+                                                 "  window.editorAPI = { loadMarkdown: function (text) {"
                                                  "    host.reportContent(text, n, null); } };"
                                                  "  if (n === ")
                                           + QByteArray::number(readyAtLoad)
@@ -794,7 +850,7 @@ private slots:
         f.page->runJavaScript(script);
         QVERIFY(blocked.wait(webtest::kTimeout));
         QCOMPARE(f.page->view()->page()->url(), f.page->pageUrl());
-        QCOMPARE(f.eval(QStringLiteral("typeof window.editorAPI.initEditor")).toString(), QStringLiteral("function"));
+        QCOMPARE(f.eval(QStringLiteral("typeof window.editorAPI.loadMarkdown")).toString(), QStringLiteral("function"));
     }
 
     void newWindowsAreRefused()

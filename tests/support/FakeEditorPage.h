@@ -11,18 +11,22 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <variant>
+
 #include <functional>
 #include <utility>
 #include <vector>
 
-// An editor page without a browser: records every script and load request,
-// and lets a test play the page's side (its reports, load completions).
+// An editor page without a browser: records every call the app makes on it
+// (and any raw script a test runs), every load request, and lets a test
+// play the page's side (its reports, load completions).
 class FakeEditorPage : public EditorPage
 {
 public:
     using EditorPage::EditorPage;
 
     void runJavaScript(const QString &script) override { scripts.append(script); }
+    void call(const pagescripts::Call &pageCall) override { calls.append(pageCall); }
     void load() override { ++loadCount; }
     void afterScripts(std::function<void()> done) override { pendingAfterScripts.push_back(std::move(done)); }
 
@@ -71,22 +75,41 @@ public:
     }
     static QVariant null() { return QVariant::fromValue(nullptr); }
 
-    // Scripts run so far that start with prefix.
-    QStringList scriptsStartingWith(const QString &prefix) const
+    // The calls of one kind made so far, in order.
+    template <typename Kind> QList<Kind> callsOf() const
+    {
+        QList<Kind> out;
+        for (const pagescripts::Call &c : calls) {
+            if (const Kind *kind = std::get_if<Kind>(&c))
+                out.append(*kind);
+        }
+        return out;
+    }
+    // The texts loaded so far, in order.
+    QStringList loads() const
     {
         QStringList out;
-        for (const QString &s : scripts) {
-            if (s.startsWith(prefix))
-                out.append(s);
-        }
+        for (const pagescripts::LoadMarkdown &load : callsOf<pagescripts::LoadMarkdown>())
+            out.append(load.markdown);
+        return out;
+    }
+    // The accents set so far, in order.
+    QStringList accents() const
+    {
+        QStringList out;
+        for (const pagescripts::SetAccent &set : callsOf<pagescripts::SetAccent>())
+            out.append(set.accent);
         return out;
     }
 
     QWidget *widget() override { return view; }
 
+    QList<pagescripts::Call> calls;
     QStringList scripts;
     int loadCount = 0;
     std::vector<std::function<void()>> pendingAfterScripts;
     // The page's widget, if a test gives it one (not owned).
     QWidget *view = nullptr;
 };
+
+Q_DECLARE_METATYPE(pagescripts::Call)

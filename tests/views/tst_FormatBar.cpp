@@ -43,31 +43,32 @@ void FormatBarTest::itemsSendTheirScripts_data()
 {
     QTest::addColumn<int>("menu");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("script");
-    const auto row = [](int menu, const char *title, const char *script) {
-        QTest::addRow("%s", title) << menu << QString::fromLatin1(title) << QString::fromLatin1(script);
+    QTest::addColumn<pagescripts::Call>("call");
+    using pagescripts::Toggle;
+    const auto row = [](int menu, const char *title, const pagescripts::Call &call) {
+        QTest::addRow("%s", title) << menu << QString::fromLatin1(title) << call;
     };
-    row(0, "Bold", "window.editorAPI.toggleBold()");
-    row(0, "Italic", "window.editorAPI.toggleItalic()");
-    row(0, "Underline", "window.editorAPI.toggleUnderline()");
-    row(0, "Strikethrough", "window.editorAPI.toggleStrike()");
-    row(1, "Paragraph", "window.editorAPI.setHeading(0)");
-    row(1, "Heading 1", "window.editorAPI.setHeading(1)");
-    row(1, "Heading 2", "window.editorAPI.setHeading(2)");
-    row(1, "Heading 3", "window.editorAPI.setHeading(3)");
-    row(2, "Bullet List", "window.editorAPI.toggleBullet()");
-    row(2, "Numbered List", "window.editorAPI.toggleOrdered()");
-    row(2, "Task List", "window.editorAPI.toggleTask()");
-    row(3, "Inline Code", "window.editorAPI.toggleCode()");
-    row(3, "Code Block", "window.editorAPI.toggleCodeBlock()");
-    row(3, "Blockquote", "window.editorAPI.toggleBlockquote()");
+    row(0, "Bold", pagescripts::ToggleFormat{Toggle::Bold});
+    row(0, "Italic", pagescripts::ToggleFormat{Toggle::Italic});
+    row(0, "Underline", pagescripts::ToggleFormat{Toggle::Underline});
+    row(0, "Strikethrough", pagescripts::ToggleFormat{Toggle::Strike});
+    row(1, "Paragraph", pagescripts::SetHeading{0});
+    row(1, "Heading 1", pagescripts::SetHeading{1});
+    row(1, "Heading 2", pagescripts::SetHeading{2});
+    row(1, "Heading 3", pagescripts::SetHeading{3});
+    row(2, "Bullet List", pagescripts::ToggleFormat{Toggle::BulletList});
+    row(2, "Numbered List", pagescripts::ToggleFormat{Toggle::OrderedList});
+    row(2, "Task List", pagescripts::ToggleFormat{Toggle::TaskList});
+    row(3, "Inline Code", pagescripts::ToggleFormat{Toggle::Code});
+    row(3, "Code Block", pagescripts::ToggleFormat{Toggle::CodeBlock});
+    row(3, "Blockquote", pagescripts::ToggleFormat{Toggle::Blockquote});
 }
 
 void FormatBarTest::itemsSendTheirScripts()
 {
     QFETCH(int, menu);
     QFETCH(QString, title);
-    QFETCH(QString, script);
+    QFETCH(pagescripts::Call, call);
     EditorBridge bridge;
     FakeEditorPage page;
     PageEditor editor(&page, &bridge, QString(), false);
@@ -80,7 +81,7 @@ void FormatBarTest::itemsSendTheirScripts()
     }
     QVERIFY(item);
     item->trigger();
-    QCOMPARE(page.scripts, QStringList{script});
+    QCOMPARE(page.calls, QList<pagescripts::Call>{call});
 }
 
 void FormatBarTest::menusHoldExactlyTheirItems_data()
@@ -124,7 +125,7 @@ void FormatBarTest::withoutAPageNothingIsSent()
     PageEditor editor(&page, &bridge, QString(), false);
     FormatBar bar(&bridge);
     bar.menu(0)->actions().at(0)->trigger();
-    QCOMPARE(page.scripts.size(), 1);
+    QCOMPARE(page.calls.size(), 1);
 
     // The note's page editor is gone: no item reaches any page.
     bridge.setEditor(nullptr);
@@ -132,7 +133,7 @@ void FormatBarTest::withoutAPageNothingIsSent()
         for (QAction *a : bar.menu(m)->actions())
             a->trigger();
     }
-    QCOMPARE(page.scripts.size(), 1);
+    QCOMPARE(page.calls.size(), 1);
 
     // A bar whose bridge is gone does nothing either.
     auto shortLived = std::make_unique<EditorBridge>();
@@ -141,7 +142,7 @@ void FormatBarTest::withoutAPageNothingIsSent()
     shortLived.reset();
     QVERIFY(!orphan.bridge());
     orphan.menu(1)->actions().at(0)->trigger();
-    QCOMPARE(page.scripts.size(), 1);
+    QCOMPARE(page.calls.size(), 1);
 }
 
 void FormatBarTest::hoverOrder_data()
@@ -278,7 +279,7 @@ void FormatBarTest::closingAMenuBalancesHoverAndHand()
     }
     QVERIFY(!QGuiApplication::overrideCursor());
     if (byItem)
-        QCOMPARE(page.scripts, QStringList{QStringLiteral("window.editorAPI.toggleBold()")});
+        QCOMPARE(page.calls, QList<pagescripts::Call>{pagescripts::ToggleFormat{pagescripts::Toggle::Bold}});
     // A later Leave that Qt may still deliver changes nothing.
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(button, &leave);

@@ -52,7 +52,7 @@ void NoteViewLayoutTest::pressBelowTheTextPutsTheCaretAtItsEnd()
     f.page->finishLoad();
     f.page->reportContent(FakeEditorPage::null(), 100.0);
     QCOMPARE(view.editorWidget()->geometry(), QRect(16, 56, 288, 100));
-    f.page->scripts.clear();
+    f.page->calls.clear();
 
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), view.mapToGlobal(QPointF(at)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -60,7 +60,7 @@ void NoteViewLayoutTest::pressBelowTheTextPutsTheCaretAtItsEnd()
     QCOMPARE(view.isBelowText(QPointF(at)), caret);
     // taken by the view, or left to the window, which moves the note
     QCOMPARE(press.isAccepted(), caret);
-    QCOMPARE(f.page->scripts, caret ? QStringList{QStringLiteral("window.editorAPI?.focusEnd()")} : QStringList());
+    QCOMPARE(f.page->calls, caret ? QList<pagescripts::Call>{pagescripts::FocusEnd{}} : QList<pagescripts::Call>{});
 }
 
 void NoteViewLayoutTest::heightLimit_data()
@@ -153,45 +153,40 @@ void NoteViewLayoutTest::editorFrameFollowsLimit()
 
 void NoteViewLayoutTest::fadesFollowScrollReports()
 {
-    const auto script = [](bool top, bool bottom) {
-        return QStringLiteral("document.documentElement.style.setProperty('--fade-top','%1px');"
-                              "document.documentElement.style.setProperty('--fade-bottom','%2px');")
-            .arg(top ? 52 : 0)
-            .arg(bottom ? 52 : 0);
-    };
-    const QString prefix = QStringLiteral("document.documentElement.style.setProperty('--fade-top'");
+    const auto script = [](bool top, bool bottom) { return pagescripts::SetEdgeFades{top ? 52 : 0, bottom ? 52 : 0}; };
+    using Fades = QList<pagescripts::SetEdgeFades>;
     ViewFixture f(QStringLiteral("Long"));
     NoteView &view = f.makeView(true, QSize(320, 400));
     view.show();
     f.page->finishLoad();
-    QCOMPARE(f.page->scriptsStartingWith(prefix).last(), script(false, false));
+    QCOMPARE(f.page->callsOf<pagescripts::SetEdgeFades>().last(), script(false, false));
 
     // Scrollable at the top: only the bottom edge fades.
-    f.page->scripts.clear();
+    f.page->calls.clear();
     f.page->reportContent(FakeEditorPage::null(), 600.0);
     QCOMPARE(view.currentEdgeFades(), (NoteView::EdgeFades{true, false, true}));
-    QCOMPARE(f.page->scriptsStartingWith(prefix), QStringList{script(false, true)});
+    QCOMPARE(f.page->callsOf<pagescripts::SetEdgeFades>(), Fades{script(false, true)});
 
     // In the middle: both; at the end: only the top. Reports that change
     // nothing send nothing.
-    f.page->scripts.clear();
+    f.page->calls.clear();
     f.bridge.setScrollBottom(100);
     f.bridge.setScrollTop(100);
     f.bridge.setScrollTop(308);
     f.bridge.setScrollBottom(0);
     f.bridge.setScrollBottom(0);
     QCOMPARE(view.currentEdgeFades(), (NoteView::EdgeFades{true, true, false}));
-    QCOMPARE(f.page->scriptsStartingWith(prefix), (QStringList{script(true, true), script(true, false)}));
+    QCOMPARE(f.page->callsOf<pagescripts::SetEdgeFades>(), (Fades{script(true, true), script(true, false)}));
 
     // A reload starts the page afresh: it hears the fades again.
-    f.page->scripts.clear();
+    f.page->calls.clear();
     f.page->finishLoad();
-    QCOMPARE(f.page->scriptsStartingWith(prefix), QStringList{script(true, false)});
+    QCOMPARE(f.page->callsOf<pagescripts::SetEdgeFades>(), Fades{script(true, false)});
 
     // Short text again: nothing fades, whatever the scroll values.
     f.page->reportContent(FakeEditorPage::null(), 100.0);
     QCOMPARE(view.currentEdgeFades(), (NoteView::EdgeFades{false, false, false}));
-    QCOMPARE(f.page->scriptsStartingWith(prefix).last(), script(false, false));
+    QCOMPARE(f.page->callsOf<pagescripts::SetEdgeFades>().last(), script(false, false));
 }
 
 void NoteViewLayoutTest::controlsSitInTheirBands()

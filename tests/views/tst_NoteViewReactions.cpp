@@ -16,13 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kAccentPrefix = QStringLiteral("document.documentElement.style.setProperty('--accent',");
-
-QString accentScript(const QString &accent)
-{
-    return QStringLiteral("document.documentElement.style.setProperty('--accent','%1')").arg(accent);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(QList<NoteColor>)
@@ -90,17 +83,12 @@ void NoteViewReactionsTest::appearanceLoadsTextAndAccent()
     QCOMPARE(view.content(), content);
     QCOMPARE(view.editor()->text(), content);
     QCOMPARE(f.bridge.pendingAccent(), accent);
-    QCOMPARE(f.page->scriptsStartingWith(kAccentPrefix), QStringList{accentScript(accent)});
+    QCOMPARE(f.page->accents(), QStringList{accent});
 
     // Once the page has loaded, it receives the text and the same accent.
     f.page->finishLoad();
-    const QStringList init = f.page->scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor("));
-    QCOMPARE(init.size(), 1);
-    QCOMPARE(init.first(),
-             QStringLiteral("window.editorAPI.initEditor(%1)")
-                 .arg(QString::fromUtf8(
-                     QJsonDocument(QJsonArray{content}).toJson(QJsonDocument::Compact).mid(1).chopped(1))));
-    QCOMPARE(f.page->scriptsStartingWith(kAccentPrefix).last(), accentScript(accent));
+    QCOMPARE(f.page->loads(), QStringList{content});
+    QCOMPARE(f.page->accents().last(), accent);
 }
 
 void NoteViewReactionsTest::openingANoteLeavesItUntouched()
@@ -145,17 +133,16 @@ void NoteViewReactionsTest::textChangedElsewhereReachesThePage()
     NoteView &view = f.makeView();
     view.show();
     f.page->finishLoad();
-    const QString setMarkdown = QStringLiteral("window.editorAPI.setMarkdown(");
+    f.page->calls.clear();
 
     // Our own edit comes back from the store unchanged: nothing is pushed.
     f.page->reportContent(QStringLiteral("Draft, typed"));
-    QVERIFY(f.page->scriptsStartingWith(setMarkdown).isEmpty());
+    QVERIFY(f.page->loads().isEmpty());
 
     // A merge of the notes file changes the text: the page is given it.
     f.store->update(f.id, QStringLiteral("Draft, from the laptop"));
     QCOMPARE(view.content(), QStringLiteral("Draft, from the laptop"));
-    QCOMPARE(f.page->scriptsStartingWith(setMarkdown),
-             QStringList{setMarkdown + QStringLiteral("\"Draft, from the laptop\")")});
+    QCOMPARE(f.page->loads(), QStringList{QStringLiteral("Draft, from the laptop")});
     // The page's echo is no new edit.
     QSignalSpy updates(f.store.get(), &NoteStore::noteUpdated);
     f.page->reportContent(QStringLiteral("Draft, from the laptop"));
@@ -170,7 +157,7 @@ void NoteViewReactionsTest::mergedChangeReachesTheView()
     view.show();
     f.page->finishLoad();
     f.store->flush();
-    f.page->scripts.clear();
+    f.page->calls.clear();
 
     // Another program changes this note's text and colour in the notes file.
     QList<Note> disk = f.store->notes();
@@ -187,9 +174,8 @@ void NoteViewReactionsTest::mergedChangeReachesTheView()
     QCOMPARE(view.content(), u"From the laptop\nbody"_s);
     QCOMPARE(view.titleText(), u"From the laptop"_s);
     QCOMPARE(pickerOf(view)->selectedColor(), NoteColor::Blue);
-    QCOMPARE(f.page->scriptsStartingWith(u"window.editorAPI.setMarkdown("_s),
-             QStringList{u"window.editorAPI.setMarkdown(\"From the laptop\\nbody\")"_s});
-    QCOMPARE(f.page->scriptsStartingWith(kAccentPrefix), QStringList{accentScript(u"rgb(20,122,255)"_s)});
+    QCOMPARE(f.page->loads(), QStringList{u"From the laptop\nbody"_s});
+    QCOMPARE(f.page->accents(), QStringList{u"rgb(20,122,255)"_s});
 }
 
 void NoteViewReactionsTest::textBeforeAppearanceIsNotWritten()
@@ -227,7 +213,7 @@ void NoteViewReactionsTest::colorChangesMoveAccentAndWash()
     view.show();
     f.page->finishLoad();
     QVERIFY(!view.colorWash());
-    f.page->scripts.clear();
+    f.page->calls.clear();
 
     for (NoteColor c : colors) {
         f.store->update(f.id, c);
@@ -240,10 +226,7 @@ void NoteViewReactionsTest::colorChangesMoveAccentAndWash()
         }
         QCOMPARE(f.bridge.pendingAccent(), editorAccent(c));
     }
-    QStringList expected;
-    for (const QString &a : accents)
-        expected << accentScript(a);
-    QCOMPARE(f.page->scriptsStartingWith(kAccentPrefix), expected);
+    QCOMPARE(f.page->accents(), accents);
 }
 
 void NoteViewReactionsTest::missingNote()
@@ -295,7 +278,7 @@ void NoteViewReactionsTest::otherNotesLeaveTheViewAlone()
     view.finishAnimations();
     QVERIFY(view.colorWash());
     const QRgb wash = view.colorWash()->rgba();
-    f.page->scripts.clear();
+    f.page->calls.clear();
 
     op(*f.store, other);
     QCOMPARE(view.titleText(), u"Mine"_s);
@@ -304,7 +287,7 @@ void NoteViewReactionsTest::otherNotesLeaveTheViewAlone()
     QCOMPARE(view.colorWash()->rgba(), wash);
     QCOMPARE(pickerOf(view)->selectedColor(), NoteColor::Teal);
     QCOMPARE(f.bridge.pendingAccent(), editorAccent(NoteColor::Teal));
-    QCOMPARE(f.page->scripts, QStringList{});
+    QVERIFY(f.page->calls.isEmpty());
 }
 
 void NoteViewReactionsTest::heightReports_data()

@@ -86,14 +86,12 @@ private slots:
         view.attachPage(&page, ready);
         QVERIFY(view.editor());
         QCOMPARE(page.widget()->parentWidget(), &view);
-        QCOMPARE(page.scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor")).size(), ready ? 1 : 0);
+        QCOMPARE(page.loads().size(), ready ? 1 : 0);
         if (!ready) {
             page.sayReady();
-            QCOMPARE(page.scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor")).size(), 1);
+            QCOMPARE(page.loads().size(), 1);
         }
-        QVERIFY(page.scriptsStartingWith(QStringLiteral("window.editorAPI.initEditor"))
-                    .first()
-                    .contains(QStringLiteral("Seven")));
+        QVERIFY(page.loads().first().contains(QStringLiteral("Seven")));
 
         // Shown by the page, not drawn yet: the native text and its height stay.
         page.reportContent(kLongText, nativeHeight + 30);
@@ -132,14 +130,15 @@ private slots:
     void pressWhileNativeLandsInThePage_data()
     {
         QTest::addColumn<QPoint>("press");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("on the text") << QPoint(120, 70) << pagescripts::placeCaretAt(104, 14);
-        QTest::newRow("below the text") << QPoint(120, 300) << pagescripts::focusEnd();
+        QTest::addColumn<pagescripts::Call>("expected");
+        QTest::newRow("on the text") << QPoint(120, 70)
+                                     << pagescripts::Call(pagescripts::PlaceCaretAt{QPointF(104, 14)});
+        QTest::newRow("below the text") << QPoint(120, 300) << pagescripts::Call(pagescripts::FocusEnd{});
     }
     void pressWhileNativeLandsInThePage()
     {
         QFETCH(QPoint, press);
-        QFETCH(QString, expected);
+        QFETCH(pagescripts::Call, expected);
         ViewFixture f(QStringLiteral("Hello there"));
         NoteView &view = nativeView(f);
         QSignalSpy wanted(&view, &NoteView::editorWanted);
@@ -149,9 +148,9 @@ private slots:
 
         WidgetPage page;
         view.attachPage(&page, true);
-        page.scripts.clear();
+        page.calls.clear();
         page.reportContent(QStringLiteral("Hello there"), 60);
-        QVERIFY2(page.scripts.contains(expected), qPrintable(page.scripts.join(QLatin1Char('\n'))));
+        QVERIFY(page.calls.contains(expected));
         QCOMPARE(focusAsked.count(), 0);
         view.detachPage();
     }
@@ -257,7 +256,7 @@ private slots:
         QVERIFY(view.isNativeShown());
         QVERIFY(!view.editor());
         QVERIFY(view.editorHeight() > shortHeight + 100);
-        QCOMPARE(page.scripts.last(), pagescripts::initEditor(QString()));
+        QCOMPARE(page.calls.last(), pagescripts::Call(pagescripts::LoadMarkdown{}));
         QCOMPARE(page.widget()->parentWidget(), nullptr);
         QVERIFY(!page.widget()->isVisible());
         QCOMPARE(f.bridge.editor(), static_cast<QObject *>(nullptr));

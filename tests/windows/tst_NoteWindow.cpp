@@ -788,16 +788,16 @@ void NoteWindowTest::activationObservers()
     QCOMPARE(c->activationObserverCount(), 2);
 
     // Not hovered: the editor is blurred, the buttons are left alone.
-    page->scripts.clear();
+    page->calls.clear();
     appActive = false;
     emit qApp->applicationStateChanged(Qt::ApplicationInactive);
-    QCOMPARE(page->scripts, QStringList{QStringLiteral("document.activeElement?.blur()")});
+    QCOMPARE(page->calls, QList<pagescripts::Call>{pagescripts::Blur{}});
     QVERIFY(!w->activeStateAnimation());
 
     appActive = true;
-    page->scripts.clear();
+    page->calls.clear();
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
-    QCOMPARE(page->scripts, QStringList{QStringLiteral("window.editorAPI?.focus()")});
+    QCOMPARE(page->calls, QList<pagescripts::Call>{pagescripts::Focus{}});
     QVERIFY(!w->activeStateAnimation());
 
     // Hovered: the close button follows the activity.

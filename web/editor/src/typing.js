@@ -87,6 +87,15 @@ export const KeepTab = Extension.create({
   },
 })
 
+// Tab never moves the keyboard out of the text (onto a checkbox, or out of
+// the page, where every later key would be lost): what the editor did not
+// take, nothing takes.
+export function keepTabInPage() {
+  document.addEventListener('keydown', event => {
+    if (event.key === 'Tab' && !event.defaultPrevented) event.preventDefault()
+  })
+}
+
 // Typed emphasis opens only on a mark followed by a non-space and closes
 // only on one preceded by a non-space, as in Markdown: "2 * 3 * 4" stays
 // text. (The converter reads the saved text by the same rules.)
