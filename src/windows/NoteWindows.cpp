@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/NoteWindows.h"
 
+#include "editor/NoteSession.h"
 #include "editor/WebEngineEditorPage.h"
 #include "models/NoteStore.h"
 #include "platform/NewNotePlace.h"
@@ -59,6 +60,11 @@ NoteWindows::NoteWindows(NoteStore *store, QObject *parent)
             return editing;
         });
         connect(m_store, &NoteStore::externalChangesMerged, this, &NoteWindows::showMergedChanges);
+        // A note's change concerns its own window only.
+        connect(m_store, &NoteStore::noteChanged, this, [this](const QUuid &id) {
+            if (NoteWindowController *c = m_controllers.value(id))
+                c->session()->takeStoredChange();
+        });
     }
 }
 
