@@ -15,11 +15,14 @@
 //   pss     total proportional set size of the process and all its QtWebEngine
 //           helper processes, read from /proc/<pid>/smaps_rollup
 //   rtt     keystroke round trip: from the key event sent to the view to the
-//           host's text having changed (median of K keys in one note)
+//           note's text having changed in the store, through the page editor
+//           and the note's session (median of K keys in one note)
 
 #include "editor/EditorBridge.h"
+#include "editor/NoteSession.h"
 #include "editor/PageEditor.h"
 #include "editor/WebEngineEditorPage.h"
+#include "models/NoteStore.h"
 #include "platform/Resources.h"
 
 #include <QApplication>
@@ -33,6 +36,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -128,6 +132,7 @@ struct Host
     WebEngineEditorPage *page = nullptr;
     std::unique_ptr<EditorBridge> bridge;
     std::unique_ptr<PageEditor> editor;
+    std::unique_ptr<NoteSession> session;
     bool ready = false;
 };
 
@@ -139,6 +144,10 @@ int runChild(int hosts, int keys)
         std::fprintf(stderr, "no editor page at %s\n", qPrintable(pagePath));
         return 1;
     }
+    // The notes live in a store as the app's do, so a key's text goes the
+    // whole way: page, page editor, session, store.
+    QTemporaryDir notesDir;
+    NoteStore store(notesDir.filePath(QStringLiteral("notes.json")));
     std::vector<std::unique_ptr<Host>> all;
     int readyCount = 0;
     QElapsedTimer clock;
@@ -165,8 +174,12 @@ int runChild(int hosts, int keys)
                              clock.nsecsElapsed() / 1e6);
             });
         }
+        const QUuid id = store.createNote().id;
+        store.update(id, noteText(i));
+        host->session = std::make_unique<NoteSession>(id, &store);
         host->editor = std::make_unique<PageEditor>(host->page, host->bridge.get());
-        host->editor->setText(noteText(i));
+        host->session->setPageEditor(host->editor.get());
+        host->session->load();
         QWidget *view = host->page->widget();
         view->resize(288, 220);
         view->move(20 + (i % 10) * 30, 20 + (i / 10) * 30);
@@ -200,12 +213,14 @@ int runChild(int hosts, int keys)
         },
         20000);
     QWidget *input = view->focusProxy() ? view->focusProxy() : view;
+    const QUuid firstID = first.session->noteID();
+    const auto stored = [&store, firstID] { return store.note(firstID).value_or(Note()).content; };
     for (int k = 0; k < keys && focused; ++k) {
-        const QString before = first.editor->text();
+        const QString before = stored();
         QElapsedTimer t;
         t.start();
         QTest::keyClick(input, k % 2 ? Qt::Key_Backspace : Qt::Key_A);
-        if (!spinUntil([&] { return first.editor->text() != before; }, 5000))
+        if (!spinUntil([&] { return stored() != before; }, 5000))
             break;
         trips.push_back(t.nsecsElapsed() / 1e6);
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/WebEngineEditorPage.h"
 
+#include "editor/PageCursor.h"
 #include "editor/PageHostObject.h"
 #include "platform/Resources.h"
 
@@ -179,6 +180,7 @@ WebEngineEditorPage::WebEngineEditorPage(QWidget *parentWidget, QObject *parent)
     m_view = new QWebEngineView(parentWidget);
     m_view->setAutoFillBackground(false);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    keepPageCursor(m_view);
 
     auto *page = new GuardedPage(sharedProfile(), this, m_view);
     page->setBackgroundColor(Qt::transparent);

@@ -128,3 +128,35 @@ void HelpKeeper::showAgain()
     askForHelpAt(under, at);
     m_showingAgain = false;
 }
+
+RestingHelp::RestingHelp(QWidget *view)
+    : QObject(view)
+    , m_view(view)
+    , m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &RestingHelp::offer);
+}
+
+void RestingHelp::start()
+{
+    m_from = QCursor::pos();
+    m_timer->start(m_view->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay));
+}
+
+void RestingHelp::stop()
+{
+    m_timer->stop();
+}
+
+void RestingHelp::offer()
+{
+    if (QToolTip::isVisible())
+        return;
+    const QPoint at = QCursor::pos();
+    if (at != m_from)
+        return;
+    QWidget *under = QApplication::widgetAt(at);
+    if (under && under->window() == m_view->window())
+        HelpKeeper::askForHelpAt(under, at);
+}

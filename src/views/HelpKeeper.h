@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPointer>
 
+class QTimer;
 class QWidget;
 
 // Qt closes a shown help text at every change of keyboard focus or active
@@ -44,4 +45,27 @@ private:
     QElapsedTimer m_sinceMove;
     int m_shownAgain = 0;
     bool m_showingAgain = false;
+};
+
+// Help for controls that fade in under a pointer that may not move again: Qt
+// gives help only after a move, so a hand at rest on a button that just
+// appeared gets its help as if it had moved there, once Qt's wait for help
+// has passed. A moving pointer gets Qt's own.
+class RestingHelp : public QObject
+{
+    Q_OBJECT
+
+public:
+    // For the controls in view's window.
+    explicit RestingHelp(QWidget *view);
+    // The controls appeared (start) or went away (stop).
+    void start();
+    void stop();
+
+private:
+    void offer();
+
+    QWidget *m_view;
+    QTimer *m_timer;
+    QPoint m_from;
 };

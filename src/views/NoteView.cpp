@@ -2,69 +2,40 @@
 #include "views/NoteView.h"
 
 #include "editor/EditorBridge.h"
+#include "editor/NoteSession.h"
 #include "editor/PageEditor.h"
 #include "editor/PendingKeys.h"
 #include "models/NoteMetrics.h"
-#include "models/NoteStore.h"
-#include "platform/Appearance.h"
-#include "platform/ClickSound.h"
 #include "platform/Glass.h"
 #include "platform/HoverBlur.h"
 #include "platform/Spring.h"
-#include "views/AnimatedValue.h"
-#include "views/BidiText.h"
 #include "views/CharacterCountLabel.h"
-#include "views/ClickAwayLayer.h"
+#include "views/ColorPickerPopup.h"
+#include "views/HeldPresses.h"
 #include "views/HelpKeeper.h"
 #include "views/NativeNoteText.h"
-#include "views/NoteColorPicker.h"
+#include "views/NoteCard.h"
 #include "views/NoteToolbar.h"
-#include "views/PageCursor.h"
-#include "views/Painting.h"
 
-#include <QApplication>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyle>
-#include <QTextLayout>
 #include <QTimer>
-#include <QToolTip>
 #include <QUrl>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
 
 using notemetrics::kCornerRadius;
-using notemetrics::kFooterHeight;
-using notemetrics::kHeaderHeight;
 using notemetrics::kMinEditorHeight;
 constexpr double kWebLeft = notemetrics::kContentInset;
 
 namespace {
 
 const Spring kHoverSpring{0.32, 0.82};
-const Spring kPickerSpring{0.28, 0.75};
-const Spring kClickAwaySpring{0.28, 0.72};
-constexpr int kWashMs = 250;
-
-// Header row: 32 high, 8 above, 8 on the trailing side.
-constexpr double kHeaderRowTop = 8;
-constexpr double kHeaderRowHeight = 32;
-constexpr double kHeaderTrailing = 8;
-// Footer row: 36 high, 16 on both sides, 8 below.
-constexpr double kFooterRowHeight = 36;
-constexpr double kFooterSide = 16;
-constexpr double kFooterBottom = 8;
-constexpr int kCircleSize = 18;
-// Title line: 56 on both sides, 16 above.
-constexpr double kTitleSide = 56;
-constexpr double kTitleTop = 16;
 
 // The footer's count; a note too long to read as Markdown says it is shown
 // as it is written.
@@ -79,7 +50,7 @@ QString footerText(bool plainText, int count)
 class NoteView::Private
 {
 public:
-    QPointer<NoteStore> store;
+    QPointer<NoteSession> session;
     QPointer<EditorBridge> bridge;
     PageEditor *editor = nullptr;
     QPointer<QWidget> webWidget;
@@ -93,55 +64,39 @@ public:
     bool announced = false;
     // Keys typed while no page can take them (no page yet).
     PendingKeys *viewKeys = nullptr;
-    // Presses (and what follows them) on the text before the page shows it,
-    // replayed into the page then; or the wish for the caret at the end.
-    std::optional<QPointF> heldPress;     // global
-    std::optional<QPointF> heldLinkClick; // global, a Ctrl+press
-    bool holdingPress = false;
-    bool focusAtEndWanted = false;
+    // Presses on the text before the page shows it, replayed into it then.
+    HeldPresses held;
     double lastTextWidth = -1;
     QTimer *frameTimer = nullptr;
     // Help for a control that appeared under a resting pointer.
-    QTimer *helpTimer = nullptr;
-    QPoint helpPoint;
+    RestingHelp *help = nullptr;
 
-    QString content;
-    bool didLoadContent = false;
     double editorHeight = kMinEditorHeight;
-    bool isColorPickerOpen = false;
     bool appeared = false;
 
     // Last seen values of what the view watches, to react to real changes only.
     NoteColor noteColor = NoteColor::Default;
-    QString title;
     bool hovered = false;
     bool formatBarVisible = false;
 
     NoteToolbar *toolbar = nullptr;
     HoverBlurTransition *toolbarTransition = nullptr;
-    NoteColorPicker *picker = nullptr;
-    HoverBlurTransition *pickerTransition = nullptr;
-    ColorSwatchGrid *grid = nullptr;
-    ClickAwayLayer *clickAway = nullptr;
+    ColorPickerPopup *picker = nullptr;
     CharacterCountLabel *charCount = nullptr;
-    AnimatedValue *titleOpacity = nullptr;
-    QFont titleFont;
-
-    std::optional<QColor> wash;
-    QVariantAnimation *washAnimation = nullptr;
+    NoteCard *card = nullptr;
     EdgeFades fades;
     // The fades the page was last told about; none before the first report.
     std::optional<EdgeFades> sentFades;
 };
 
-NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, EditorPage *page, QWidget *parent)
+NoteView::NoteView(NoteSession *session, EditorBridge *bridge, EditorPage *page, QWidget *parent)
     : QWidget(parent)
     , d(std::make_unique<Private>())
-    , m_noteID(noteID)
+    , m_noteID(session ? session->noteID() : QUuid())
 {
-    d->store = store;
+    d->session = session;
     d->bridge = bridge;
-    d->titleFont = ui::systemFont(13, QFont::Medium);
+    d->card = new NoteCard(this);
     // Moves over the text and the area below it set the pointer's shape.
     setMouseTracking(true);
     // The view takes the keyboard while its note is drawn natively (its keys
@@ -152,9 +107,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     d->frameTimer->setSingleShot(true);
     d->frameTimer->setInterval(kFrameWaitMs);
     connect(d->frameTimer, &QTimer::timeout, this, [this] { showNative(false); });
-    d->helpTimer = new QTimer(this);
-    d->helpTimer->setSingleShot(true);
-    connect(d->helpTimer, &QTimer::timeout, this, &NoteView::offerHelpAtRest);
+    d->help = new RestingHelp(this);
 
     // Children stack in the order they are made, back to front: the editor,
     // the toolbar, the click-away layer, the footer. (The web view composes
@@ -174,45 +127,25 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     d->toolbar = new NoteToolbar(bridge, this);
     d->toolbarTransition = new HoverBlurTransition(d->toolbar, QPointF(1.0, 0.5));
 
-    d->clickAway = new ClickAwayLayer(this);
-
+    d->picker = new ColorPickerPopup(this);
     d->charCount = new CharacterCountLabel(this);
-    d->picker = new NoteColorPicker(kCircleSize, this);
-    d->pickerTransition = new HoverBlurTransition(d->picker, QPointF(1.0, 1.0));
-    d->grid = new ColorSwatchGrid(this);
-
-    d->titleOpacity = new AnimatedValue(1, this);
-    d->washAnimation = new QVariantAnimation(this);
-    d->washAnimation->setDuration(kWashMs);
-    d->washAnimation->setEasingCurve(easeInOutCurve());
 
     // Starting values: what the view watches, as it is now. No reaction runs
     // for them.
-    if (store) {
-        if (const auto note = store->note(noteID)) {
-            d->noteColor = note->noteColor;
-            d->title = note->title();
-        } else {
-            d->title = tr("New Note");
-        }
-    } else {
-        d->title = tr("New Note");
-    }
-    if (d->noteColor != NoteColor::Default)
-        d->wash = noteTint(d->noteColor);
+    d->noteColor = session ? session->color() : NoteColor::Default;
+    d->card->setTitle(session ? session->title() : tr("New Note"));
+    d->card->setColor(d->noteColor, false);
     // The native drawing and its height are there before the window maps,
     // so the window is sized once, to the text.
-    const auto stored = store ? store->note(noteID) : std::nullopt;
     d->native.setAccent(NativeNoteText::accentColor(editorAccent(d->noteColor)));
     d->native.setWidth(notemetrics::kNoteWidth - 2 * kWebLeft); // the view's first size, below
-    d->native.setMarkdown(stored ? stored->content : QString());
+    d->native.setMarkdown(session ? session->text() : QString());
     // A page of its own from the start (tests, snapshots) shows the text
     // itself; only lent pages take over from the native drawing.
     d->nativeShown = !d->ownsPage;
     if (d->nativeShown)
         d->editorHeight = std::max(kMinEditorHeight, double(d->native.height()));
-    d->picker->setSelectedColor(d->noteColor);
-    d->grid->setSelectedColor(d->noteColor, false);
+    d->picker->setSelectedColor(d->noteColor, false);
     d->charCount->setText(footerText(d->native.isPlainText(), d->nativeShown ? d->native.characterCount() : 0));
     if (bridge) {
         d->hovered = bridge->isWindowHovered();
@@ -222,18 +155,18 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
         d->charCount->setText(footerText(d->native.isPlainText(), bridge->visibleCharCount()));
     }
     d->toolbarTransition->setShownImmediately(d->hovered);
-    d->pickerTransition->setShownImmediately(d->hovered);
-    d->titleOpacity->jumpTo(!d->hovered && !d->formatBarVisible ? 1 : 0);
+    d->picker->setShown(d->hovered, true);
+    d->card->showTitle(!d->hovered && !d->formatBarVisible);
 
     // Repaints: only the part that changed.
-    connect(d->titleOpacity, &AnimatedValue::valueChanged, this, &NoteView::repaintTitle);
-    connect(d->washAnimation, &QVariantAnimation::valueChanged, this, &NoteView::stepWash);
+    connect(d->card, &NoteCard::repaintNeeded, this, &NoteView::repaintCard);
 
-    if (store) {
-        d->charCount->setWarning(store->saveFailure());
-        connect(store, &NoteStore::saveFailureChanged, d->charCount, &CharacterCountLabel::setWarning);
-        // Only this note's changes concern the view; the rest of the list does not.
-        connect(store, &NoteStore::noteChanged, this, &NoteView::storedNoteChanged);
+    if (session) {
+        d->charCount->setWarning(session->saveFailure());
+        connect(session, &NoteSession::saveFailureChanged, d->charCount, &CharacterCountLabel::setWarning);
+        connect(session, &NoteSession::textChanged, this, &NoteView::showText);
+        connect(session, &NoteSession::titleChanged, this, &NoteView::showTitle);
+        connect(session, &NoteSession::colorChanged, this, &NoteView::showColor);
     }
 
     if (bridge) {
@@ -248,10 +181,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     connect(d->toolbar, &NoteToolbar::allNotesClicked, this, &NoteView::allNotesRequested);
     connect(d->toolbar, &NoteToolbar::newNoteClicked, this, &NoteView::newNoteRequested);
 
-    connect(d->picker, &NoteColorPicker::expandedChangeRequested, this, &NoteView::togglePicker);
-    connect(d->clickAway, &ClickAwayLayer::clicked, this, &NoteView::closePickerAway);
-    connect(d->grid, &ColorSwatchGrid::closeRequested, this, &NoteView::closePickerAway);
-    connect(d->grid, &ColorSwatchGrid::swatchChosen, this, &NoteView::chooseColor);
+    connect(d->picker, &ColorPickerPopup::colorChosen, this, &NoteView::chooseColor);
 
     resize(int(notemetrics::kNoteWidth), int(notemetrics::kNoteHeight));
     relayout();
@@ -271,7 +201,8 @@ NoteView::~NoteView()
 void NoteView::connectEditor()
 {
     connect(d->editor, &PageEditor::linkActivated, this, &NoteView::openLink);
-    connect(d->editor, &PageEditor::textChanged, this, &NoteView::takeEditorText);
+    if (d->session)
+        d->session->setPageEditor(d->editor);
     connect(d->editor, &PageEditor::editorHeightChanged, this, [this](double height) {
         // While the native drawing shows, its height is the note's: the
         // page's reports before it shows the text (its emptied state) are not.
@@ -291,12 +222,8 @@ void NoteView::placePage(EditorPage *page)
     d->webWidget = w;
     w->setParent(this);
     w->lower();
-    w->setGeometry(editorFrame(QSizeF(size()), d->editorHeight).toRect());
+    w->setGeometry(NoteCard::editorFrame(QSizeF(size()), d->editorHeight).toRect());
     w->show();
-    if (!w->property("veltropCursorKept").toBool()) {
-        w->setProperty("veltropCursorKept", true);
-        keepPageCursor(w);
-    }
     // Presses on the page before it shows the text wait for it.
     w->installEventFilter(this);
     for (QWidget *child : w->findChildren<QWidget *>())
@@ -311,11 +238,7 @@ void NoteView::attachPage(EditorPage *page, bool ready)
     d->page = page;
     d->ownsPage = false;
     placePage(page);
-    QString text = d->content;
-    if (!d->appeared && d->store) {
-        if (const auto note = d->store->note(m_noteID))
-            text = note->content;
-    }
+    const QString text = d->session ? d->session->text() : QString();
     d->editor = new PageEditor(page, d->bridge, text, ready, this);
     connectEditor();
     showNative(true);
@@ -346,13 +269,13 @@ void NoteView::detachPage()
     // The next note never sees this one's text, not even for a frame.
     if (d->editor)
         d->editor->clearPage();
+    if (d->session)
+        d->session->setPageEditor(nullptr);
     delete d->editor;
     d->editor = nullptr;
     d->page = nullptr;
     d->webWidget = nullptr;
-    d->heldPress.reset();
-    d->heldLinkClick.reset();
-    d->holdingPress = false;
+    d->held.dropPresses();
     setFocusProxy(nullptr);
     if (w) {
         w->removeEventFilter(this);
@@ -394,7 +317,7 @@ bool NoteView::isNativeShown() const
 
 qsizetype NoteView::heldInputCount() const
 {
-    return (d->heldPress ? 1 : 0) + (d->heldLinkClick ? 1 : 0) + (d->viewKeys ? d->viewKeys->count() : 0);
+    return d->held.count() + (d->viewKeys ? d->viewKeys->count() : 0);
 }
 
 void NoteView::pageShowsText()
@@ -435,8 +358,8 @@ void NoteView::showNative(bool shown)
         }
     } else {
         // The drawing was left alone while the page showed the text.
-        if (d->didLoadContent)
-            d->native.setMarkdown(d->content);
+        if (d->session && d->session->isLoaded())
+            d->native.setMarkdown(d->session->text());
         takeEditorHeight(std::max(kMinEditorHeight, double(d->native.height())));
     }
     update();
@@ -445,7 +368,7 @@ void NoteView::showNative(bool shown)
 
 void NoteView::updateNativeText()
 {
-    d->native.setMarkdown(d->content);
+    d->native.setMarkdown(content());
     if (d->bridge && d->nativeShown)
         d->bridge->setVisibleCharCount(d->native.characterCount());
     if (d->nativeShown) {
@@ -456,60 +379,12 @@ void NoteView::updateNativeText()
 
 bool NoteView::isOverText(QPointF pos) const
 {
-    return editorFrame(QSizeF(size()), d->editorHeight).contains(pos);
-}
-
-bool NoteView::holdPointer(QObject *watched, QEvent *event)
-{
-    Q_UNUSED(watched);
-    switch (event->type()) {
-    case QEvent::ChildAdded:
-        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
-            child->installEventFilter(this);
-        return false;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && mouse->modifiers().testFlag(Qt::ControlModifier)) {
-            // Ctrl+press opens a link and leaves the caret alone.
-            if (!d->heldLinkClick)
-                d->heldLinkClick = mouse->globalPosition();
-        } else if (mouse->button() == Qt::LeftButton) {
-            // The first press says where the caret goes; a second one (of a
-            // double click) says nothing more to a page that is not there yet.
-            if (!d->heldPress)
-                d->heldPress = mouse->globalPosition();
-            d->focusAtEndWanted = false;
-        }
-        d->holdingPress = true;
-        break;
-    }
-    case QEvent::MouseButtonRelease:
-        if (!d->holdingPress)
-            return false;
-        if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
-            d->holdingPress = false;
-        break;
-    case QEvent::MouseMove:
-        if (!d->holdingPress)
-            return false;
-        break;
-    default:
-        return false;
-    }
-    event->accept();
-    return true;
+    return NoteCard::editorFrame(QSizeF(size()), d->editorHeight).contains(pos);
 }
 
 bool NoteView::replayPointer()
 {
-    const std::optional<QPointF> press = d->heldPress;
-    const std::optional<QPointF> linkClick = d->heldLinkClick;
-    const bool atEnd = d->focusAtEndWanted;
-    d->heldPress.reset();
-    d->heldLinkClick.reset();
-    d->holdingPress = false;
-    d->focusAtEndWanted = false;
+    const auto [press, linkClick, atEnd] = d->held.take();
     if (!d->webWidget || !d->bridge)
         return false;
     if (press || atEnd || linkClick)
@@ -537,31 +412,19 @@ void NoteView::openLink(const QString &url)
     QDesktopServices::openUrl(QUrl(url));
 }
 
-void NoteView::repaintTitle()
+void NoteView::repaintCard(bool titleOnly)
 {
-    update(titleRect());
-}
-
-void NoteView::stepWash(const QVariant &color)
-{
-    if (d->wash) {
-        d->wash = color.value<QColor>();
+    if (titleOnly)
+        update(d->card->titleRect(width()));
+    else
         update();
-    }
 }
 
-void NoteView::takeEditorText(const QString &text)
+void NoteView::showText()
 {
-    // Reaction: content changed. Only a real change, and only once the
-    // stored text has been loaded, reaches the store.
-    if (text == d->content)
-        return;
-    d->content = text;
     // The native drawing is not shown: it reads the text when it is next.
     if (d->nativeShown)
-        d->native.setMarkdown(text);
-    if (d->didLoadContent && d->store)
-        d->store->update(m_noteID, text);
+        updateNativeText();
 }
 
 void NoteView::takeEditorHeight(double height)
@@ -580,27 +443,9 @@ void NoteView::pageLoaded(bool ok)
         sendEdgeFades(true);
 }
 
-void NoteView::storedNoteChanged(const QUuid &id)
+void NoteView::showTitle(const QString &title)
 {
-    if (id != m_noteID)
-        return;
-    const auto note = d->store ? d->store->note(m_noteID) : std::nullopt;
-    const NoteColor color = note ? note->noteColor : NoteColor::Default;
-    const QString title = note ? note->title() : tr("New Note");
-    // Reaction: the text was changed elsewhere (merged from the notes
-    // file); the editor shows it. Our own edits already match.
-    if (note && d->didLoadContent && note->content != d->content) {
-        d->content = note->content;
-        if (d->editor)
-            d->editor->setText(note->content);
-        updateNativeText();
-    }
-    if (title != d->title) {
-        d->title = title;
-        update(titleRect());
-    }
-    if (color != d->noteColor)
-        showColor(color);
+    d->card->setTitle(title);
 }
 
 void NoteView::showColor(NoteColor color)
@@ -614,19 +459,8 @@ void NoteView::showColor(NoteColor color)
         if (d->editor)
             d->editor->setAccent(accent);
     }
-    d->picker->setSelectedColor(color);
-    d->grid->setSelectedColor(color, true);
-    d->washAnimation->stop();
-    if (color == NoteColor::Default) {
-        d->wash.reset();
-    } else if (!d->wash) {
-        d->wash = noteTint(color);
-    } else {
-        d->washAnimation->setStartValue(*d->wash);
-        d->washAnimation->setEndValue(noteTint(color));
-        d->washAnimation->start();
-    }
-    update();
+    d->picker->setSelectedColor(color, true);
+    d->card->setColor(color, true);
 }
 
 void NoteView::hoverChanged(bool hovered)
@@ -635,32 +469,15 @@ void NoteView::hoverChanged(bool hovered)
         return;
     d->hovered = hovered;
     d->toolbarTransition->setShown(hovered);
-    d->pickerTransition->setShown(hovered);
-    d->helpTimer->stop();
-    if (hovered) {
-        d->helpPoint = QCursor::pos();
-        d->helpTimer->start(style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay));
-    }
-    d->titleOpacity->springTo(!hovered && !d->formatBarVisible ? 1 : 0, kHoverSpring);
+    d->picker->setShown(hovered);
+    if (hovered)
+        d->help->start();
+    else
+        d->help->stop();
+    d->card->springTitle(!hovered && !d->formatBarVisible, kHoverSpring);
     // Reaction: the pointer left; the grid must not outlive the picker.
     if (!hovered)
-        setColorPickerOpen(false);
-}
-
-void NoteView::offerHelpAtRest()
-{
-    // The controls fade in under a pointer that may not move again, and Qt
-    // gives help only after a move: a hand at rest on a button that just
-    // appeared gets its help as if it had moved there. A moving pointer gets
-    // Qt's own.
-    if (!d->hovered || QToolTip::isVisible())
-        return;
-    const QPoint at = QCursor::pos();
-    if (at != d->helpPoint)
-        return;
-    QWidget *under = QApplication::widgetAt(at);
-    if (under && under->window() == window())
-        HelpKeeper::askForHelpAt(under, at);
+        d->picker->setOpen(false);
 }
 
 void NoteView::formatBarChanged(const FormatState &state)
@@ -668,33 +485,21 @@ void NoteView::formatBarChanged(const FormatState &state)
     if (state.visible == d->formatBarVisible)
         return;
     d->formatBarVisible = state.visible;
-    d->titleOpacity->jumpTo(!d->hovered && !d->formatBarVisible ? 1 : 0);
+    d->card->showTitle(!d->hovered && !d->formatBarVisible);
 }
 
 void NoteView::showCharCount(int count)
 {
     // While the page shows the text, the drawing may hold an older one.
-    const bool plain = d->nativeShown ? d->native.isPlainText() : NativeNoteText::showsAsPlainText(d->content);
+    const bool plain = d->nativeShown ? d->native.isPlainText() : NativeNoteText::showsAsPlainText(content());
     d->charCount->setText(footerText(plain, count));
-}
-
-void NoteView::togglePicker(bool open)
-{
-    setPickerOpen(open, NoteColorPicker::kToggleSpring);
-}
-
-void NoteView::closePickerAway()
-{
-    setPickerOpen(false, kClickAwaySpring);
 }
 
 void NoteView::chooseColor(NoteColor color)
 {
     emit swatchChosen();
-    // The colour first, then the grid closes, as one spring.
-    if (d->store)
-        d->store->update(m_noteID, color);
-    setPickerOpen(false, ColorSwatchGrid::kChooseSpring);
+    if (d->session)
+        d->session->setColor(color);
 }
 
 PageEditor *NoteView::editor() const
@@ -704,12 +509,12 @@ PageEditor *NoteView::editor() const
 
 QString NoteView::content() const
 {
-    return d->content;
+    return didLoadContent() ? d->session->text() : QString();
 }
 
 bool NoteView::didLoadContent() const
 {
-    return d->didLoadContent;
+    return d->session && d->session->isLoaded();
 }
 
 double NoteView::editorHeight() const
@@ -719,65 +524,7 @@ double NoteView::editorHeight() const
 
 void NoteView::setColorPickerOpen(bool open)
 {
-    setPickerOpen(open, kPickerSpring);
-}
-
-void NoteView::setPickerOpen(bool open, const Spring &spring)
-{
-    if (open == d->isColorPickerOpen)
-        return;
-    d->isColorPickerOpen = open;
-    d->clickAway->setVisible(open);
-    d->picker->setExpanded(open);
-    if (open)
-        relayout(); // the window may have moved since the grid was placed
-    d->grid->setOpen(open, spring);
-}
-
-double NoteView::editorHeightLimit(double viewHeight)
-{
-    return std::max(viewHeight - kHeaderHeight - kFooterHeight, kMinEditorHeight);
-}
-
-NoteView::EdgeFades NoteView::edgeFades(double viewHeight, double editorHeight, double scrollTop, double scrollBottom)
-{
-    EdgeFades f;
-    f.scrollable = editorHeight > editorHeightLimit(viewHeight);
-    f.top = f.scrollable && scrollTop > 4;
-    f.bottom = f.scrollable && (scrollBottom > 4 || scrollTop < 4);
-    return f;
-}
-
-QRectF NoteView::editorFrame(QSizeF viewSize, double editorHeight)
-{
-    const double height = std::min(editorHeightLimit(viewSize.height()), editorHeight);
-    return {kWebLeft, kHeaderHeight, std::max(0.0, viewSize.width() - 2 * kWebLeft), height};
-}
-
-QString NoteView::characterCountText(int count)
-{
-    return NativeNoteText::countText(count);
-}
-
-void NoteView::paintCard(QPainter &p, QSizeF size, const std::optional<QColor> &wash)
-{
-    const QRectF r(QPointF(0, 0), size);
-    const QPainterPath card = Glass::roundedRectPath(r, kCornerRadius);
-    const QColor shade = QColor::fromRgbF(0, 0, 0, 0.08f);
-    QColor border = QColor::fromRgbF(0, 0, 0, 0.35f);
-    // The wash lies over everything, the border too; laid in the same pass
-    // as the glass, the border takes the colour it has under the wash.
-    if (wash) {
-        const QColor veil = views::withOpacity(*wash, kWashOpacity);
-        Glass::paint(p, card, Glass::Regular, {shade, veil});
-        border = Glass::seenThrough(border, veil);
-    } else {
-        Glass::paint(p, card, Glass::Regular, {shade});
-    }
-    // Stroked along the inside of the edge.
-    QPen pen(border, 1);
-    pen.setMiterLimit(10);
-    p.strokePath(Glass::roundedRectPath(r.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5), pen);
+    d->picker->setOpen(open);
 }
 
 QWidget *NoteView::editorWidget() const
@@ -796,50 +543,47 @@ void NoteView::sendEdgeFades(bool force)
         return;
     d->sentFades = d->fades;
     if (d->editor)
-        d->editor->setEdgeFades(d->fades.top ? int(kFadeHeight) : 0, d->fades.bottom ? int(kFadeHeight) : 0);
+        d->editor->setEdgeFades(d->fades.top ? int(NoteCard::kFadeHeight) : 0,
+                                d->fades.bottom ? int(NoteCard::kFadeHeight) : 0);
 }
 
 QString NoteView::titleText() const
 {
-    return d->title;
+    return d->card->title();
 }
 
 bool NoteView::isTitleShown() const
 {
-    return d->titleOpacity->target() > 0;
+    return d->card->isTitleShown();
 }
 
 double NoteView::titleOpacity() const
 {
-    return d->titleOpacity->value();
+    return d->card->titleOpacity();
 }
 
 std::optional<QColor> NoteView::colorWash() const
 {
-    return d->wash;
+    return d->card->wash();
 }
 
 void NoteView::finishAnimations()
 {
     d->toolbarTransition->finish();
-    d->pickerTransition->finish();
-    d->titleOpacity->finish();
-    d->grid->finishAnimation();
-    if (d->washAnimation->state() == QAbstractAnimation::Running) {
-        d->washAnimation->setCurrentTime(d->washAnimation->duration());
-    }
+    d->picker->finishAnimations();
+    d->card->finishAnimations();
 }
 
 void NoteView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintCard(p, QSizeF(size()), d->wash);
+    d->card->paint(p, QSizeF(size()));
 
     if (d->nativeShown) {
         // Under the page's translucent view, which shows it until the page
         // draws the text itself; clipped to the editor's frame as the page is.
-        const QRectF frame = editorFrame(QSizeF(size()), d->editorHeight);
+        const QRectF frame = NoteCard::editorFrame(QSizeF(size()), d->editorHeight);
         p.save();
         p.setClipRect(frame);
         d->native.paint(&p, frame.topLeft());
@@ -850,50 +594,18 @@ void NoteView::paintEvent(QPaintEvent *)
         }
     }
 
-    const double opacity = std::clamp(d->titleOpacity->value(), 0.0, 1.0);
-    if (opacity > 0) {
-        const QFontMetricsF fm(d->titleFont);
-        const QRectF line = titleRect();
-        p.setOpacity(opacity);
-        p.setFont(d->titleFont);
-        p.setPen(ui::secondaryLabelColor());
-        const bidi::ShownTitle title = bidi::shownTitle(d->title.section(QLatin1Char('\n'), 0, 0));
-        const QString shown = fm.elidedText(title.text, Qt::ElideRight, line.width());
-        // Laid out rather than drawn as a string, so that emoji come in colour
-        // as they do in the note's text.
-        QTextLayout layout(shown, d->titleFont, this);
-        QTextOption option;
-        option.setTextDirection(title.direction);
-        layout.setTextOption(option);
-        layout.setFormats(NativeNoteText::colourEmojiFormats(shown));
-        layout.beginLayout();
-        QTextLine textLine = layout.createLine();
-        if (textLine.isValid())
-            textLine.setLineWidth(line.width() * 2);
-        layout.endLayout();
-        if (textLine.isValid()) {
-            const QPointF at(line.center().x() - textLine.naturalTextWidth() / 2,
-                             line.center().y() - textLine.height() / 2);
-            layout.draw(&p, at);
-        }
-    }
+    d->card->paintTitle(p, QSizeF(size()));
 }
 
 void NoteView::updateEdgeFades()
 {
     const double scrollTop = d->bridge ? d->bridge->scrollTop() : 0;
     const double scrollBottom = d->bridge ? d->bridge->scrollBottom() : 0;
-    d->fades = edgeFades(height(), d->editorHeight, scrollTop, scrollBottom);
+    d->fades = NoteCard::edgeFades(height(), d->editorHeight, scrollTop, scrollBottom);
     // The page masks its own edges (and eases them over 0.2 s); it hears
     // only changes, and everything again after each load.
     if (d->appeared)
         sendEdgeFades(false);
-}
-
-QRect NoteView::titleRect() const
-{
-    const QFontMetricsF fm(d->titleFont);
-    return QRectF(kTitleSide, kTitleTop, std::max(0.0, width() - 2 * kTitleSide), std::ceil(fm.height())).toRect();
 }
 
 void NoteView::resizeEvent(QResizeEvent *event)
@@ -916,28 +628,16 @@ void NoteView::relayout()
             });
         }
     }
-    const QRectF editor = editorFrame(size, d->editorHeight);
+    const QRectF editor = NoteCard::editorFrame(size, d->editorHeight);
     if (d->webWidget)
         d->webWidget->setGeometry(editor.toRect());
 
     updateEdgeFades();
 
-    // Toolbar: trailing end of the header row, centred on it.
-    const double rowCentre = kHeaderRowTop + kHeaderRowHeight / 2;
-    d->toolbar->move(int(std::lround(size.width() - kHeaderTrailing - NoteToolbar::kWidth)),
-                     int(std::lround(rowCentre - NoteToolbar::kHeight / 2.0)));
-
-    // Footer row.
-    const double footerCentre = size.height() - kFooterBottom - kFooterRowHeight / 2;
-    const QRectF dot(size.width() - kFooterSide - kCircleSize, footerCentre - kCircleSize / 2.0, kCircleSize,
-                     kCircleSize);
-    d->picker->move(dot.topLeft().toPoint());
-    const double labelHeight = std::ceil(d->charCount->lineHeight());
-    d->charCount->setGeometry(
-        QRectF(kFooterSide, footerCentre - labelHeight / 2, std::max(0.0, dot.left() - 8 - kFooterSide), labelHeight)
-            .toRect());
-    d->grid->placeAbove(dot);
-    d->clickAway->setGeometry(rect());
+    d->toolbar->move(NoteCard::toolbarTopLeft(size, QSizeF(NoteToolbar::kWidth, NoteToolbar::kHeight)).toPoint());
+    d->picker->place();
+    const QRectF dot = NoteCard::colorDot(size, ColorPickerPopup::kDotSize);
+    d->charCount->setGeometry(NoteCard::countLabel(size, dot, std::ceil(d->charCount->lineHeight())).toRect());
 }
 
 void NoteView::showEvent(QShowEvent *event)
@@ -948,22 +648,16 @@ void NoteView::showEvent(QShowEvent *event)
     d->appeared = true;
     // Appearance: the stored text becomes the view's text without counting
     // as a change, so merely opening a note never rewrites it.
-    const auto note = d->store ? d->store->note(m_noteID) : std::nullopt;
-    d->content = note ? note->content : QString();
-    d->didLoadContent = true;
-    if (d->editor)
-        d->editor->setText(d->content);
+    if (d->session)
+        d->session->load();
     updateNativeText();
-    const QString accent = note ? editorAccent(note->noteColor) : QString::fromLatin1(kDefaultEditorAccent);
+    const QString accent = editorAccent(d->noteColor);
     if (d->bridge) {
         d->bridge->setPendingAccent(accent);
         if (d->editor)
             d->editor->setAccent(accent);
     }
     sendEdgeFades(true);
-    // The grid's window follows the note window around.
-    if (window() != this)
-        window()->installEventFilter(this);
     Glass::keepBlurBehind(window(), [view = QPointer<NoteView>(this)](const QSize &) {
         return view ? Glass::roundedRectPath(QRectF(view->mapTo(view->window(), QPoint(0, 0)), QSizeF(view->size())),
                                              kCornerRadius)
@@ -971,30 +665,10 @@ void NoteView::showEvent(QShowEvent *event)
     });
 }
 
-void NoteView::hideEvent(QHideEvent *event)
-{
-    // A grid left open would float on alone.
-    setPickerOpen(false, kPickerSpring);
-    d->grid->finishAnimation();
-    QWidget::hideEvent(event);
-}
-
-void NoteView::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    if (d->grid->isVisible())
-        relayout();
-}
-
 bool NoteView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == window()) {
-        if (event->type() == QEvent::Move && d->grid->isVisible())
-            relayout();
-        return QWidget::eventFilter(watched, event);
-    }
     // The page's widgets, while the page does not show the text yet.
-    if (d->nativeShown && d->editor && holdPointer(watched, event))
+    if (d->nativeShown && d->editor && d->held.hold(this, event))
         return true;
     return QWidget::eventFilter(watched, event);
 }
@@ -1003,10 +677,9 @@ bool NoteView::isBelowText(QPointF pos) const
 {
     // The editor's column between the header and the footer, below the
     // editor's view: it is only there while all of the text shows.
-    const double bottom =
-        d->webWidget ? d->webWidget->geometry().bottom() + 1 : editorFrame(QSizeF(size()), d->editorHeight).bottom();
-    return pos.x() >= kWebLeft && pos.x() < width() - kWebLeft && pos.y() >= bottom
-           && pos.y() < height() - kFooterHeight;
+    const double bottom = d->webWidget ? d->webWidget->geometry().bottom() + 1
+                                       : NoteCard::editorFrame(QSizeF(size()), d->editorHeight).bottom();
+    return NoteCard::isBelowText(QSizeF(size()), bottom, pos);
 }
 
 void NoteView::mouseMoveEvent(QMouseEvent *event)
@@ -1014,8 +687,8 @@ void NoteView::mouseMoveEvent(QMouseEvent *event)
     // A press below the text puts the caret there, so the pointer says so too.
     // Only a change of area touches the cursor: moves come at the pointer's rate.
     const bool below = isBelowText(event->position()) || (d->nativeShown && isOverText(event->position()));
-    if (d->holdingPress && (event->buttons() & Qt::LeftButton)) {
-        holdPointer(this, event);
+    if (d->held.isHolding() && (event->buttons() & Qt::LeftButton)) {
+        d->held.hold(this, event);
         return;
     }
     if (below && !testAttribute(Qt::WA_SetCursor))
@@ -1037,7 +710,7 @@ void NoteView::mousePressEvent(QMouseEvent *event)
                 d->bridge->focusEditorAtEnd();
         } else {
             // The editor is on its way: the caret goes to the end once it shows the text.
-            d->focusAtEndWanted = true;
+            d->held.wantCaretAtEnd();
             setFocus(Qt::MouseFocusReason);
             emit editorWanted();
         }
@@ -1046,7 +719,7 @@ void NoteView::mousePressEvent(QMouseEvent *event)
     if (d->nativeShown && isOverText(event->position())) {
         // A press on the native text lands in the page, where it would have
         // landed, once the page shows the text.
-        holdPointer(this, event);
+        d->held.hold(this, event);
         setFocus(Qt::MouseFocusReason);
         emit editorWanted();
         return;
@@ -1057,14 +730,14 @@ void NoteView::mousePressEvent(QMouseEvent *event)
 
 void NoteView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (d->holdingPress && holdPointer(this, event))
+    if (d->held.isHolding() && d->held.hold(this, event))
         return;
     event->ignore();
 }
 
 void NoteView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (d->nativeShown && isOverText(event->position()) && holdPointer(this, event))
+    if (d->nativeShown && isOverText(event->position()) && d->held.hold(this, event))
         return;
     event->ignore();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "models/NoteColor.h"
+#include "views/NoteCard.h"
 
 #include <QColor>
 #include <QPointer>
@@ -15,7 +16,7 @@ class EditorBridge;
 class EditorPage;
 class NativeNoteText;
 struct FormatState;
-class NoteStore;
+class NoteSession;
 class QPainter;
 struct Spring;
 class PageEditor;
@@ -27,12 +28,10 @@ class NoteView : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr double kFadeHeight = 52;
-    static constexpr double kWashOpacity = 0.05;
-
+    // The view shows the session's note and tells it what the user does.
     // page: an editor page to host for good (ownership taken), or nullptr:
     // the note is drawn natively until a page is lent to it (attachPage).
-    NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, EditorPage *page, QWidget *parent = nullptr);
+    NoteView(NoteSession *session, EditorBridge *bridge, EditorPage *page, QWidget *parent = nullptr);
     ~NoteView() override;
 
     QUuid noteID() const { return m_noteID; }
@@ -59,23 +58,7 @@ public:
     // page's first frame with it is on screen first.
     static constexpr int kFrameWaitMs = 32;
 
-    // Layout rules, as plain arithmetic.
-    static double editorHeightLimit(double viewHeight);
-    struct EdgeFades
-    {
-        bool scrollable = false;
-        bool top = false;
-        bool bottom = false;
-        friend bool operator==(const EdgeFades &, const EdgeFades &) = default;
-    };
-    static EdgeFades edgeFades(double viewHeight, double editorHeight, double scrollTop, double scrollBottom);
-    // The editor's frame in a view of the given size.
-    static QRectF editorFrame(QSizeF viewSize, double editorHeight);
-    // The footer's text for a character count.
-    static QString characterCountText(int count);
-    // Paints the card's own layers (glass, shade, border, colour wash) for a
-    // view of the given size.
-    static void paintCard(QPainter &p, QSizeF size, const std::optional<QColor> &wash);
+    using EdgeFades = NoteCard::EdgeFades;
 
     // For tests (and screenshots) only: state that is painted rather than
     // held by a child widget, or not visible at all. The view's widgets
@@ -119,8 +102,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -129,26 +110,20 @@ protected:
 
 private:
     void relayout();
-    QRect titleRect() const;
     void updateEdgeFades();
     void sendEdgeFades(bool force);
-    void setPickerOpen(bool open, const Spring &spring);
 
     // Reactions, one per thing the view watches.
     void openLink(const QString &url);
-    void repaintTitle();
-    void stepWash(const QVariant &color);
-    void takeEditorText(const QString &text);
+    void repaintCard(bool titleOnly);
+    void showText();
     void takeEditorHeight(double height);
     void pageLoaded(bool ok);
-    void storedNoteChanged(const QUuid &id);
+    void showTitle(const QString &title);
     void showColor(NoteColor color);
     void hoverChanged(bool hovered);
-    void offerHelpAtRest();
     void formatBarChanged(const FormatState &state);
     void showCharCount(int count);
-    void togglePicker(bool open);
-    void closePickerAway();
     void chooseColor(NoteColor color);
 
     void connectEditor();
@@ -157,7 +132,6 @@ private:
     void showNative(bool shown);
     void updateNativeText();
     bool isOverText(QPointF pos) const;
-    bool holdPointer(QObject *watched, QEvent *event);
     bool replayPointer();
 
     class Private;

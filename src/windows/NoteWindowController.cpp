@@ -4,6 +4,7 @@
 #include "allnotes/AllNotesWindowController.h"
 #include "editor/EditorBridge.h"
 #include "editor/EditorPage.h"
+#include "editor/NoteSession.h"
 #include "editor/PendingKeys.h"
 #include "models/NoteMetrics.h"
 #include "models/NoteStore.h"
@@ -32,6 +33,7 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, N
     , m_noteID(note.id)
     , m_store(store)
     , m_peers(peers)
+    , m_session(new NoteSession(note.id, store, this))
     , m_bridge(new EditorBridge(this))
 {
     m_window = new NoteWindow;
@@ -40,7 +42,7 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, N
     // New notes start pinned above all other windows.
     m_window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
-    m_view = new NoteView(m_noteID, m_store, m_bridge, page, m_window);
+    m_view = new NoteView(m_session, m_bridge, page, m_window);
     m_window->setContent(m_view);
 
     connect(m_view, &NoteView::editorHeightChanged, this, &NoteWindowController::resizeToFit);
@@ -63,21 +65,15 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, N
 
     // The window's title is the note's: window lists, pagers and screen
     // readers name the note by it.
-    auto updateTitle = [this] {
-        const std::optional<Note> current = m_store ? m_store->note(m_noteID) : std::nullopt;
+    auto updateTitle = [this](const QString &noteTitle) {
         // Without its direction overrides: window lists and pagers would show
         // "gnp.exe" as "exe.png", as the card would.
-        const QString title = current ? bidi::withoutControls(current->title()) : QStringLiteral("New Note");
+        const QString title = bidi::withoutControls(noteTitle);
         if (m_window && m_window->windowTitle() != title)
             m_window->setWindowTitle(title);
     };
-    updateTitle();
-    if (m_store) {
-        connect(m_store, &NoteStore::noteUpdated, this, [this, updateTitle](int, const QUuid &id) {
-            if (id == m_noteID)
-                updateTitle();
-        });
-    }
+    updateTitle(m_session->title());
+    connect(m_session, &NoteSession::titleChanged, this, updateTitle);
 
     // The editor is what a note window is for: it holds the window's focus
     // (given to it whenever the window is activated), and once its page shows

@@ -21,6 +21,7 @@
 class EditorBridge;
 class EditorPage;
 class HoverPoll;
+class NoteSession;
 class NoteStore;
 class NoteView;
 class QEvent;
@@ -64,6 +65,8 @@ public:
     ~NoteWindowController() override;
 
     QUuid noteID() const { return m_noteID; }
+    // The note's text and colour between the view, its page and the store.
+    NoteSession *session() const { return m_session; }
     EditorBridge *bridge() const { return m_bridge; }
     NoteWindow *window() const { return m_window; }
     NoteView *noteView() const { return m_view; }
@@ -166,6 +169,7 @@ private:
     QUuid m_noteID;
     NoteStore *m_store;
     NoteWindowPeers *m_peers;
+    NoteSession *m_session;
     EditorBridge *m_bridge;
     NoteWindow *m_window = nullptr;
     NoteView *m_view = nullptr;

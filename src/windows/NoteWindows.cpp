@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/NoteWindows.h"
 
+#include "editor/NoteSession.h"
 #include "editor/WebEngineEditorPage.h"
 #include "models/NoteStore.h"
 #include "platform/NewNotePlace.h"
@@ -47,8 +48,14 @@ NoteWindows::NoteWindows(NoteStore *store, const NoteWindowServices &services, Q
     };
     m_newNoteTyping = new NewNoteTyping(std::move(hooks), this);
     insight::watchScreens(this, [this] { rescueOffscreenWindows(); });
-    if (m_store)
+    if (m_store) {
         connect(m_store, &NoteStore::externalChangesMerged, this, &NoteWindows::showMergedChanges);
+        // A note's change concerns its own window only.
+        connect(m_store, &NoteStore::noteChanged, this, [this](const QUuid &id) {
+            if (NoteWindowController *c = m_controllers.value(id))
+                c->session()->takeStoredChange();
+        });
+    }
 }
 
 NoteWindows::~NoteWindows()

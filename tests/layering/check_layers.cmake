@@ -3,8 +3,12 @@
 # system's own part of the platform layer (platform/x11/...) from outside it,
 # or when two parts (a header with its source file) include each other: one of
 # them should tell the other through signals or a small interface instead.
+# Some headers below a layer are kept from it all the same: the views reach a
+# note through its session, never through the store.
 # Run with cmake -DROOT=<folder holding the layer folders> -P check_layers.cmake
 set(layers models platform editor views allnotes windows app)
+cmake_policy(SET CMP0057 NEW)
+set(kept_out "views>models/NoteStore.h")
 if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
   message(FATAL_ERROR "ROOT must name the folder that holds the layers")
 endif()
@@ -31,6 +35,9 @@ foreach(layer ${layers})
       list(FIND layers "${target}" target_rank)
       if(target_rank GREATER rank)
         message(STATUS "upward include: ${name} includes \"${header}\" (${layer} is below ${target})")
+        math(EXPR violations "${violations} + 1")
+      elseif("${layer}>${header}" IN_LIST kept_out)
+        message(STATUS "kept-out include: ${name} includes \"${header}\", which ${layer} may not use")
         math(EXPR violations "${violations} + 1")
       elseif(header MATCHES "^platform/[^/]+/" AND NOT layer STREQUAL "platform")
         message(STATUS "system include: ${name} includes \"${header}\", which only the platform layer uses")

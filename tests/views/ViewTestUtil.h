@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/EditorBridge.h"
+#include "editor/NoteSession.h"
 #include "models/NoteStore.h"
 #include "support/FakeEditorPage.h"
 #include "views/CharacterCountLabel.h"
@@ -50,6 +51,7 @@ struct ViewFixture
     std::unique_ptr<NoteStore> store;
     EditorBridge bridge;
     QPointer<FakeEditorPage> page;
+    std::unique_ptr<NoteSession> noteSession;
     std::unique_ptr<NoteView> view;
     QUuid id;
 
@@ -64,12 +66,27 @@ struct ViewFixture
             store->update(id, color);
     }
 
+    // The note's session, made on first use (after the stored text is set up);
+    // the store's changes of this note reach it, as the windows route them.
+    NoteSession *session()
+    {
+        if (!noteSession) {
+            noteSession = std::make_unique<NoteSession>(id, store.get());
+            QObject::connect(store.get(), &NoteStore::noteChanged, noteSession.get(),
+                             [s = noteSession.get(), note = id](const QUuid &changed) {
+                                 if (changed == note)
+                                     s->takeStoredChange();
+                             });
+        }
+        return noteSession.get();
+    }
+
     // Builds the view (not yet shown) around a page with a widget.
     NoteView &makeView(bool withWidget = true, QSize size = QSize(320, 400))
     {
         FakeEditorPage *p = withWidget ? new WidgetPage : new FakeEditorPage;
         page = p;
-        view = std::make_unique<NoteView>(id, store.get(), &bridge, p);
+        view = std::make_unique<NoteView>(session(), &bridge, p);
         view->resize(size);
         return *view;
     }

@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     window.setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
     window.setAttribute(Qt::WA_TranslucentBackground);
     window.setGeometry(80, 60, 320, 300);
-    f.view = std::make_unique<NoteView>(f.id, f.store.get(), &f.bridge, page, &window);
+    f.view = std::make_unique<NoteView>(f.session(), &f.bridge, page, &window);
     f.view->setGeometry(window.rect());
     window.show();
 

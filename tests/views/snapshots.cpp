@@ -91,7 +91,7 @@ int main(int argc, char **argv)
     const auto makeView = [](ViewFixture &f, QSize size) {
         auto *page = new TextPage(kText);
         f.page = page;
-        f.view = std::make_unique<NoteView>(f.id, f.store.get(), &f.bridge, page);
+        f.view = std::make_unique<NoteView>(f.session(), &f.bridge, page);
         f.view->resize(size);
         f.view->setAttribute(Qt::WA_TranslucentBackground);
         f.view->show();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "models/NoteMetrics.h"
 #include "platform/Glass.h"
-#include "views/NoteView.h"
+#include "views/NoteCard.h"
 #include "views/Painting.h"
 
 #include <QPainter>
@@ -41,7 +41,7 @@ void paintLayers(QPainter &p, QSizeF size, const std::optional<QColor> &wash, bo
     border.setMiterLimit(10);
     p.strokePath(Glass::roundedRectPath(r.adjusted(0.5, 0.5, -0.5, -0.5), notemetrics::kCornerRadius - 0.5), border);
     if (wash)
-        p.fillPath(card, views::withOpacity(*wash, NoteView::kWashOpacity));
+        p.fillPath(card, views::withOpacity(*wash, NoteCard::kWashOpacity));
 }
 
 QImage canvas(QSize size, const QColor &background)
@@ -101,7 +101,7 @@ void NoteCardTest::onePassLooksLikeTheLayers()
     {
         QPainter p(&actual);
         p.setRenderHint(QPainter::Antialiasing);
-        NoteView::paintCard(p, QSizeF(size), wash);
+        NoteCard::paintCard(p, QSizeF(size), wash);
     }
     Glass::setBlurBehindOffered(std::nullopt);
 

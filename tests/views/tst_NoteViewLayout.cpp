@@ -78,7 +78,7 @@ void NoteViewLayoutTest::heightLimit()
 {
     QFETCH(double, viewHeight);
     QFETCH(double, limit);
-    QCOMPARE(NoteView::editorHeightLimit(viewHeight), limit);
+    QCOMPARE(NoteCard::editorHeightLimit(viewHeight), limit);
 }
 
 void NoteViewLayoutTest::edgeFades_data()
@@ -114,7 +114,7 @@ void NoteViewLayoutTest::edgeFades()
     QFETCH(bool, scrollable);
     QFETCH(bool, top);
     QFETCH(bool, bottom);
-    const NoteView::EdgeFades f = NoteView::edgeFades(viewHeight, editorHeight, scrollTop, scrollBottom);
+    const NoteCard::EdgeFades f = NoteCard::edgeFades(viewHeight, editorHeight, scrollTop, scrollBottom);
     QCOMPARE(f.scrollable, scrollable);
     QCOMPARE(f.top, top);
     QCOMPARE(f.bottom, bottom);
@@ -148,7 +148,7 @@ void NoteViewLayoutTest::editorFrameFollowsLimit()
     QCOMPARE(view.editorHeight(), reportedHeight);
     QVERIFY(view.editorWidget());
     QCOMPARE(view.editorWidget()->geometry(), frame);
-    QCOMPARE(NoteView::editorFrame(QSizeF(320, viewHeight), reportedHeight).toRect(), frame);
+    QCOMPARE(NoteCard::editorFrame(QSizeF(320, viewHeight), reportedHeight).toRect(), frame);
 }
 
 void NoteViewLayoutTest::fadesFollowScrollReports()

@@ -3,6 +3,7 @@
 
 #include "editor/PageEditor.h"
 #include "models/NotesFile.h"
+#include "views/NativeNoteText.h"
 #include "views/NoteColorPicker.h"
 #include "views/NoteToolbar.h"
 
@@ -249,7 +250,8 @@ void NoteViewReactionsTest::missingNote()
     QVERIFY(f.store->notes().isEmpty());
 
     // A view made for a note that is not there at all.
-    NoteView orphan(QUuid::createUuid(), f.store.get(), &f.bridge, new FakeEditorPage);
+    NoteSession orphanSession(QUuid::createUuid(), f.store.get());
+    NoteView orphan(&orphanSession, &f.bridge, new FakeEditorPage);
     orphan.show();
     QCOMPARE(orphan.content(), QString());
     QCOMPARE(orphan.titleText(), QStringLiteral("New Note"));
@@ -450,7 +452,7 @@ void NoteViewReactionsTest::characterCount()
     f.bridge.setWindowHovered(true);
     // digits grouped as the user's locale groups them
     QCOMPARE(countLabelOf(view)->text(), QStringLiteral("%1 characters").arg(QLocale().toString(1234)));
-    QCOMPARE(NoteView::characterCountText(1), QStringLiteral("1 character"));
+    QCOMPARE(NativeNoteText::countText(1), QStringLiteral("1 character"));
 }
 
 // Amber pixels in the footer row, where the warning stands in for the count.

@@ -48,7 +48,7 @@ private:
     // A view on no page of its own, shown.
     static NoteView &nativeView(ViewFixture &f)
     {
-        f.view = std::make_unique<NoteView>(f.id, f.store.get(), &f.bridge, nullptr);
+        f.view = std::make_unique<NoteView>(f.session(), &f.bridge, nullptr);
         f.view->resize(320, 400);
         f.view->show();
         return *f.view;
@@ -71,7 +71,7 @@ private slots:
     {
         QFETCH(bool, ready);
         ViewFixture f(kLongText);
-        f.view = std::make_unique<NoteView>(f.id, f.store.get(), &f.bridge, nullptr);
+        f.view = std::make_unique<NoteView>(f.session(), &f.bridge, nullptr);
         NoteView &view = *f.view;
         const double nativeHeight = view.editorHeight();
         QVERIFY(nativeHeight > notemetrics::kMinEditorHeight + 100);

@@ -2,6 +2,7 @@
 #include "WindowsTestUtil.h"
 
 #include "allnotes/AllNotesWindowController.h"
+#include "editor/NoteSession.h"
 #include "views/NativeNoteText.h"
 #include "views/NoteView.h"
 #include "windows/NoteWindow.h"
@@ -50,6 +51,8 @@ private slots:
     void openTwiceMakesOneWindow();
     void windowTitleIsTheNotesWithoutDirectionOverrides_data();
     void windowTitleIsTheNotesWithoutDirectionOverrides();
+    void aStoredChangeReachesItsNotesWindow_data();
+    void aStoredChangeReachesItsNotesWindow();
     void openExistingWithFrameMovesIt();
     void closeForgetsWindowKeepsNote();
     void closeUnknownNoteChangesNothing();
@@ -133,6 +136,37 @@ void NoteWindowsTest::windowTitleIsTheNotesWithoutDirectionOverrides()
     // Set after opening too: the title follows the note's text.
     f->store.update(note.id, content);
     QCOMPARE(f->manager.controller(note.id)->window()->windowTitle(), title);
+}
+
+void NoteWindowsTest::aStoredChangeReachesItsNotesWindow_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("color");
+    QTest::newRow("text") << u"Changed on the laptop"_s << int(NoteColor::Default);
+    QTest::newRow("colour") << QString() << int(NoteColor::Rose);
+    QTest::newRow("both") << u"Rosy now"_s << int(NoteColor::Rose);
+}
+
+void NoteWindowsTest::aStoredChangeReachesItsNotesWindow()
+{
+    QFETCH(QString, text);
+    QFETCH(int, color);
+    NoteWindowController *changed = f->openNew();
+    NoteWindowController *other = f->openNew();
+    f->store.update(changed->noteID(), u"Mine"_s);
+    f->store.update(other->noteID(), u"Theirs"_s);
+
+    if (!text.isEmpty())
+        f->store.update(changed->noteID(), text);
+    if (NoteColor(color) != NoteColor::Default)
+        f->store.update(changed->noteID(), NoteColor(color));
+
+    QCOMPARE(changed->session()->text(), text.isEmpty() ? u"Mine"_s : text);
+    QCOMPARE(changed->session()->color(), NoteColor(color));
+    QCOMPARE(changed->noteView()->colorWash().has_value(), NoteColor(color) != NoteColor::Default);
+    QCOMPARE(other->session()->text(), u"Theirs"_s);
+    QCOMPARE(other->session()->color(), NoteColor::Default);
+    QVERIFY(!other->noteView()->colorWash());
 }
 
 void NoteWindowsTest::openExistingWithFrameMovesIt()

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "views/PageCursor.h"
+#include "editor/PageCursor.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -2,7 +2,7 @@
 // The page's cursor on the note window, with a Qt Quick scene standing in for
 // the web view's: its item asks for cursors as the page's item does, at any
 // time, also after the pointer has left.
-#include "views/PageCursor.h"
+#include "editor/PageCursor.h"
 
 #include <QQuickItem>
 #include <QQuickWidget>
