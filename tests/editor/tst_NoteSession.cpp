@@ -45,18 +45,14 @@ struct Fixture
         session->setPageEditor(editor.get());
         if (load)
             session->load();
+        loadsBefore = page->loads().size();
         writes = std::make_unique<QSignalSpy>(&store, &NoteStore::noteChanged);
     }
     ~Fixture() { editor.reset(); }
 
-    // The texts sent to the page after its first load.
-    QStringList pushedTexts() const
-    {
-        QStringList out;
-        for (const QString &script : page->scriptsStartingWith(kSetMarkdown))
-            out.append(pushedText(script, kSetMarkdown).value_or(QStringLiteral("<unreadable>")));
-        return out;
-    }
+    // The texts sent to the page since the fixture was made.
+    QStringList pushedTexts() const { return page->loads().mid(loadsBefore); }
+    qsizetype loadsBefore = 0;
 };
 
 const QString kComposed = QStringLiteral("caf\u00e9");
