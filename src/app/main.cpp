@@ -223,7 +223,8 @@ int main(int argc, char *argv[])
     AppShell shell;
     QObject::connect(&instance, &SingleInstance::requestReceived, &shell, &AppShell::handleRequest);
     shell.start();
-    if (!request.isEmpty())
+    // Started by --toggle-notes: nothing was hidden, so the notes just show.
+    if (!request.isEmpty() && request != QLatin1String(SingleInstance::kToggleNotes))
         shell.handleRequest(request);
     const int code = QApplication::exec();
 
