@@ -24,8 +24,8 @@ class OtherProgram:
     def __init__(self, app):
         self.proc = subprocess.Popen(["xmessage", "-name", "other", "Another program"], env=app.env(),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = wait_for(lambda: app.display.xdotool("search", "--onlyvisible", "--classname", "other",
-                                                           check=False).split(), what="xmessage")[0]
+        self.window = wait_for(lambda: (app.display.xdotool("search", "--onlyvisible", "--classname", "other",
+                                                            check=False) or "").split(), what="xmessage")[0]
         app.display.xdotool("windowactivate", self.window, check=False)
         wait_for(lambda: app.active_window() == self.window, what="xmessage with the keyboard")
 
@@ -102,8 +102,8 @@ class DesktopShortcutsTest(AppTestCase):
 
 class SettingsWindowTest(AppTestCase):
     def settings_window(self):
-        return wait_for(lambda: self.display.xdotool("search", "--onlyvisible", "--name", "Veltrop Settings",
-                                                     check=False).split(), what="the Settings window")[0]
+        return wait_for(lambda: (self.display.xdotool("search", "--onlyvisible", "--name", "Veltrop Settings",
+                                                      check=False) or "").split(), what="the Settings window")[0]
 
     def test_settings_of_the_running_copy_and_a_new_key_kept_after_a_restart(self):
         app = self.launch([note("Only", 100.0)])
@@ -121,11 +121,11 @@ class SettingsWindowTest(AppTestCase):
             except FileNotFoundError:
                 return False
         wait_for(kept, what="the new key written")
-        self.assertEqual(len(app.note_windows()), 1)
+        self.assertEqual(len(app.notes()), 1)
         app.key("Tab")
         app.key("Escape")
-        wait_for(lambda: not self.display.xdotool("search", "--onlyvisible", "--name", "Veltrop Settings",
-                                                  check=False).strip(), what="Settings closed")
+        wait_for(lambda: not (self.display.xdotool("search", "--onlyvisible", "--name", "Veltrop Settings",
+                                                   check=False) or "").strip(), what="Settings closed")
 
         app.stop()
         app.start()
