@@ -50,12 +50,17 @@ SettingsDialog::SettingsDialog(AppSettings &settings, StateOf state, QWidget *pa
     , m_state(std::move(state))
 {
     setWindowTitle(tr("Veltrop Settings"));
+    // Above the notes, which stay above every other window.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
     auto *layout = new QVBoxLayout(this);
+    // Never smaller than what it holds, as lines under the shortcuts come and go.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(buildShortcuts());
     layout->addWidget(buildNotes());
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::RestoreDefaults, this);
     QPushButton *restore = buttons->button(QDialogButtonBox::RestoreDefaults);
     restore->setText(tr("Restore Default Shortcuts"));
+    restore->setAutoDefault(false);
     connect(restore, &QPushButton::clicked, &m_settings, &AppSettings::restoreDefaultShortcuts);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -85,6 +90,8 @@ QWidget *SettingsDialog::buildShortcuts()
         auto *label = new QLabel(AppSettings::actionTitle(action) + QLatin1Char(':'), box);
         label->setBuddy(edit);
         auto *clear = new QPushButton(tr("Clear"), box);
+        // Return in a field must not clear a shortcut.
+        clear->setAutoDefault(false);
         clear->setAccessibleName(tr("Clear %1").arg(AppSettings::actionTitle(action)));
         auto *status = new QLabel(box);
         status->setWordWrap(true);
