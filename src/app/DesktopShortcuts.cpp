@@ -26,8 +26,11 @@ void DesktopShortcuts::start()
             delete m_portal;
             m_portal = nullptr;
             m_keys = DesktopKeys::start([this](int id) {
+                // From the event loop, not from inside the window system's
+                // event: what it shows is then made and placed as usual.
                 if (id >= 0 && id < int(kDesktopActions.size()))
-                    emit activated(kDesktopActions[size_t(id)]);
+                    QMetaObject::invokeMethod(
+                        this, [this, id] { emit activated(kDesktopActions[size_t(id)]); }, Qt::QueuedConnection);
             });
         }
         bindAll();
@@ -44,10 +47,13 @@ void DesktopShortcuts::start()
     m_portal->probe();
 }
 
-bool DesktopShortcuts::firstWith(DesktopAction action) const
+QString DesktopShortcuts::sharedProblem(DesktopAction action) const
 {
+    // The same key for two actions: the first one listed has it.
     const auto other = m_settings.sharedWith(action);
-    return !other || *other > action;
+    if (!other || *other > action)
+        return QString();
+    return tr("also set for \u201c%1\u201d").arg(AppSettings::actionTitle(*other));
 }
 
 void DesktopShortcuts::bindThroughPortal()
@@ -56,7 +62,7 @@ void DesktopShortcuts::bindThroughPortal()
     for (DesktopAction action : kDesktopActions) {
         const QKeySequence key = m_settings.shortcut(action);
         // Cleared: the desktop is not asked for it at all.
-        if (!key.isEmpty() && firstWith(action))
+        if (!key.isEmpty() && sharedProblem(action).isEmpty())
             shortcuts.append({AppSettings::actionId(action), AppSettings::actionTitle(action), key[0]});
     }
     m_portal->bind(shortcuts);
@@ -69,10 +75,8 @@ void DesktopShortcuts::takeFromPortal(const QHash<QString, QString> &triggers, c
     for (DesktopAction action : kDesktopActions) {
         if (m_settings.shortcut(action).isEmpty())
             continue;
-        if (!firstWith(action)) {
-            m_problems.insert(
-                action,
-                tr("also set for \u201c%1\u201d").arg(AppSettings::actionTitle(*m_settings.sharedWith(action))));
+        if (const QString shared = sharedProblem(action); !shared.isEmpty()) {
+            m_problems.insert(action, shared);
             continue;
         }
         const QString id = AppSettings::actionId(action);
@@ -131,11 +135,8 @@ void DesktopShortcuts::bindAll()
         m_keys->release(int(i));
         if (key.isEmpty())
             continue;
-        // The same key for two actions: the first one listed has it.
-        if (!firstWith(action)) {
-            m_problems.insert(
-                action,
-                tr("also set for \u201c%1\u201d").arg(AppSettings::actionTitle(*m_settings.sharedWith(action))));
+        if (const QString shared = sharedProblem(action); !shared.isEmpty()) {
+            m_problems.insert(action, shared);
             continue;
         }
         const QString refusal = m_keys->grab(int(i), key[0]);

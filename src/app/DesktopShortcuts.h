@@ -46,8 +46,9 @@ private:
     void bindAll();
     void bindThroughPortal();
     void takeFromPortal(const QHash<QString, QString> &triggers, const QString &failure);
-    // The action a key is for; the first of two given the same key.
-    bool firstWith(DesktopAction action) const;
+    // Why a key set for two actions does not work for the later one; empty
+    // when the action has its key to itself or is the first of the two.
+    QString sharedProblem(DesktopAction action) const;
 
     AppSettings &m_settings;
     std::unique_ptr<DesktopKeys> m_keys;

@@ -6,6 +6,7 @@ import subprocess
 import sys
 import unittest
 
+import xtest_keys
 from harness import App, AppTestCase, note, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -83,6 +84,26 @@ class DesktopShortcutsTest(AppTestCase):
                 self.assertEqual({w: app.geometry(w) for w in app.note_windows()}, places)
         # Hidden is not closed: all three still open at the next start.
         self.assertTrue(all(s.get("open", True) for s in app.window_states().values()))
+
+    def test_keys_work_with_num_lock_and_caps_lock_on(self):
+        app = self.launch([note("One", 100.0)])
+        self.other_program()
+        env = dict(os.environ, DISPLAY=self.display.name)
+
+        def lock_on(name):
+            out = subprocess.run(["xset", "q"], capture_output=True, text=True, env=env).stdout
+            return f"{name}: on" in " ".join(out.split())
+
+        for lock, shown in (("Caps_Lock", "Caps Lock"), ("Num_Lock", "Num Lock")):
+            with self.subTest(lock=lock):
+                self.display.xdotool("key", lock)
+                wait_for(lambda: lock_on(shown), what=f"{shown} on")
+                xtest_keys.press(self.display.name, "Control_L", "Alt_L", "h")
+                wait_for(lambda: app.note_windows() == [], what="the note hidden")
+                xtest_keys.press(self.display.name, "Control_L", "Alt_L", "h")
+                wait_for(lambda: len(app.note_windows()) == 1, what="the note back")
+                self.display.xdotool("key", lock)
+                wait_for(lambda: not lock_on(shown), what=f"{shown} off")
 
     def test_a_key_another_program_holds_is_reported(self):
         holder = subprocess.Popen([sys.executable, os.path.join(HERE, "hold_key.py"), "ctrl+alt+h"],

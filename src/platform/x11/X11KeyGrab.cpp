@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -133,28 +132,23 @@ public:
         if (eventType != "xcb_generic_event_t" || !message)
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        const uint8_t type = event->response_type & 0x7f;
-        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
             return false;
-        // Press and release events share their layout.
-        const auto *key = static_cast<const xcb_key_press_event_t *>(message);
-        if (!m_roots.contains(key->event))
+        const auto *press = static_cast<const xcb_key_press_event_t *>(message);
+        if (!m_roots.contains(press->event))
             return false;
-        if (type == XCB_KEY_PRESS) {
-            const uint16_t mods =
-                key->state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
-            m_pressed.reset();
-            for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
-                if (it->code == key->detail && it->mods == mods)
-                    m_pressed = std::make_pair(it->code, it.key());
+        const uint16_t mods =
+            press->state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
+        for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
+            if (it->code == press->detail && it->mods == mods) {
+                // The press made the keyboard ours until the key goes up:
+                // given back now, so a window the action shows gets the
+                // keyboard and keeps it.
+                xcb_ungrab_keyboard(m_connection, press->time);
+                xcb_flush(m_connection);
+                m_onPressed(it.key());
+                break;
             }
-        } else if (m_pressed && m_pressed->first == key->detail) {
-            // Acted on at the release, which ends the keyboard grab the
-            // press began: a window shown while it lasts would see its
-            // focus come and go again as the grab ends.
-            const int id = m_pressed->second;
-            m_pressed.reset();
-            m_onPressed(id);
         }
         // Not consumed: the toolkit takes the event's time as the user's
         // latest, which lets the window it then shows have the keyboard.
@@ -221,7 +215,6 @@ private:
     xcb_connection_t *m_connection;
     QList<xcb_window_t> m_roots;
     QHash<int, Grab> m_grabs;
-    std::optional<std::pair<xcb_keycode_t, int>> m_pressed; // a grabbed key held down, and its id
     std::vector<xcb_keysym_t> m_syms;
     int m_symsPerCode = 0;
     int m_minCode = 0;
