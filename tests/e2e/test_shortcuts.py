@@ -6,7 +6,6 @@ import subprocess
 import sys
 import unittest
 
-import xtest_keys
 from harness import App, AppTestCase, note, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -98,9 +97,10 @@ class DesktopShortcutsTest(AppTestCase):
             with self.subTest(lock=lock):
                 self.display.xdotool("key", lock)
                 wait_for(lambda: lock_on(shown), what=f"{shown} on")
-                xtest_keys.press(self.display.name, "Control_L", "Alt_L", "h")
+                # Plain xdotool: --clearmodifiers would turn the lock off for the keys.
+                self.display.xdotool("key", "ctrl+alt+h")
                 wait_for(lambda: app.note_windows() == [], what="the note hidden")
-                xtest_keys.press(self.display.name, "Control_L", "Alt_L", "h")
+                self.display.xdotool("key", "ctrl+alt+h")
                 wait_for(lambda: len(app.note_windows()) == 1, what="the note back")
                 self.display.xdotool("key", lock)
                 wait_for(lambda: not lock_on(shown), what=f"{shown} off")
