@@ -156,6 +156,28 @@ class SettingsWindowTest(AppTestCase):
         app.key("ctrl+alt+j")
         wait_for(lambda: len(app.note_windows()) == 2, what="a new note by the new key")
 
+    def test_taskbar_and_workspaces_as_settings_say(self):
+        rows = (("defaults", "", True, False),
+                ("in the taskbar, on every workspace", "[notes]\nskipTaskbar=false\nallWorkspaces=true\n", False, True))
+        for name, conf, skipped, everywhere in rows:
+            with self.subTest(name):
+                app = App(self.display, [note("Only", 100.0)])
+                self.addCleanup(app.cleanup)
+                if conf:
+                    os.makedirs(os.path.join(app.config, "Veltrop"), exist_ok=True)
+                    with open(os.path.join(app.config, "Veltrop", "settings.conf"), "w", encoding="utf-8") as f:
+                        f.write(conf)
+                app.start()
+                window = wait_for(app.note_windows, what="the note")[0]
+
+                def props():
+                    return subprocess.run(["xprop", "-id", window, "_NET_WM_STATE", "_NET_WM_DESKTOP"],
+                                          capture_output=True, text=True, env=app.env()).stdout
+                wait_for(lambda: ("_NET_WM_STATE_SKIP_TASKBAR" in props()) == skipped
+                         and ("_NET_WM_STATE_SKIP_PAGER" in props()) == skipped
+                         and ("4294967295" in props()) == everywhere, what="the window's states")
+                app.stop()
+
 
 class PrivateBus:
     """A D-Bus session of its own with a mock desktop portal offering GlobalShortcuts."""
