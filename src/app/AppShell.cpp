@@ -80,13 +80,13 @@ void AppShell::setupDesktopShortcuts()
     });
     m_desktopShortcuts->start();
 
-    // A note just made takes the colour of new notes before its window
-    // shows it; a restored one keeps its own.
+    // A note just made (empty, never edited) takes the colour of new notes
+    // before its window shows it; a restored one keeps its own.
     connect(&NoteStore::shared(), &NoteStore::noteInserted, this, [this](int, const QUuid &id) {
         const NoteColor color = m_settings->newNoteColor();
         const std::optional<Note> note = NoteStore::shared().note(id);
         if (color != NoteColor::Default && note && note->content.isEmpty() && note->noteColor == NoteColor::Default
-            && note->createdAt == note->updatedAt)
+            && note->updatedAt - note->createdAt < 1.0)
             NoteStore::shared().update(id, color);
     });
     // Every note window as Settings ask, when it shows and when they change.

@@ -156,6 +156,18 @@ class SettingsWindowTest(AppTestCase):
         app.key("ctrl+alt+j")
         wait_for(lambda: len(app.note_windows()) == 2, what="a new note by the new key")
 
+    def test_new_notes_take_the_colour_in_settings(self):
+        app = App(self.display, [note("Old", 100.0, color="rose")])
+        self.app = app
+        os.makedirs(os.path.join(app.config, "Veltrop"), exist_ok=True)
+        with open(os.path.join(app.config, "Veltrop", "settings.conf"), "w", encoding="utf-8") as f:
+            f.write("[notes]\nnewNoteColor=teal\n")
+        app.start()
+        wait_for(app.note_windows, what="the note")
+        self.assertEqual(app.run_second("--new-note").returncode, 0)
+        wait_for(lambda: len(app.notes() or []) == 2, what="the new note saved")
+        self.assertEqual(sorted(n["noteColor"] for n in app.notes()), ["rose", "teal"])
+
     def test_taskbar_and_workspaces_as_settings_say(self):
         rows = (("defaults", "", True, False),
                 ("in the taskbar, on every workspace", "[notes]\nskipTaskbar=false\nallWorkspaces=true\n", False, True))
