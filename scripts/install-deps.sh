@@ -12,6 +12,7 @@ PKGS=(
   libgl-dev libxkbcommon-dev libxcb-xinput-dev
   qml6-module-qtquick qml6-module-qtwebengine
   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils imagemagick xcompmgr trayer python3 libxfixes3
+  x11-apps dbus python3-dbusmock
   fonts-dejavu-core fonts-noto-color-emoji adwaita-icon-theme
   gstreamer1.0-plugins-base
   dpkg-dev lintian appstream desktop-file-utils

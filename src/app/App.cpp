@@ -54,6 +54,7 @@ App::App(NotesFolderGuard &folderGuard, SingleInstance &instance)
 void App::start(const QString &request)
 {
     m_shell.start();
-    if (!request.isEmpty())
+    // Started by --toggle-notes: nothing was hidden, so the notes just show.
+    if (!request.isEmpty() && request != QLatin1String(SingleInstance::kToggleNotes))
         m_shell.handleRequest(request);
 }

@@ -2,14 +2,20 @@
 #include "app/AppShell.h"
 
 #include "app/Autostart.h"
+#include "app/DesktopShortcuts.h"
 #include "app/FinalEdits.h"
 #include "app/RescueNotice.h"
+#include "app/SettingsDialog.h"
+#include "app/SingleInstance.h"
 #include "models/NoteStore.h"
 #include "platform/Icons.h"
+#include "platform/WindowSystem.h"
 #include "windows/HoverPoll.h"
 #include "windows/NewNoteTyping.h"
+#include "windows/NoteWindow.h"
 #include "windows/NoteWindowController.h"
 #include "windows/NoteWindows.h"
+#include "windows/NotesHiding.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,7 +50,102 @@ AppShell::AppShell(NoteStore &store, NoteWindows &windows, QObject *parent)
 
 AppShell::~AppShell()
 {
+    delete m_settingsDialog;
     delete m_menu;
+}
+
+void AppShell::setupDesktopShortcuts()
+{
+    m_settings = new AppSettings(AppSettings::defaultPath(), this);
+    m_desktopShortcuts = new DesktopShortcuts(*m_settings, this);
+    connect(m_desktopShortcuts, &DesktopShortcuts::activated, this, [this](DesktopAction action) {
+        switch (action) {
+        case DesktopAction::NewNote:
+            newNote();
+            break;
+        case DesktopAction::SearchAllNotes:
+            // From another program there is no note to stand beside: centred.
+            m_windows.openAllNotesWithSearch(QUuid());
+            break;
+        case DesktopAction::ToggleNotes:
+            toggleNotes();
+            break;
+        }
+    });
+    connect(m_desktopShortcuts, &DesktopShortcuts::statusChanged, this, [this] {
+        const QString problems = m_desktopShortcuts->problemSummary();
+        // Said once per change, not at every look at the tray.
+        if (!problems.isEmpty() && problems != m_shortcutProblems)
+            std::fprintf(stderr, "Veltrop: %s\n", qUtf8Printable(problems));
+        m_shortcutProblems = problems;
+        showStatus();
+    });
+    m_desktopShortcuts->start();
+
+    // A note just made (empty, never edited) takes the colour of new notes
+    // before its window shows it; a restored one keeps its own.
+    connect(&m_store, &NoteStore::noteInserted, this, [this](int, const QUuid &id) {
+        const NoteColor color = m_settings->newNoteColor();
+        const std::optional<Note> note = m_store.note(id);
+        if (color != NoteColor::Default && note && note->content.isEmpty() && note->noteColor == NoteColor::Default
+            && note->updatedAt - note->createdAt < 1.0)
+            m_store.update(id, color);
+    });
+    // Every note window as Settings ask, when it shows and when they change.
+    qApp->installEventFilter(this);
+    connect(m_settings, &AppSettings::windowPlacesChanged, this, [this] {
+        for (const QUuid &id : m_windows.openNoteIDs()) {
+            if (NoteWindowController *c = m_windows.controller(id); c && c->window())
+                applyWindowPlaces(c->window());
+        }
+    });
+}
+
+void AppShell::applyWindowPlaces(QWidget *window)
+{
+    if (window->isVisible())
+        windowsystem::setTaskbarAndWorkspaces(window->winId(), m_settings->skipTaskbar(), m_settings->allWorkspaces());
+}
+
+bool AppShell::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shown: mapped once the event loop runs, when the window manager takes requests about it.
+    if (event->type() == QEvent::Show && qobject_cast<NoteWindow *>(watched)) {
+        QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(static_cast<QWidget *>(watched))] {
+            if (window)
+                applyWindowPlaces(window);
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppShell::openSettings()
+{
+    if (!m_settingsDialog) {
+        auto state = [this](DesktopAction action) {
+            return ShortcutState{m_desktopShortcuts->problem(action), m_desktopShortcuts->granted(action)};
+        };
+        m_settingsDialog = new SettingsDialog(*m_settings, state);
+        m_settingsDialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_desktopShortcuts, &DesktopShortcuts::statusChanged, m_settingsDialog,
+                &SettingsDialog::showShortcutStates);
+        connect(m_settingsDialog, &SettingsDialog::startAtLoginToggled, this, &AppShell::setStartAtLogin);
+        connect(m_settingsDialog, &SettingsDialog::recordingChanged, m_desktopShortcuts,
+                &DesktopShortcuts::setSuspended);
+        connect(m_settingsDialog, &QObject::destroyed, m_desktopShortcuts,
+                [shortcuts = m_desktopShortcuts] { shortcuts->setSuspended(false); });
+    }
+    m_settingsDialog->setStartAtLogin(autostart::isEnabled());
+    m_settingsDialog->show();
+    m_settingsDialog->raise();
+    m_settingsDialog->activateWindow();
+}
+
+void AppShell::toggleNotes()
+{
+    if (!m_hider)
+        m_hider = std::make_unique<NotesHider>(m_windows);
+    m_hider->toggle();
 }
 
 void AppShell::start()
@@ -52,6 +153,7 @@ void AppShell::start()
     setupStatusItem();
     watchSaving(m_store);
     setupKeyboardShortcuts();
+    setupDesktopShortcuts();
     // A few windows at a time: the first notes are drawn while the rest are made.
     m_windows.setOpenBatchSize(kStartBatch);
     m_windows.openAllExistingNotes();
@@ -107,10 +209,11 @@ QWidget *AppShell::announceRescueFiles(const QStringList &folders, const QString
 
 QString AppShell::noTrayMessage()
 {
-    return QStringLiteral("Veltrop: no system tray is available, so its menu can't be shown. "
-                          "Start Veltrop again to open your newest note, "
-                          "or use `veltrop --new-note`, `--search`, `--all-notes` or `--quit`, "
-                          "or the actions of Veltrop in the desktop's application menu.");
+    return QStringLiteral(
+        "Veltrop: no system tray is available, so its menu can't be shown. "
+        "Start Veltrop again to open your newest note, "
+        "or use `veltrop --new-note`, `--search`, `--all-notes`, `--toggle-notes`, `--settings` or `--quit`, "
+        "or the actions of Veltrop in the desktop's application menu.");
 }
 
 void AppShell::warnWhenNoTray(bool nothingOpened)
@@ -151,7 +254,14 @@ void AppShell::setupStatusItem()
     connect(m_startAtLogin, &QAction::triggered, this, &AppShell::setStartAtLogin);
     // The entry may be removed behind our back: the mark shows the file as it is.
     connect(m_menu, &QMenu::aboutToShow, this, [this] { m_startAtLogin->setChecked(autostart::isEnabled()); });
+    add(tr("Settings\u2026"), QKeySequence(), &AppShell::openSettings);
     add(tr("Send Feedback\u2026"), QKeySequence(), &AppShell::sendFeedback);
+    m_menu->addSeparator();
+    QAction *hideNotes = add(tr("Hide Notes"), QKeySequence(), &AppShell::toggleNotes);
+    connect(m_menu, &QMenu::aboutToShow, this, [this, hideNotes] {
+        const bool show = m_hider && m_hider->wouldShow();
+        hideNotes->setText(show ? tr("Show Notes") : tr("Hide Notes"));
+    });
     // Notes left on a monitor that went, minimised or hidden: all back in sight.
     add(tr("Bring All Notes on Screen"), QKeySequence(), [this] { m_windows.bringAllOnScreen(); });
     m_menu->addSeparator();
@@ -230,6 +340,8 @@ void AppShell::setStartAtLogin(bool enabled)
                      enabled ? "written" : "removed");
     if (m_startAtLogin)
         m_startAtLogin->setChecked(autostart::isEnabled());
+    if (m_settingsDialog)
+        m_settingsDialog->setStartAtLogin(autostart::isEnabled());
 }
 
 void AppShell::showAllNotes()
@@ -282,6 +394,10 @@ void AppShell::handleRequest(const QString &request)
         openAllNotesSearch();
     else if (request == QLatin1String("all-notes"))
         showAllNotes();
+    else if (request == QLatin1String(SingleInstance::kToggleNotes))
+        toggleNotes();
+    else if (request == QLatin1String(SingleInstance::kSettings))
+        openSettings();
     else if (request == QLatin1String("quit"))
         // After this request's answer has gone out.
         QMetaObject::invokeMethod(this, &AppShell::quit, Qt::QueuedConnection);
@@ -289,13 +405,23 @@ void AppShell::handleRequest(const QString &request)
         handleReopen();
 }
 
+void AppShell::showStatus()
+{
+    if (!m_trayIcon)
+        return;
+    QString tip = statusToolTip(m_saveFailure);
+    if (!m_shortcutProblems.isEmpty())
+        tip += QLatin1Char('\n') + m_shortcutProblems;
+    m_trayIcon->setToolTip(tip);
+}
+
 void AppShell::watchSaving(NoteStore &store)
 {
-    if (m_trayIcon)
-        m_trayIcon->setToolTip(statusToolTip(store.saveFailure()));
+    m_saveFailure = store.saveFailure();
+    showStatus();
     connect(&store, &NoteStore::saveFailureChanged, this, [this](const QString &reason) {
-        if (m_trayIcon)
-            m_trayIcon->setToolTip(statusToolTip(reason));
+        m_saveFailure = reason;
+        showStatus();
     });
     connect(&store, &NoteStore::announced, this, &AppShell::announce);
 }

@@ -9,12 +9,18 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
 class QAction;
 class QWidget;
 class NoteStore;
 class NoteWindows;
 class QMenu;
 class QSystemTrayIcon;
+class NotesHider;
+class AppSettings;
+class DesktopShortcuts;
+class SettingsDialog;
 
 // The application's shell: the tray icon with its menu, the shortcuts, and
 // the answers to "new note", "all notes", "feedback" and "opened again".
@@ -31,6 +37,11 @@ public:
     void showAllNotes();
     void sendFeedback();
     void openAllNotesSearch();
+    // Hides every note, or shows those it hid again in their stacking order
+    // (tray "Hide Notes" / "Show Notes", `veltrop --toggle-notes`).
+    void toggleNotes();
+    // The Settings window (tray "Settings…", `veltrop --settings`); one at a time.
+    void openSettings();
     // Writes what is pending and ends the app (tray "Quit Veltrop", `veltrop --quit`);
     // says where the notes went when the notes file could not take them.
     void quit();
@@ -73,6 +84,16 @@ public:
 
 private:
     void setupKeyboardShortcuts();
+    void setupDesktopShortcuts();
+    // The tray's tooltip: saving troubles and shortcuts that do not work.
+    void showStatus();
+    // Taskbar, window switcher and workspaces for a shown note window, as Settings say.
+    void applyWindowPlaces(QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     void warnWhenNoTray(bool nothingOpened);
 
     NoteStore &m_store;
@@ -80,4 +101,10 @@ private:
     QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_startAtLogin = nullptr;
+    std::unique_ptr<NotesHider> m_hider;
+    AppSettings *m_settings = nullptr;
+    DesktopShortcuts *m_desktopShortcuts = nullptr;
+    QPointer<SettingsDialog> m_settingsDialog;
+    QString m_saveFailure;
+    QString m_shortcutProblems;
 };

@@ -12,10 +12,8 @@ struct Request
 };
 
 constexpr Request kRequests[] = {
-    {"--new-note", "new-note"},
-    {"--search", "search"},
-    {"--all-notes", "all-notes"},
-    {"--quit", "quit"},
+    {"--new-note", "new-note"},         {"--search", "search"},     {"--all-notes", "all-notes"},
+    {"--toggle-notes", "toggle-notes"}, {"--settings", "settings"}, {"--quit", "quit"},
 };
 
 // Options QApplication takes for itself, with one or two dashes; those in
@@ -46,7 +44,9 @@ const QStringList &qtFlags()
 
 QString usageLine()
 {
-    return QStringLiteral("Usage: veltrop [--new-note | --search | --all-notes | --quit | --version | --help]");
+    return QStringLiteral(
+        "Usage: veltrop [--new-note | --search | --all-notes | --toggle-notes | --settings | --quit | --version | "
+        "--help]");
 }
 
 QString usage()
@@ -54,12 +54,14 @@ QString usage()
     return usageLine()
            + QStringLiteral("\n"
                             "Starts Veltrop, or hands the request to the Veltrop already running.\n"
-                            "  --new-note   create a note and show it\n"
-                            "  --search     open the all-notes panel with its search field\n"
-                            "  --all-notes  show the all-notes panel (the tray's \"All Notes\")\n"
-                            "  --quit       save everything and quit the running Veltrop\n"
-                            "  --version    print the version\n"
-                            "  --help       show this text\n");
+                            "  --new-note      create a note and show it\n"
+                            "  --search        open the all-notes panel with its search field\n"
+                            "  --all-notes     show the all-notes panel (the tray's \"All Notes\")\n"
+                            "  --toggle-notes  hide every note, or show the hidden notes again\n"
+                            "  --settings      open the Settings window\n"
+                            "  --quit          save everything and quit the running Veltrop\n"
+                            "  --version       print the version\n"
+                            "  --help          show this text\n");
 }
 
 Parsed parse(const QStringList &arguments)

@@ -17,7 +17,8 @@ struct Parsed
         Invalid, // print `error` and usage line (exit 2)
     };
     Action action = Action::Run;
-    // "" (open / reopen), "new-note", "search", "all-notes" or "quit".
+    // "" (open / reopen), "new-note", "search", "all-notes", "toggle-notes",
+    // "settings" or "quit".
     QString request;
     QString error;
 };

@@ -36,6 +36,9 @@ public:
     static constexpr auto kNewNote = "new-note";
     static constexpr auto kSearch = "search";
     static constexpr auto kAllNotes = "all-notes";
+    // Hide every note, or show those hidden again.
+    static constexpr auto kToggleNotes = "toggle-notes";
+    static constexpr auto kSettings = "settings";
     // Write everything and end; the sender then waits until the instance is gone.
     static constexpr auto kQuit = "quit";
     static constexpr int kIdleTimeoutMs = 3000;

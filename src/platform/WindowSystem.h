@@ -50,5 +50,8 @@ void stopShowingDesktop();
 // Asks the window manager to put the window on the workspace shown now
 // (it may have been left on another one).
 void moveToCurrentDesktop(WId id);
+// Asks the window manager to keep a shown window out of the taskbar and the
+// window switcher (skipTaskbar) and on every workspace (allDesktops), or not.
+void setTaskbarAndWorkspaces(WId id, bool skipTaskbar, bool allDesktops);
 
 } // namespace windowsystem

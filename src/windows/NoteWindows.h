@@ -120,6 +120,7 @@ public:
     bool pinnedNoteOver(const NoteWindowController *self, const QRect &frame) const override;
     bool takeActive(const QUuid &noteID, const QPoint &pos, bool pointerMoved) override;
     HoverPoll &hoverPoll() const override { return m_services.hoverPoll; }
+    WindowStacking &stacking() const { return m_services.stacking; }
     SoundPlayer &clickSound() const override { return m_services.clickSound; }
 
     // Brings every note window not lying whole on one screen onto the one

@@ -128,9 +128,10 @@ private slots:
         // Only keys that do what the item does: Ctrl+A selects text, Ctrl+Q closes a note.
         QCOMPARE(items,
                  (QStringList{QStringLiteral("New Note|Ctrl+N"), QStringLiteral("All Notes|"), QStringLiteral("-"),
-                              QStringLiteral("Start at Login|"), QStringLiteral("Send Feedback\u2026|"),
-                              QStringLiteral("Bring All Notes on Screen|"), QStringLiteral("-"),
-                              QStringLiteral("Quit Veltrop|")}));
+                              QStringLiteral("Start at Login|"), QStringLiteral("Settings\u2026|"),
+                              QStringLiteral("Send Feedback\u2026|"), QStringLiteral("-"),
+                              QStringLiteral("Hide Notes|"), QStringLiteral("Bring All Notes on Screen|"),
+                              QStringLiteral("-"), QStringLiteral("Quit Veltrop|")}));
     }
 
     void autostartEntry_data()

@@ -88,6 +88,8 @@ private slots:
         QTest::newRow("nothing") << QStringList{} << A::Run << QString();
         QTest::newRow("new note") << QStringList{"--new-note"} << A::Run << QStringLiteral("new-note");
         QTest::newRow("quit") << QStringList{"--quit"} << A::Run << QStringLiteral("quit");
+        QTest::newRow("toggle notes") << QStringList{"--toggle-notes"} << A::Run << QStringLiteral("toggle-notes");
+        QTest::newRow("settings") << QStringList{"--settings"} << A::Run << QStringLiteral("settings");
         QTest::newRow("same twice") << QStringList{"--search", "--search"} << A::Run << QStringLiteral("search");
         QTest::newRow("two requests") << QStringList{"--search", "--quit"} << A::Invalid << QString();
         QTest::newRow("help") << QStringList{"--help"} << A::Help << QString();

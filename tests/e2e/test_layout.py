@@ -217,7 +217,7 @@ class LayoutTest(DisplaysTestCase):
 
         usage = subprocess.run([VELTROP, "--help"], capture_output=True, text=True, timeout=20,
                                env=app.env())
-        for flag in ("--new-note", "--search", "--all-notes", "--quit"):
+        for flag in ("--new-note", "--search", "--all-notes", "--toggle-notes", "--settings", "--quit"):
             self.assertIn(flag, usage.stdout)
         # "All Notes" from the tray shows the all-notes panel.
         self.close_hovered(app, wait_for(app.note_windows, what="window")[0])
@@ -228,6 +228,7 @@ class LayoutTest(DisplaysTestCase):
         with open(desktop, encoding="utf-8") as f:
             entry = f.read()
         for name, flag in (("New Note", "--new-note"), ("Search All Notes", "--search"),
+                           ("Hide or Show Notes", "--toggle-notes"), ("Settings", "--settings"),
                            ("Quit Veltrop", "--quit")):
             self.assertIn(f"Name={name}\nExec=veltrop {flag}\n", entry)
 

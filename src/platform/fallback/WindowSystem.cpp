@@ -54,4 +54,6 @@ void stopShowingDesktop() {}
 
 void moveToCurrentDesktop(WId) {}
 
+void setTaskbarAndWorkspaces(WId, bool, bool) {}
+
 } // namespace windowsystem

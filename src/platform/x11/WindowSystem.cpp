@@ -273,4 +273,40 @@ void moveToCurrentDesktop(WId id)
     xcb_flush(c);
 }
 
+void setTaskbarAndWorkspaces(WId id, bool skipTaskbar, bool allDesktops)
+{
+    xcb_connection_t *c = x11::connection();
+    if (!c || !id)
+        return;
+    const xcb_window_t root = rootWindow(c);
+    auto send = [c, root, id](xcb_atom_t type, uint32_t a, uint32_t b, uint32_t d) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = xcb_window_t(id);
+        event.type = type;
+        event.data.data32[0] = a;
+        event.data.data32[1] = b;
+        event.data.data32[2] = d;
+        event.data.data32[3] = 1; // from an application
+        xcb_send_event(c, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+    };
+    // EWMH: _NET_WM_STATE with 1 adds, 0 removes; two states per message.
+    send(x11::internAtom(c, "_NET_WM_STATE", false), skipTaskbar ? 1 : 0,
+         x11::internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR", false),
+         x11::internAtom(c, "_NET_WM_STATE_SKIP_PAGER", false));
+    // 0xFFFFFFFF: every workspace. Taken off them, it stays on the one shown now.
+    const xcb_atom_t desktop = x11::internAtom(c, "_NET_WM_DESKTOP", false);
+    const bool onAll = cardinal(c, xcb_window_t(id), desktop, XCB_ATOM_CARDINAL) == 0xFFFFFFFFu;
+    if (allDesktops && !onAll) {
+        send(desktop, 0xFFFFFFFFu, 1, 0);
+    } else if (!allDesktops && onAll) {
+        const xcb_atom_t current = x11::internAtom(c, "_NET_CURRENT_DESKTOP", true);
+        if (const auto now = current == XCB_ATOM_NONE ? std::nullopt : cardinal(c, root, current, XCB_ATOM_CARDINAL))
+            send(desktop, *now, 1, 0);
+    }
+    xcb_flush(c);
+}
+
 } // namespace windowsystem
