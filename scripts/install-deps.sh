@@ -14,6 +14,7 @@ PKGS=(
   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils imagemagick xcompmgr trayer python3 libxfixes3
   fonts-dejavu-core fonts-noto-color-emoji adwaita-icon-theme
   gstreamer1.0-plugins-base
+  dbus-daemon at-spi2-core python3-pyatspi
   dpkg-dev lintian appstream desktop-file-utils
 )
 

@@ -8,6 +8,7 @@
 #include "platform/Icons.h"
 #include "windows/HoverPoll.h"
 #include "windows/NewNoteTyping.h"
+#include "windows/NoteCycle.h"
 #include "windows/NoteWindowController.h"
 #include "windows/NoteWindows.h"
 
@@ -37,6 +38,7 @@ constexpr int kStartBatch = 8;
 
 AppShell::AppShell(QObject *parent)
     : QObject(parent)
+    , m_noteCycle(std::make_unique<NoteCycle>())
 {
 }
 
@@ -201,6 +203,20 @@ void AppShell::handleShortcut(ShortcutAction action)
     case ShortcutAction::CloseNote:
         if (const auto active = manager.activeNoteID())
             manager.close(*active);
+        break;
+    case ShortcutAction::NextNote:
+    case ShortcutAction::PreviousNote:
+        m_noteCycle->stepIn(manager, action == ShortcutAction::NextNote);
+        break;
+    case ShortcutAction::NoteControls:
+        if (const auto focused = NoteCycle::noteWithKeyboard(manager)) {
+            if (NoteWindowController *controller = manager.controller(*focused))
+                controller->toggleControlsFocus();
+        }
+        break;
+    case ShortcutAction::CloseKeyboardNote:
+        if (const auto focused = NoteCycle::noteWithKeyboard(manager))
+            manager.close(*focused);
         break;
     case ShortcutAction::None:
         break;

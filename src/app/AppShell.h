@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
+class NoteCycle;
 class QAction;
 class QWidget;
 class NoteStore;
@@ -76,5 +79,6 @@ private:
 
     QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_menu = nullptr;
+    std::unique_ptr<NoteCycle> m_noteCycle;
     QAction *m_startAtLogin = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "views/HelpKeeper.h"
 #include "views/NativeNoteText.h"
 #include "views/NoteColorPicker.h"
+#include "views/NoteTextAccessible.h"
 #include "views/NoteToolbar.h"
 #include "views/PageCursor.h"
 #include "views/Painting.h"
@@ -89,6 +90,8 @@ public:
 
     // The note's text drawn by Qt, shown until a live editor's page shows it.
     NativeNoteText native;
+    // What a screen reader reads of the drawing.
+    NoteTextAccessible *nativeAccessible = nullptr;
     bool nativeShown = true;
     bool announced = false;
     // Keys typed while no page can take them (no page yet).
@@ -177,6 +180,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     d->clickAway = new ClickAwayLayer(this);
 
     d->charCount = new CharacterCountLabel(this);
+    d->nativeAccessible = new NoteTextAccessible(this);
     d->picker = new NoteColorPicker(kCircleSize, this);
     d->pickerTransition = new HoverBlurTransition(d->picker, QPointF(1.0, 1.0));
     d->grid = new ColorSwatchGrid(this);
@@ -249,6 +253,7 @@ NoteView::NoteView(const QUuid &noteID, NoteStore *store, EditorBridge *bridge, 
     connect(d->toolbar, &NoteToolbar::newNoteClicked, this, &NoteView::newNoteRequested);
 
     connect(d->picker, &NoteColorPicker::expandedChangeRequested, this, &NoteView::togglePicker);
+    connect(d->picker, &NoteColorPicker::colorChosen, this, &NoteView::chooseColor);
     connect(d->clickAway, &ClickAwayLayer::clicked, this, &NoteView::closePickerAway);
     connect(d->grid, &ColorSwatchGrid::closeRequested, this, &NoteView::closePickerAway);
     connect(d->grid, &ColorSwatchGrid::swatchChosen, this, &NoteView::chooseColor);
@@ -437,8 +442,11 @@ void NoteView::showNative(bool shown)
         // The drawing was left alone while the page showed the text.
         if (d->didLoadContent)
             d->native.setMarkdown(d->content);
+        d->nativeAccessible->setText(d->native.plainText());
         takeEditorHeight(std::max(kMinEditorHeight, double(d->native.height())));
     }
+    // While the page shows the text, its document is what a reader reads.
+    d->nativeAccessible->setVisible(shown);
     update();
     emit nativeShownChanged(shown);
 }
@@ -449,6 +457,7 @@ void NoteView::updateNativeText()
     if (d->bridge && d->nativeShown)
         d->bridge->setVisibleCharCount(d->native.characterCount());
     if (d->nativeShown) {
+        d->nativeAccessible->setText(d->native.plainText());
         takeEditorHeight(std::max(kMinEditorHeight, double(d->native.height())));
         update();
     }
@@ -919,6 +928,7 @@ void NoteView::relayout()
     const QRectF editor = editorFrame(size, d->editorHeight);
     if (d->webWidget)
         d->webWidget->setGeometry(editor.toRect());
+    d->nativeAccessible->setGeometry(editor.toRect());
 
     updateEdgeFades();
 
