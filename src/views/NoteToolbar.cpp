@@ -8,6 +8,7 @@
 #include "views/AnimatedValue.h"
 #include "views/Painting.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -190,7 +191,13 @@ ToolbarCircleButton::ToolbarCircleButton(const QString &help, QWidget *parent)
 
 void ToolbarCircleButton::setPinned(bool pinned, bool animated)
 {
-    m_pinnedLabel = pinned;
+    if (pinned != m_pinnedLabel) {
+        m_pinnedLabel = pinned;
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     if (animated)
         m_pin->animateTo(pinned ? 1 : 0, kPinMs, easeInOutCurve());
     else

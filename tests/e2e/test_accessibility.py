@@ -139,6 +139,27 @@ class AccessibilityTest(AppTestCase):
         # Closed, not deleted.
         wait_for(lambda: len(by_id(app.notes())) == 3, what="every note still stored")
 
+    def test_f6_reaches_the_controls_and_escape_the_text(self):
+        first = note("Only note\nwords", 100.0)
+        app = self.launch_away([first])
+        window = app.window_named("Only note")
+        wait_for(lambda: app.active_window() == window, what="the note with the keyboard")
+        frame = self.frame("Only note")
+
+        def focused_control():
+            return next((acc for acc in walk(frame, max_depth=6) if acc.getRoleName() in BUTTON_ROLES
+                         and acc.getState().contains(pyatspi.STATE_FOCUSED)), None)
+
+        app.key("F6")
+        wait_for(lambda: (focused_control() or frame).name == "Close", what="F6 on the first control")
+        app.key("Tab")
+        app.key("Tab")
+        wait_for(lambda: (focused_control() or frame).name == "Pin above all windows", what="Tab on to the pin")
+        app.key("Escape")
+        wait_for(lambda: focused_control() is None, what="Escape back to the text")
+        app.type("!")
+        wait_for(lambda: by_id(app.notes())[first["id"]]["content"].count("!") == 1, what="typing in the text again")
+
 
 if __name__ == "__main__":
     unittest.main()
