@@ -15,6 +15,7 @@ PKGS=(
   x11-apps dbus python3-dbusmock
   fonts-dejavu-core fonts-noto-color-emoji adwaita-icon-theme
   gstreamer1.0-plugins-base
+  dbus-daemon at-spi2-core python3-pyatspi
   dpkg-dev lintian appstream desktop-file-utils
 )
 

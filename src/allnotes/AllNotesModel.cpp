@@ -67,9 +67,30 @@ QVariant AllNotesModel::data(const QModelIndex &index, int role) const
     }
 }
 
+QString AllNotesModel::rowName(const Note &note, const allnotes::SearchText &search)
+{
+    const QString title = note.title();
+    QString second = allnotes::matchSnippet(note, search);
+    if (second.isEmpty()) {
+        bool pastTitle = false;
+        for (QStringView line : QStringView(note.content).split(u'\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            if (pastTitle) {
+                second = noteTitle(line);
+                break;
+            }
+            pastTitle = true;
+        }
+    }
+    return second.isEmpty() ? title : tr("%1, %2").arg(title, second);
+}
+
 QVariant AllNotesModel::searchData(const Note &note, int role, const allnotes::SearchText &search)
 {
     switch (role) {
+    case Qt::AccessibleTextRole:
+        return rowName(note, search);
     case UpdatedAtRole:
         return referenceDateTime(note.updatedAt);
     case DateTextRole:

@@ -69,7 +69,11 @@ public:
     // day and month for this year, else day, month and year.
     static QString dateText(const QDateTime &changed, const QDateTime &now);
     static QString windowShownText(int shown);
-    // The roles every list of notes gives alike (dates, search places).
+    // A row's name for a screen reader: the title and the line under it, or
+    // the line the search words were found in.
+    static QString rowName(const Note &note, const allnotes::SearchText &search);
+    // The roles every list of notes gives alike (dates, search places, the
+    // name a screen reader reads).
     static QVariant searchData(const Note &note, int role, const allnotes::SearchText &search);
     // Search places as the roles give them.
     static QVariant rangesVariant(const QList<allnotes::SearchText::Range> &ranges);

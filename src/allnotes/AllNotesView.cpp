@@ -153,6 +153,7 @@ AllNotesView::AllNotesView(NoteStore *store, NoteWindowRegistry *registry, allno
     m_search = new QLineEdit(m_searchBand);
     m_search->setFrame(false);
     m_search->setPlaceholderText(tr("Search"));
+    m_search->setAccessibleName(tr("Search notes"));
     m_search->setFont(ui::systemFont(14));
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
@@ -219,6 +220,7 @@ AllNotesView::AllNotesView(NoteStore *store, NoteWindowRegistry *registry, allno
     m_deletedModel = new DeletedNotesModel(store ? store->deletedNotes() : nullptr, this);
 
     m_list = new NoteListView(this);
+    m_list->setAccessibleName(tr("Notes"));
     m_delegate = new NoteRowDelegate(m_list->rowHover(), m_list->trashHover(), m_list);
     m_list->setItemDelegate(m_delegate);
     m_list->setModel(m_model);
@@ -450,6 +452,7 @@ void AllNotesView::setShowingDeleted(bool showing)
     if (showing)
         m_deletedModel->refresh();
     m_search->setPlaceholderText(showing ? tr("Search Recently Deleted") : tr("Search"));
+    m_search->setAccessibleName(showing ? tr("Search recently deleted notes") : tr("Search notes"));
     m_delegate->setForGoodButton(showing);
     if (!showing && isConfirming())
         answerConfirmation(false);

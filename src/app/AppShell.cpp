@@ -13,6 +13,7 @@
 #include "windows/HoverPoll.h"
 #include "windows/NewNoteTyping.h"
 #include "windows/NoteWindow.h"
+#include "windows/NoteCycle.h"
 #include "windows/NoteWindowController.h"
 #include "windows/NoteWindows.h"
 #include "windows/NotesHiding.h"
@@ -45,6 +46,7 @@ AppShell::AppShell(NoteStore &store, NoteWindows &windows, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_windows(windows)
+    , m_noteCycle(std::make_unique<NoteCycle>())
 {
 }
 
@@ -309,6 +311,20 @@ void AppShell::handleShortcut(ShortcutAction action)
     case ShortcutAction::CloseNote:
         if (const auto active = m_windows.activeNoteID())
             m_windows.close(*active);
+        break;
+    case ShortcutAction::NextNote:
+    case ShortcutAction::PreviousNote:
+        m_noteCycle->stepIn(manager, action == ShortcutAction::NextNote);
+        break;
+    case ShortcutAction::NoteControls:
+        if (const auto focused = NoteCycle::noteWithKeyboard(manager)) {
+            if (NoteWindowController *controller = manager.controller(*focused))
+                controller->toggleControlsFocus();
+        }
+        break;
+    case ShortcutAction::CloseKeyboardNote:
+        if (const auto focused = NoteCycle::noteWithKeyboard(manager))
+            manager.close(*focused);
         break;
     case ShortcutAction::None:
         break;

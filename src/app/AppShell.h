@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class NoteCycle;
 class QAction;
 class QWidget;
 class NoteStore;
@@ -100,6 +101,7 @@ private:
     NoteWindows &m_windows;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_menu = nullptr;
+    std::unique_ptr<NoteCycle> m_noteCycle;
     QAction *m_startAtLogin = nullptr;
     std::unique_ptr<NotesHider> m_hider;
     AppSettings *m_settings = nullptr;

@@ -7,6 +7,12 @@
 ShortcutAction shortcutFor(Qt::KeyboardModifiers modifiers, int key)
 {
     const auto relevant = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (key == Qt::Key_F6 && !relevant)
+        return ShortcutAction::NoteControls;
+    // Shift+Tab arrives as Backtab, with or without Shift reported.
+    if (key == Qt::Key_Backtab
+        && (relevant == (Qt::ControlModifier | Qt::ShiftModifier) || relevant == Qt::ControlModifier))
+        return ShortcutAction::PreviousNote;
     if (relevant != Qt::ControlModifier)
         return ShortcutAction::None;
     switch (key) {
@@ -18,6 +24,10 @@ ShortcutAction shortcutFor(Qt::KeyboardModifiers modifiers, int key)
         return ShortcutAction::TogglePin;
     case Qt::Key_Q:
         return ShortcutAction::CloseNote;
+    case Qt::Key_W:
+        return ShortcutAction::CloseKeyboardNote;
+    case Qt::Key_Tab:
+        return ShortcutAction::NextNote;
     default:
         return ShortcutAction::None;
     }

@@ -7,13 +7,29 @@
 #include <optional>
 #include <utility>
 
-// The four application-wide shortcuts. They are taken by one filter on the
+// The application-wide shortcuts. They are taken by one filter on the
 // application object, so no window, menu or web view ever sees them:
-// Ctrl+Q closes a note and never quits, Ctrl+F never reaches the editor.
-enum class ShortcutAction { None, NewNote, SearchAllNotes, TogglePin, CloseNote };
+// Ctrl+Q closes a note and never quits, Ctrl+F never reaches the editor,
+// Ctrl+Tab moves between notes rather than into the text.
+enum class ShortcutAction {
+    None,
+    NewNote,
+    SearchAllNotes,
+    TogglePin,
+    CloseNote,
+    // The keyboard to the next or previous note, front to back.
+    NextNote,
+    PreviousNote,
+    // Ctrl+W: closes the note that has the keyboard (Ctrl+Q the one the
+    // pointer was last over).
+    CloseKeyboardNote,
+    // F6: the keyboard between a note's text and its controls.
+    NoteControls,
+};
 
 // Only the Control modifier (Command on macOS) may be held, nothing else of
-// Shift, Alt and Meta; Caps Lock and the keypad flag don't count.
+// Shift, Alt and Meta (but Shift with Tab); Caps Lock and the keypad flag
+// don't count.
 ShortcutAction shortcutFor(Qt::KeyboardModifiers modifiers, int key);
 
 class ShortcutFilter : public QObject

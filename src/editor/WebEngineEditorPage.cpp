@@ -114,6 +114,11 @@ void WebEngineEditorPage::prepareEngine()
     // for nothing. Leave X's GL integration out unless the user chose.
     if (qgetenv("QT_QUICK_BACKEND") == "software" && !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // Without it QtWebEngine keeps a page's content from a screen reader on
+    // Linux; with it the content is read once an assistive technology asks
+    // (nothing is built for it before).
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     // QtWebEngine needs shared GL contexts; only settable before QApplication.
     if (!QCoreApplication::instance())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

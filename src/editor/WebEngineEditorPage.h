@@ -54,7 +54,8 @@ public:
     // QTWEBENGINE_CHROMIUM_FLAGS and Qt Quick's software renderer in
     // QT_QUICK_BACKEND, each unless the user set their own; with the software
     // renderer also QT_XCB_GL_INTEGRATION=none (no GL driver loaded), unless
-    // set. The sandbox stays on.
+    // set; and lets a screen reader read the pages
+    // (QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY). The sandbox stays on.
     static void prepareEngine();
     // The flags prepareEngine() uses when the user set none.
     static QString defaultChromiumFlags();

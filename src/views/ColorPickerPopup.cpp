@@ -29,6 +29,8 @@ ColorPickerPopup::ColorPickerPopup(QWidget *card)
 
     connect(m_dot, &NoteColorPicker::expandedChangeRequested, this,
             [this](bool open) { setOpen(open, NoteColorPicker::kToggleSpring); });
+    // Up and Down on the focused dot step through the colours.
+    connect(m_dot, &NoteColorPicker::colorChosen, this, &ColorPickerPopup::colorChosen);
     connect(m_clickAway, &ClickAwayLayer::clicked, this, [this] { setOpen(false, kClickAwaySpring); });
     connect(m_grid, &ColorSwatchGrid::closeRequested, this, [this] { setOpen(false, kClickAwaySpring); });
     connect(m_grid, &ColorSwatchGrid::swatchChosen, this, [this](NoteColor color) {

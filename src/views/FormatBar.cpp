@@ -11,6 +11,7 @@
 #include "views/GlassMenu.h"
 #include "views/Painting.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -35,6 +36,7 @@ struct Command
 
 struct Group
 {
+    const char *name;
     const char *icon;
     std::vector<Command> commands;
 };
@@ -42,23 +44,27 @@ struct Group
 const std::array<Group, 4> &groups()
 {
     static const std::array<Group, 4> all{{
-        {"textformat",
+        {QT_TRANSLATE_NOOP("FormatBar", "Text Style"),
+         "textformat",
          {{QT_TRANSLATE_NOOP("FormatBar", "Bold"), "bold", Toggle::Bold, 0, &FormatState::bold},
           {QT_TRANSLATE_NOOP("FormatBar", "Italic"), "italic", Toggle::Italic, 0, &FormatState::italic},
           {QT_TRANSLATE_NOOP("FormatBar", "Underline"), "underline", Toggle::Underline, 0, &FormatState::underline},
           {QT_TRANSLATE_NOOP("FormatBar", "Strikethrough"), "strikethrough", Toggle::Strike, 0, &FormatState::strike}}},
-        {"textformat.size",
+        {QT_TRANSLATE_NOOP("FormatBar", "Heading"),
+         "textformat.size",
          {{QT_TRANSLATE_NOOP("FormatBar", "Paragraph"), "", std::nullopt, 0, nullptr},
           {QT_TRANSLATE_NOOP("FormatBar", "Heading 1"), "", std::nullopt, 1, nullptr},
           {QT_TRANSLATE_NOOP("FormatBar", "Heading 2"), "", std::nullopt, 2, nullptr},
           {QT_TRANSLATE_NOOP("FormatBar", "Heading 3"), "", std::nullopt, 3, nullptr}}},
-        {"list.bullet",
+        {QT_TRANSLATE_NOOP("FormatBar", "Lists"),
+         "list.bullet",
          {{QT_TRANSLATE_NOOP("FormatBar", "Bullet List"), "list.bullet", Toggle::BulletList, 0,
            &FormatState::bulletList},
           {QT_TRANSLATE_NOOP("FormatBar", "Numbered List"), "list.number", Toggle::OrderedList, 0,
            &FormatState::orderedList},
           {QT_TRANSLATE_NOOP("FormatBar", "Task List"), "checklist", Toggle::TaskList, 0, &FormatState::taskList}}},
-        {"chevron.left.forwardslash.chevron.right",
+        {QT_TRANSLATE_NOOP("FormatBar", "Code"),
+         "chevron.left.forwardslash.chevron.right",
          {{QT_TRANSLATE_NOOP("FormatBar", "Inline Code"), "curlybraces", Toggle::Code, 0, &FormatState::code},
           {QT_TRANSLATE_NOOP("FormatBar", "Code Block"), "terminal", Toggle::CodeBlock, 0, &FormatState::codeBlock},
           {QT_TRANSLATE_NOOP("FormatBar", "Blockquote"), "text.quote", Toggle::Blockquote, 0,
@@ -90,6 +96,7 @@ FormatBar::FormatBar(EditorBridge *bridge, QWidget *parent)
         m_highlights[size_t(i)] = new AnimatedValue(0, this);
         auto *button = new FormatMenuButton(this, i, QString::fromLatin1(groups()[size_t(i)].icon), buildMenu(i));
         button->move(int(capsule.x()) + kMargin + i * (kButtonSize + kSpacing), int(capsule.y()) + kMargin);
+        button->setAccessibleName(tr(groups()[size_t(i)].name));
         m_buttons[size_t(i)] = button;
         connect(m_highlights[size_t(i)], &AnimatedValue::valueChanged, button, qOverload<>(&QWidget::update));
     }
@@ -207,6 +214,7 @@ void FormatBar::paintEvent(QPaintEvent *)
 
 FormatMenuButton::FormatMenuButton(FormatBar *bar, int index, const QString &icon, QMenu *menu)
     : QWidget(bar)
+    , AccessibleControl(QAccessible::ButtonMenu)
     , m_bar(bar)
     , m_index(index)
     , m_icon(icon)
@@ -247,6 +255,10 @@ void FormatMenuButton::paintEvent(QPaintEvent *)
     }
     const double s = FormatBar::kIconSize;
     views::paintGlyph(p, m_icon, QRectF(c - QPointF(s / 2, s / 2), QSizeF(s, s)), ui::labelColor());
+    if (hasFocus()) {
+        const double r = FormatBar::kHoverCircle / 2;
+        paintFocusRing(p, QRectF(c - QPointF(r, r), QSizeF(2 * r, 2 * r)), r);
+    }
 }
 
 void FormatMenuButton::enterEvent(QEnterEvent *event)
@@ -268,6 +280,17 @@ void FormatMenuButton::mousePressEvent(QMouseEvent *event)
         return;
     }
     event->accept();
+    pressFromKeyboard();
+}
+
+void FormatMenuButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!takePressKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+void FormatMenuButton::pressFromKeyboard()
+{
     // A popup menu takes the keyboard but leaves the page's selection as it is.
     const QPoint cardTopLeft = m_bar->barToGlobal(mapTo(m_bar, QPoint(0, height() + 4)));
     if (auto *glass = qobject_cast<GlassMenu *>(m_menu))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "models/NoteMetrics.h"
+#include "platform/AccessibleControl.h"
 
 #include <QImage>
 #include <QPointer>
@@ -78,8 +79,9 @@ private:
     QImage m_shadow;
 };
 
-// One of the bar's 32-point round buttons; a press opens its menu below it.
-class FormatMenuButton : public QWidget
+// One of the bar's 32-point round buttons; a press (or Space and Return)
+// opens its menu below it.
+class FormatMenuButton : public QWidget, public AccessibleControl
 {
     Q_OBJECT
 public:
@@ -88,12 +90,14 @@ public:
     int index() const { return m_index; }
     QString icon() const { return m_icon; }
     QMenu *menu() const { return m_menu; }
+    void pressFromKeyboard() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void syncHover();

@@ -61,6 +61,16 @@ std::unique_ptr<Node> readNote(const QString &markdown, bool plain)
     return root;
 }
 
+void collectText(const Node &node, QStringList &lines)
+{
+    if (node.type == Node::Code)
+        lines.append(node.lines.join(u'\n'));
+    else if (!node.text.isEmpty())
+        lines.append(QString(node.text).replace(QChar::LineSeparator, u'\n'));
+    for (const Node &child : node.children)
+        collectText(child, lines);
+}
+
 int countOf(const QString &markdown, const Node &root, bool plain)
 {
     // as written, a line break is one character, CR LF too
@@ -134,6 +144,14 @@ int NativeNoteText::characterCount() const
 {
     parse();
     return m_characters;
+}
+
+QString NativeNoteText::plainText() const
+{
+    parse();
+    QStringList lines;
+    collectText(*m_root, lines);
+    return lines.join(u'\n');
 }
 
 QString NativeNoteText::title() const

@@ -55,6 +55,8 @@ public:
     // Whether the text is shown as it is written, without reading its Markdown.
     bool isPlainText() const { return m_plain; }
     QString title() const;
+    // The text a reader sees, one line per block, without Markdown's marks.
+    QString plainText() const;
     const std::vector<BlockBox> &blocks() const;
 
     // Draws the text with its top-left corner at `origin`.

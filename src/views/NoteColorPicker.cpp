@@ -8,7 +8,9 @@
 #include "views/AnimatedValue.h"
 #include "views/Painting.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 QColor noteTint(NoteColor color)
 {
@@ -28,6 +31,29 @@ QColor pickerDisplayColor(NoteColor color)
     if (color == NoteColor::Default)
         return QColor::fromRgbF(0.82f, 0.82f, 0.82f, 1.0f);
     return noteTint(color);
+}
+
+QString noteColorName(NoteColor color)
+{
+    switch (color) {
+    case NoteColor::Default:
+        return QCoreApplication::translate("NoteColor", "No colour");
+    case NoteColor::Yellow:
+        return QCoreApplication::translate("NoteColor", "Yellow");
+    case NoteColor::Orange:
+        return QCoreApplication::translate("NoteColor", "Orange");
+    case NoteColor::Rose:
+        return QCoreApplication::translate("NoteColor", "Rose");
+    case NoteColor::Purple:
+        return QCoreApplication::translate("NoteColor", "Purple");
+    case NoteColor::Blue:
+        return QCoreApplication::translate("NoteColor", "Blue");
+    case NoteColor::Teal:
+        return QCoreApplication::translate("NoteColor", "Teal");
+    case NoteColor::Graphite:
+        return QCoreApplication::translate("NoteColor", "Graphite");
+    }
+    return {};
 }
 
 namespace {
@@ -47,6 +73,29 @@ void strokeInsideCircle(QPainter &p, const QRectF &r, const QColor &color, doubl
     p.drawEllipse(r.adjusted(inset, inset, -inset, -inset));
 }
 
+// A swatch as assistive technology sees it. It draws nothing and lets the
+// pointer through to the grid, which paints and presses the swatches.
+class SwatchButton : public QWidget, public AccessibleControl
+{
+public:
+    SwatchButton(ColorSwatchGrid *grid, NoteColor color)
+        : QWidget(grid)
+        , AccessibleControl(QAccessible::RadioButton)
+        , m_grid(grid)
+        , m_color(color)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(noteColorName(color));
+    }
+    bool isAccessibleCheckable() const override { return true; }
+    bool isAccessibleChecked() const override { return m_grid->selectedColor() == m_color; }
+    void pressFromKeyboard() override { emit m_grid->swatchChosen(m_color); }
+
+private:
+    ColorSwatchGrid *m_grid;
+    NoteColor m_color;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -54,10 +103,12 @@ void strokeInsideCircle(QPainter &p, const QRectF &r, const QColor &color, doubl
 
 NoteColorPicker::NoteColorPicker(int circleSize, QWidget *parent)
     : QWidget(parent)
+    , AccessibleControl(QAccessible::ButtonMenu)
     , m_circleSize(circleSize)
 {
     setFixedSize(circleSize, circleSize);
     pointerCursor(this);
+    setAccessibleName(tr("Note colour: %1").arg(noteColorName(m_selected)));
 }
 
 void NoteColorPicker::setSelectedColor(NoteColor color)
@@ -65,7 +116,29 @@ void NoteColorPicker::setSelectedColor(NoteColor color)
     if (color == m_selected)
         return;
     m_selected = color;
+    setAccessibleName(tr("Note colour: %1").arg(noteColorName(color)));
     update();
+}
+
+NoteColor NoteColorPicker::steppedColor(NoteColor from, bool forward)
+{
+    const auto &all = allNoteColors();
+    const int n = int(all.size());
+    return all[size_t((indexOf(from) + (forward ? 1 : n - 1)) % n)];
+}
+
+void NoteColorPicker::keyPressEvent(QKeyEvent *event)
+{
+    if (takePressKey(event))
+        return;
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    const int key = event->key();
+    if (plain && (key == Qt::Key_Right || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Up)) {
+        emit colorChosen(steppedColor(m_selected, key == Qt::Key_Right || key == Qt::Key_Down));
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void NoteColorPicker::paintEvent(QPaintEvent *)
@@ -77,6 +150,8 @@ void NoteColorPicker::paintEvent(QPaintEvent *)
     p.setBrush(pickerDisplayColor(m_selected));
     p.drawEllipse(r);
     strokeInsideCircle(p, r, ui::primary(kRingOpacity), kRingWidth);
+    if (hasFocus())
+        paintFocusRing(p, r.adjusted(1, 1, -1, -1), m_circleSize / 2.0 - 1);
 }
 
 void NoteColorPicker::mousePressEvent(QMouseEvent *event)
@@ -127,7 +202,9 @@ ColorSwatchGrid::ColorSwatchGrid(QWidget *parent)
     for (size_t i = 0; i < m_swatchSelection.size(); ++i) {
         m_swatchSelection[i] = new AnimatedValue(int(i) == indexOf(m_selected) ? 1 : 0, this);
         connect(m_swatchSelection[i], &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
+        m_swatchButtons[i] = new SwatchButton(this, allNoteColors()[i]);
     }
+    setAccessibleName(tr("Note colours"));
     hide();
 }
 
@@ -187,6 +264,8 @@ void ColorSwatchGrid::placeAbove(const QRectF &dotRect)
     const QRect outer = card.adjusted(-kShadowPad, -kShadowPad, kShadowPad, kShadowPad).toAlignedRect();
     m_card = card.translated(-QPointF(outer.topLeft()));
     setGeometry(outer);
+    for (size_t i = 0; i < m_swatchButtons.size(); ++i)
+        m_swatchButtons[i]->setGeometry(swatchRect(int(i)).toAlignedRect());
     windowshape::reshape(this);
 }
 
@@ -228,7 +307,15 @@ int ColorSwatchGrid::swatchAt(QPointF pos) const
 
 void ColorSwatchGrid::setSelectedColor(NoteColor color, bool animated)
 {
-    m_selected = color;
+    const NoteColor previous = std::exchange(m_selected, color);
+    if (color != previous) {
+        for (int i : {indexOf(previous), indexOf(color)}) {
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent event(m_swatchButtons[size_t(i)], changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
     const int selected = indexOf(color);
     for (int i = 0; i < int(m_swatchSelection.size()); ++i) {
         const double target = i == selected ? 1 : 0;

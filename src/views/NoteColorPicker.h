@@ -2,6 +2,7 @@
 #pragma once
 
 #include "models/NoteColor.h"
+#include "platform/AccessibleControl.h"
 #include "platform/Spring.h"
 
 #include <QColor>
@@ -21,12 +22,16 @@ QColor noteTint(NoteColor color);
 // How a note colour is shown in the picker: its tint, or an opaque 0.82 grey
 // for the default colour (whose tint is fully transparent).
 QColor pickerDisplayColor(NoteColor color);
+// A note colour's name as the user reads it.
+QString noteColorName(NoteColor color);
 
 // The footer's colour dot. It owns no state: the note view sets the selected
 // colour and the open flag, and hears the user's requests to change them.
 // The swatch grid is a separate widget (see ColorSwatchGrid) so it can float
 // above the note's other content; the dot only asks for it to open or close.
-class NoteColorPicker : public QWidget
+// With the keyboard, Space or Return opens and closes the grid and the arrow
+// keys step through the colours.
+class NoteColorPicker : public QWidget, public AccessibleControl
 {
     Q_OBJECT
 public:
@@ -43,13 +48,19 @@ public:
     void setExpanded(bool expanded) { m_expanded = expanded; }
 
     QSize sizeHint() const override { return {m_circleSize, m_circleSize}; }
+    void pressFromKeyboard() override { emit expandedChangeRequested(!m_expanded); }
+    // The colour an arrow key steps to from `from` (forward: right or down).
+    static NoteColor steppedColor(NoteColor from, bool forward);
 
 signals:
     // A click on the dot: open when closed, close when open.
     void expandedChangeRequested(bool expanded);
+    // An arrow key chose the next or previous colour.
+    void colorChosen(NoteColor color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
@@ -137,4 +148,7 @@ private:
     AnimatedValue *m_progress;
     QRectF m_card;
     std::array<AnimatedValue *, 8> m_swatchSelection{};
+    // What a screen reader sees of each swatch: a radio button named by its
+    // colour over the painted one (the grid takes the pointer itself).
+    std::array<QWidget *, 8> m_swatchButtons{};
 };

@@ -8,6 +8,8 @@
 #include "views/AnimatedValue.h"
 #include "views/Painting.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -22,12 +24,13 @@ constexpr int kPinMs = 200;
 
 ToolbarButtonBase::ToolbarButtonBase(const QString &help, QWidget *parent)
     : QWidget(parent)
+    , AccessibleControl(QAccessible::Button)
     , m_hover(new AnimatedValue(0, this))
     , m_press(new AnimatedValue(1, this))
 {
     setFixedSize(kSize, kSize);
     setAttribute(Qt::WA_Hover, false);
-    setToolTip(help);
+    setHelp(help);
     pointerCursor(this);
     // Only the button's own pixels change while these run.
     connect(m_hover, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
@@ -47,6 +50,7 @@ double ToolbarButtonBase::scale() const
 void ToolbarButtonBase::setHelp(const QString &help)
 {
     setToolTip(help);
+    setAccessibleName(help);
 }
 
 bool ToolbarButtonBase::hitTest(QPointF pos) const
@@ -98,6 +102,20 @@ void ToolbarButtonBase::hideEvent(QHideEvent *event)
     m_hover->jumpTo(0);
     m_press->jumpTo(1);
     QWidget::hideEvent(event);
+}
+
+void ToolbarButtonBase::keyPressEvent(QKeyEvent *event)
+{
+    if (!takePressKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+void ToolbarButtonBase::paintFocus(QPainter &p) const
+{
+    if (!hasFocus())
+        return;
+    const double r = kHoverCircle / 2;
+    paintFocusRing(p, QRectF(QRectF(rect()).center() - QPointF(r, r), QSizeF(2 * r, 2 * r)), r);
 }
 
 void ToolbarButtonBase::setHovered(bool hovered)
@@ -158,6 +176,7 @@ void CapsuleToolbarButton::paintEvent(QPaintEvent *)
     const QPointF c = QRectF(rect()).center();
     const QRectF glyph(c - QPointF(kGlyphSize / 2, kGlyphSize / 2), QSizeF(kGlyphSize, kGlyphSize));
     views::paintGlyph(p, m_icon, glyph, ui::labelColor());
+    paintFocus(p);
 }
 
 // ---------------------------------------------------------------------------
@@ -172,7 +191,13 @@ ToolbarCircleButton::ToolbarCircleButton(const QString &help, QWidget *parent)
 
 void ToolbarCircleButton::setPinned(bool pinned, bool animated)
 {
-    m_pinnedLabel = pinned;
+    if (pinned != m_pinnedLabel) {
+        m_pinnedLabel = pinned;
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     if (animated)
         m_pin->animateTo(pinned ? 1 : 0, kPinMs, easeInOutCurve());
     else
@@ -220,6 +245,7 @@ void ToolbarCircleButton::paintEvent(QPaintEvent *)
     views::paintGlyph(p, QStringLiteral("pin.fill"), glyph, ui::labelColor(), fill.opacity, fill.scale, fill.blur);
     // Over the glyph here, unlike the capsule buttons.
     paintHoverCircle(p);
+    paintFocus(p);
 }
 
 // ---------------------------------------------------------------------------
@@ -274,6 +300,9 @@ QRectF NoteToolbar::capsuleRect() const
 void NoteToolbar::followPinned(bool pinned, bool animated)
 {
     m_pin->setHelp(pinHelp(pinned));
+    // A screen reader hears one name and the checked state, not a name
+    // that turns into its opposite.
+    m_pin->setAccessibleName(pinHelp(false));
     m_pin->setPinned(pinned, animated);
 }
 

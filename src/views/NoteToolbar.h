@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/AccessibleControl.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -11,8 +13,10 @@ class EditorBridge;
 // What the toolbar's two button styles share: a hover highlight (a 28-point
 // white circle at 0.1, eased out over 0.12 s), a press that shrinks the
 // button to 0.96 until the press ends wherever it ends, the pointing hand and
-// a tooltip. A press and release inside the button emits clicked().
-class ToolbarButtonBase : public QWidget
+// a tooltip. A press and release inside the button emits clicked(), as do
+// Space and Return while it has the keyboard; the help is its name for a
+// screen reader.
+class ToolbarButtonBase : public QWidget, public AccessibleControl
 {
     Q_OBJECT
 public:
@@ -31,6 +35,7 @@ public:
     void setHelp(const QString &help);
 
     QSize sizeHint() const override { return {kSize, kSize}; }
+    void pressFromKeyboard() override { emit clicked(); }
 
 signals:
     void clicked();
@@ -43,6 +48,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    // The keyboard-focus ring, while the button has the keyboard.
+    void paintFocus(QPainter &p) const;
     // Scales the painter about the centre by the press scale.
     void applyPressScale(QPainter &p) const;
     void paintHoverCircle(QPainter &p) const;
@@ -85,6 +93,8 @@ public:
     bool isPinnedLabel() const { return m_pinnedLabel; }
     double pinProgress() const;
     bool isLabelAnimating() const;
+    bool isAccessibleCheckable() const override { return true; }
+    bool isAccessibleChecked() const override { return m_pinnedLabel; }
 
     struct GlyphState
     {

@@ -15,6 +15,7 @@
 #include "views/HelpKeeper.h"
 #include "views/NativeNoteText.h"
 #include "views/NoteCard.h"
+#include "views/NoteTextAccessible.h"
 #include "views/NoteToolbar.h"
 
 #include <QChildEvent>
@@ -60,6 +61,8 @@ public:
 
     // The note's text drawn by Qt, shown until a live editor's page shows it.
     NativeNoteText native;
+    // What a screen reader reads of the drawing.
+    NoteTextAccessible *nativeAccessible = nullptr;
     bool nativeShown = true;
     bool announced = false;
     // Keys typed while no page can take them (no page yet).
@@ -129,6 +132,7 @@ NoteView::NoteView(NoteSession *session, EditorBridge *bridge, EditorPage *page,
 
     d->picker = new ColorPickerPopup(this);
     d->charCount = new CharacterCountLabel(this);
+    d->nativeAccessible = new NoteTextAccessible(this);
 
     // Starting values: what the view watches, as it is now. No reaction runs
     // for them.
@@ -360,8 +364,11 @@ void NoteView::showNative(bool shown)
         // The drawing was left alone while the page showed the text.
         if (d->session && d->session->isLoaded())
             d->native.setMarkdown(d->session->text());
+        d->nativeAccessible->setText(d->native.plainText());
         takeEditorHeight(std::max(kMinEditorHeight, double(d->native.height())));
     }
+    // While the page shows the text, its document is what a reader reads.
+    d->nativeAccessible->setVisible(shown);
     update();
     emit nativeShownChanged(shown);
 }
@@ -372,6 +379,7 @@ void NoteView::updateNativeText()
     if (d->bridge && d->nativeShown)
         d->bridge->setVisibleCharCount(d->native.characterCount());
     if (d->nativeShown) {
+        d->nativeAccessible->setText(d->native.plainText());
         takeEditorHeight(std::max(kMinEditorHeight, double(d->native.height())));
         update();
     }
@@ -631,6 +639,7 @@ void NoteView::relayout()
     const QRectF editor = NoteCard::editorFrame(size, d->editorHeight);
     if (d->webWidget)
         d->webWidget->setGeometry(editor.toRect());
+    d->nativeAccessible->setGeometry(editor.toRect());
 
     updateEdgeFades();
 

@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
@@ -86,6 +87,7 @@ const std::array<Qt::Edges, 8> kGripEdges{
 
 WindowButton::WindowButton(Kind kind, QWidget *parent)
     : QWidget(parent)
+    , AccessibleControl(QAccessible::Button)
     , m_kind(kind)
 {
     setFixedSize(kDiameter + 2 * kPad, kDiameter + 2 * kPad);
@@ -109,7 +111,7 @@ void WindowButton::setModel(double opacity, double blur)
 
 void WindowButton::paintEvent(QPaintEvent *)
 {
-    if (m_opacity <= 0.001)
+    if (m_opacity <= 0.001 && !hasFocus())
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -146,6 +148,16 @@ void WindowButton::paintEvent(QPaintEvent *)
                          QColor(20, 20, 24, 200));
         }
     }
+    if (hasFocus()) {
+        p.setOpacity(1);
+        paintFocusRing(p, QRectF(centre.x() - radius, centre.y() - radius, kDiameter, kDiameter), radius);
+    }
+}
+
+void WindowButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!takePressKey(event))
+        QWidget::keyPressEvent(event);
 }
 
 void WindowButton::mousePressEvent(QMouseEvent *event)
@@ -203,6 +215,7 @@ NoteWindow::NoteWindow(QWidget *parent)
             b->setToolTip(tr("Close"));
         else if (kinds[i] == WindowButton::Kind::Zoom)
             b->setToolTip(tr("Fit to Text"));
+        b->setAccessibleName(b->isClickable() ? b->toolTip() : tr("Minimize"));
         connect(b, &WindowButton::hoveredChanged, this, &NoteWindow::setGlyphsShown);
         m_buttons[i] = b;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "models/NoteMetrics.h"
+#include "platform/AccessibleControl.h"
 #include "platform/Geometry.h"
 
 #include <QPointF>
@@ -19,7 +20,7 @@ class NoteWindow;
 
 // One of the note window's three round buttons: a translucent white disc with
 // a small dark glyph, painted at the opacity and blur its window gives it.
-class WindowButton : public QWidget
+class WindowButton : public QWidget, public AccessibleControl
 {
     Q_OBJECT
 public:
@@ -36,6 +37,12 @@ public:
     // click on it does not drag the window.
     bool isClickable() const { return m_clickable; }
     void setClickable(bool clickable) { m_clickable = clickable; }
+    bool isAccessibleAvailable() const override { return m_clickable; }
+    void pressFromKeyboard() override
+    {
+        if (m_clickable)
+            emit clicked();
+    }
 
     // What is on screen now, and the value the running animation ends at.
     double presentedOpacity() const { return m_opacity; }
@@ -56,6 +63,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class NoteWindow;

@@ -12,9 +12,12 @@
 #include "platform/NewNotePlace.h"
 #include "platform/Trace.h"
 #include "views/BidiText.h"
+#include "views/NoteColorPicker.h"
+#include "views/NoteToolbar.h"
 #include "views/NoteView.h"
 #include "windows/FormatPanel.h"
 #include "windows/HoverPoll.h"
+#include "windows/NoteControlsFocus.h"
 #include "windows/NoteWindow.h"
 #include "windows/Screens.h"
 #include "windows/WindowStacking.h"
@@ -54,6 +57,15 @@ NoteWindowController::NoteWindowController(const Note &note, NoteStore *store, N
         connect(m_view, &NoteView::swatchChosen, this, [this] { m_peers->clickSound().playClick(); });
 
     m_window->installEventFilter(this);
+    // The controls in the order the keyboard visits them, as they read: the
+    // window buttons, the toolbar, the colour dot.
+    auto *toolbar = m_view->findChild<NoteToolbar *>();
+    auto *picker = m_view->findChild<NoteColorPicker *>();
+    m_controlsFocus = new NoteControlsFocus(
+        {m_window->button(WindowButton::Kind::Close), m_window->button(WindowButton::Kind::Zoom), toolbar->pinButton(),
+         toolbar->allNotesButton(), toolbar->newNoteButton(), picker},
+        picker, [this] { focusEditor(); }, this);
+    connect(m_controlsFocus, &NoteControlsFocus::activeChanged, this, &NoteWindowController::pollHover);
     connect(m_window, &NoteWindow::zoomRequested, this, &NoteWindowController::fitToText);
     connect(m_window, &NoteWindow::resized, this, &NoteWindowController::onWindowResized);
     connect(m_window, &NoteWindow::willClose, this, &NoteWindowController::onWindowClosing);
@@ -275,12 +287,14 @@ void NoteWindowController::pollHover()
             trace::line(QStringLiteral("target ") + m_noteID.toString(QUuid::WithoutBraces));
         }
     }
-    if (hovered == m_bridge->isWindowHovered())
+    // The controls show as well while the keyboard is among them.
+    const bool shown = hovered || m_controlsFocus->isActive();
+    if (shown == m_bridge->isWindowHovered())
         return;
 
-    m_bridge->setWindowHovered(hovered);
-    m_window->setWindowButtonsVisible(hovered);
-    emit hoverChanged(hovered);
+    m_bridge->setWindowHovered(shown);
+    m_window->setWindowButtonsVisible(shown);
+    emit hoverChanged(shown);
     // End-to-end tests wait for this line before acting on "the note under
     // the pointer".
     if (hovered)
@@ -417,6 +431,12 @@ void NoteWindowController::onApplicationActivated()
     m_bridge->focusEditor();
     if (m_bridge->isWindowHovered())
         m_window->updateCloseButtonForActiveState();
+}
+
+void NoteWindowController::toggleControlsFocus()
+{
+    if (m_window && !m_closed)
+        m_controlsFocus->toggle();
 }
 
 void NoteWindowController::focusEditor()

@@ -22,6 +22,7 @@ class EditorBridge;
 class EditorPage;
 class HoverPoll;
 class NoteSession;
+class NoteControlsFocus;
 class NoteStore;
 class NoteView;
 class QEvent;
@@ -78,6 +79,9 @@ public:
     // Gives the editor the window's focus and the page's caret (in its text
     // as it stands; at the start after a load).
     void focusEditor();
+    // F6: the keyboard from the text to the note's controls, or back.
+    void toggleControlsFocus();
+    NoteControlsFocus *controlsFocus() const { return m_controlsFocus; }
     // The widget that takes the editor's keys: the page's, or the note view
     // itself while the note is drawn natively (it holds them for the page).
     QWidget *editorKeyTarget() const;
@@ -174,6 +178,7 @@ private:
     NoteWindow *m_window = nullptr;
     NoteView *m_view = nullptr;
     QPointer<FormatPanel> m_formatPanel;
+    NoteControlsFocus *m_controlsFocus = nullptr;
     QMetaObject::Connection m_hoverConnection;
     QList<QMetaObject::Connection> m_appActivationObservers;
     QMetaObject::Connection m_focusObserver;

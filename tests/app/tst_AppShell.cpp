@@ -51,6 +51,17 @@ private slots:
         QTest::newRow("plain-n") << 0 << int(Qt::Key_N) << ShortcutAction::None;
         QTest::newRow("ctrl-b") << ctrl << int(Qt::Key_B) << ShortcutAction::None;
         QTest::newRow("ctrl-a") << ctrl << int(Qt::Key_A) << ShortcutAction::None;
+        QTest::newRow("ctrl-w") << ctrl << int(Qt::Key_W) << ShortcutAction::CloseKeyboardNote;
+        QTest::newRow("ctrl-shift-w") << (ctrl | int(Qt::ShiftModifier)) << int(Qt::Key_W) << ShortcutAction::None;
+        QTest::newRow("ctrl-tab") << ctrl << int(Qt::Key_Tab) << ShortcutAction::NextNote;
+        QTest::newRow("ctrl-shift-backtab")
+            << (ctrl | int(Qt::ShiftModifier)) << int(Qt::Key_Backtab) << ShortcutAction::PreviousNote;
+        QTest::newRow("ctrl-backtab") << ctrl << int(Qt::Key_Backtab) << ShortcutAction::PreviousNote;
+        QTest::newRow("plain-tab") << 0 << int(Qt::Key_Tab) << ShortcutAction::None;
+        QTest::newRow("shift-backtab") << int(Qt::ShiftModifier) << int(Qt::Key_Backtab) << ShortcutAction::None;
+        QTest::newRow("f6") << 0 << int(Qt::Key_F6) << ShortcutAction::NoteControls;
+        QTest::newRow("ctrl-f6") << ctrl << int(Qt::Key_F6) << ShortcutAction::None;
+        QTest::newRow("ctrl-alt-tab") << (ctrl | int(Qt::AltModifier)) << int(Qt::Key_Tab) << ShortcutAction::None;
     }
     void shortcutDispatch()
     {
