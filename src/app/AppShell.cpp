@@ -12,8 +12,8 @@
 #include "platform/WindowSystem.h"
 #include "windows/HoverPoll.h"
 #include "windows/NewNoteTyping.h"
-#include "windows/NoteWindow.h"
 #include "windows/NoteCycle.h"
+#include "windows/NoteWindow.h"
 #include "windows/NoteWindowController.h"
 #include "windows/NoteWindows.h"
 #include "windows/NotesHiding.h"
@@ -314,17 +314,17 @@ void AppShell::handleShortcut(ShortcutAction action)
         break;
     case ShortcutAction::NextNote:
     case ShortcutAction::PreviousNote:
-        m_noteCycle->stepIn(manager, action == ShortcutAction::NextNote);
+        m_noteCycle->stepIn(m_windows, action == ShortcutAction::NextNote);
         break;
     case ShortcutAction::NoteControls:
-        if (const auto focused = NoteCycle::noteWithKeyboard(manager)) {
-            if (NoteWindowController *controller = manager.controller(*focused))
+        if (const auto focused = NoteCycle::noteWithKeyboard(m_windows)) {
+            if (NoteWindowController *controller = m_windows.controller(*focused))
                 controller->toggleControlsFocus();
         }
         break;
     case ShortcutAction::CloseKeyboardNote:
-        if (const auto focused = NoteCycle::noteWithKeyboard(manager))
-            manager.close(*focused);
+        if (const auto focused = NoteCycle::noteWithKeyboard(m_windows))
+            m_windows.close(*focused);
         break;
     case ShortcutAction::None:
         break;

@@ -48,7 +48,7 @@ void NoteCycle::stepIn(NoteWindows &windows, bool forward)
         }
     }
     QList<QUuid> frontToBack;
-    const QList<QWidget *> backToFront = WindowStacking::shared().backToFront(shown);
+    const QList<QWidget *> backToFront = windows.stacking().backToFront(shown);
     for (auto it = backToFront.crbegin(); it != backToFront.crend(); ++it)
         frontToBack.append(idOf.value(*it));
     const std::optional<QUuid> reached = step(frontToBack, noteWithKeyboard(windows), forward);

@@ -202,7 +202,7 @@ void AccessibilityTest::plainText()
 void AccessibilityTest::drawnNoteIsReadAtRest()
 {
     ViewFixture f(QStringLiteral("Groceries\nMilk\nBread"));
-    NoteView view(f.id, f.store.get(), &f.bridge, nullptr);
+    NoteView view(f.session(), &f.bridge, nullptr);
     view.resize(320, 300);
     view.show();
     QVERIFY(view.isNativeShown());

@@ -5,6 +5,7 @@
 #include "models/NoteColor.h"
 #include "platform/Appearance.h"
 #include "platform/Glass.h"
+#include "views/NoteCard.h"
 #include "views/NoteColorPicker.h"
 #include "views/NoteView.h"
 #include "views/Painting.h"
@@ -39,7 +40,7 @@ QColor cardOver(const QColor &desktop, NoteColor color, bool blurred, bool litTo
         card = Glass::over(QColor::fromRgbF(1, 1, 1, 0.08f), card);
     card = Glass::over(QColor::fromRgbF(0, 0, 0, 0.08f), card);
     if (color != NoteColor::Default)
-        card = Glass::over(views::withOpacity(noteTint(color), NoteView::kWashOpacity), card);
+        card = Glass::over(views::withOpacity(noteTint(color), NoteCard::kWashOpacity), card);
     return Glass::over(card, desktop);
 }
 
