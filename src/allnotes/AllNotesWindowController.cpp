@@ -141,7 +141,11 @@ void AllNotesWindowController::updateContent()
         QMetaObject::invokeMethod(
             this, [this, height] { applyContentHeight(height); }, Qt::QueuedConnection);
     });
-    connect(view, &AllNotesView::closeRequested, this, &AllNotesWindowController::close);
+    connect(view, &AllNotesView::closeRequested, this, [this] {
+        // Heard first, while a window of ours still has the keyboard to hand on.
+        emit dismissed(sourceNoteID());
+        close();
+    });
     d->panel->setContent(view);
     d->view = view;
 }

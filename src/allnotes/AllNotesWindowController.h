@@ -50,6 +50,9 @@ public:
 signals:
     // The panel closed; the manager drops this controller.
     void closed();
+    // About to close from the panel itself (Escape, its close button), with
+    // the keyboard in it: the note it was opened from may take the keyboard back.
+    void dismissed(const QUuid &sourceNoteID);
 
 private:
     void updateContent();

@@ -15,6 +15,7 @@
 #include "windows/Placement.h"
 #include "windows/Screens.h"
 #include "windows/WelcomeNote.h"
+#include "windows/WindowStacking.h"
 #include "windows/WindowStates.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,13 @@ NoteWindows::NoteWindows(NoteStore *store, const NoteWindowServices &services, Q
 {
     m_memory = new WindowMemory(m_store, m_controllers, m_services.stacking, this);
     m_panel = new NotesPanel(m_store, this, &m_services.searchIndex, this);
+    // The note in front takes the keyboard the panel gives up.
+    connect(m_panel, &NotesPanel::keyboardUnclaimed, this, [this] {
+        const QList<NoteWindow *> open = windows();
+        const QList<QWidget *> stacked = m_services.stacking.backToFront(QList<QWidget *>(open.cbegin(), open.cend()));
+        if (!stacked.isEmpty())
+            insight::bringForward(stacked.constLast());
+    });
     m_liveEditors = new LiveEditors(
         this, [] { return std::make_unique<WebEngineEditorPage>(); }, this);
     NewNoteTyping::Hooks hooks;

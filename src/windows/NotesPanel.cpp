@@ -44,6 +44,16 @@ AllNotesWindowController *NotesPanel::ensure(const QUuid &sourceNoteID)
                 m_panel = nullptr;
             c->deleteLater();
         });
+        // The window manager may give the keyboard to no window when a panel
+        // closes (notes kept out of the taskbar are skipped): the note the
+        // panel came from takes it back, as a dialog hands it to its parent,
+        // while the panel still has it (closing the panel on the way).
+        connect(c, &AllNotesWindowController::dismissed, this, [this](const QUuid &source) {
+            if (!source.isNull() && m_registry->windowShown(source) != NoteWindowRegistry::WindowShown::Closed)
+                m_registry->selectNote(source, source);
+            else
+                emit keyboardUnclaimed();
+        });
     }
     m_panel->setSourceNoteID(sourceNoteID);
     return m_panel;

@@ -37,6 +37,11 @@ public:
     // Taken down at once, without its closing steps (at quit).
     void takeDown();
 
+signals:
+    // Closed from the panel itself while it had the keyboard, and the note
+    // it came from has no window: some note should take the keyboard.
+    void keyboardUnclaimed();
+
 private:
     using Origin = geo::Point (*)(std::optional<geo::Rect> source, geo::Size panel, const geo::Rect &visible);
 

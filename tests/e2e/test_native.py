@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: notes drawn natively until the user reaches them, and nothing
 lost when a live editor takes over a note or gives it back."""
+import os
 import unittest
 
 from harness import AppTestCase, grab_pixels, note, wait_for
 from test_editing import EditingApp
+from test_shortcuts import OtherProgram
 
 
 class NativeApp(EditingApp):
@@ -70,6 +72,26 @@ class NativeTest(AppTestCase):
         wait_for(lambda: app.content(uid) == "First lineXYZ123 abc\n\nSecond line",
                  what="the keys at the click's place", timeout=30)
         self.assertTrue(app.is_live(uid))
+
+    # With another program in use and the pointer away, every page goes after
+    # the rest delay (the engine's renderer with it); coming back to a note
+    # by a click makes its page again and keeps the click and every key.
+    def test_pages_go_at_rest_and_a_click_after_it_keeps_every_key(self):
+        os.environ["VELTROP_EDITOR_REST_MS"] = "1500"
+        self.addCleanup(os.environ.pop, "VELTROP_EDITOR_REST_MS", None)
+        stored = [note("First line\n\nSecond line", 200.0), note("Other note", 100.0)]
+        app, frames = self.spread(stored)
+        other = OtherProgram(app)
+        self.addCleanup(other.close)
+        wait_for(lambda: app.lines("rest"), what="the pages let go at rest", timeout=30)
+        self.assertEqual(app.live_notes(), set())
+        uid = stored[0]["id"]
+        w, x, y, width, height = frames[uid]
+        self.display.xdotool("mousemove", str(x + width - 40), str(y + 56 + 11), "click", "1",
+                             "type", "--delay", "15", "after rest")
+        wait_for(lambda: app.content(uid) == "First lineafter rest\n\nSecond line",
+                 what="the keys at the click's place", timeout=30)
+        wait_for(lambda: app.is_live(uid), what="the note live again")
 
     # A note whose editor was just swapped in (the pointer came to rest over
     # it) shows its toolbar, pins from it, changes colour from its picker and
