@@ -83,7 +83,8 @@ class NativeTest(AppTestCase):
         app, frames = self.spread(stored)
         other = OtherProgram(app)
         self.addCleanup(other.close)
-        wait_for(lambda: app.lines("rest"), what="the pages let go at rest", timeout=30)
+        wait_for(lambda: any(line.startswith("veltrop: rest ") for line in app.log_text().splitlines()),
+                 what="the pages let go at rest", timeout=30)
         self.assertEqual(app.live_notes(), set())
         uid = stored[0]["id"]
         w, x, y, width, height = frames[uid]
